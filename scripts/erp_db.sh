@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Starts or stops a throwaway MariaDB server for the tests and the demo.
+#
+#   scripts/erp_db.sh start DIR [SQL_FILE ...]   initialise DIR, start the server on 127.0.0.1
+#                                                 on a free port, create the database "erp"
+#                                                 with the ERP schema, then load each SQL_FILE
+#   scripts/erp_db.sh stop DIR                    stop the server started in DIR
+#
+# After "start", DIR/connection.env holds the connection as shell assignments
+# (QUARVEL_DB_HOST, _PORT, _NAME, _USER, _PASSWORD, _SOCKET). The user may create
+# further databases, which the tests do to keep each case apart.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+cmd=${1:-}
+dir=${2:-}
+[ -n "$cmd" ] && [ -n "$dir" ] || { echo "usage: $0 start|stop DIR [SQL_FILE ...]" >&2; exit 2; }
+mkdir -p "$dir"
+dir=$(cd "$dir" && pwd)
+shift 2
+
+server_pid() { [ -f "$dir/mariadbd.pid" ] && cat "$dir/mariadbd.pid"; }
+
+stop_server() {
+    local pid
+    pid=$(server_pid) || return 0
+    kill "$pid" 2>/dev/null || true
+    # The server has stopped when its pid file is gone.
+    for _ in $(seq 1 300); do
+        [ -f "$dir/mariadbd.pid" ] || return 0
+        kill -0 "$pid" 2>/dev/null || { rm -f "$dir/mariadbd.pid"; return 0; }
+        sleep 0.1
+    done
+    kill -9 "$pid" 2>/dev/null || true
+    rm -f "$dir/mariadbd.pid"
+}
+
+port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
+case "$cmd" in
+stop)
+    stop_server
+    exit 0
+    ;;
+start)
+    ;;
+*)
+    echo "usage: $0 start|stop DIR [SQL_FILE ...]" >&2
+    exit 2
+    ;;
+esac
+
+for tool in mariadb-install-db mariadbd mariadb; do
+    command -v "$tool" >/dev/null 2>&1 || [ -x "/usr/sbin/$tool" ] || {
+        echo "$tool not found: install the Debian package mariadb-server" >&2; exit 1; }
+done
+mariadbd_bin=$(command -v mariadbd 2>/dev/null || echo /usr/sbin/mariadbd)
+
+stop_server
+rm -rf "$dir/data" "$dir/connection.env"
+mkdir -p "$dir/data" "$dir/tmp"
+mariadb-install-db --no-defaults --user="$(id -un)" --datadir="$dir/data" \
+    --auth-root-authentication-method=socket --skip-test-db >"$dir/install.log" 2>&1 ||
+    { cat "$dir/install.log" >&2; exit 1; }
+
+socket="$dir/mariadbd.sock"
+started=""
+for _ in $(seq 1 20); do
+    port=$(( 20000 + (RANDOM * 32768 + RANDOM) % 40000 ))
+    port_free "$port" || continue
+    "$mariadbd_bin" --no-defaults --user="$(id -un)" --datadir="$dir/data" --tmpdir="$dir/tmp" \
+        --socket="$socket" --pid-file="$dir/mariadbd.pid" --port="$port" --bind-address=127.0.0.1 \
+        --skip-name-resolve --log-error="$dir/mariadbd.err" --innodb-buffer-pool-size=256M \
+        --innodb-flush-log-at-trx-commit=2 --max-connections=200 >/dev/null 2>&1 &
+    for _ in $(seq 1 300); do
+        if mariadb --no-defaults -uroot --socket="$socket" -e 'select 1' >/dev/null 2>&1; then
+            started=yes; break
+        fi
+        kill -0 $! 2>/dev/null || break
+        sleep 0.1
+    done
+    [ -n "$started" ] && break
+    stop_server
+done
+[ -n "$started" ] || { echo "could not start mariadbd; see $dir/mariadbd.err" >&2; exit 1; }
+
+user=quarvel
+password=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')
+mariadb --no-defaults -uroot --socket="$socket" <<SQL
+CREATE DATABASE erp;
+CREATE USER '$user'@'127.0.0.1' IDENTIFIED BY '$password';
+GRANT ALL PRIVILEGES ON *.* TO '$user'@'127.0.0.1';
+SQL
+mariadb --no-defaults -uroot --socket="$socket" erp <"$here/erp_schema.sql"
+for f in "$@"; do
+    mariadb --no-defaults -uroot --socket="$socket" erp <"$f"
+done
+
+umask 077
+cat >"$dir/connection.env" <<ENV
+QUARVEL_DB_HOST=127.0.0.1
+QUARVEL_DB_PORT=$port
+QUARVEL_DB_NAME=erp
+QUARVEL_DB_USER=$user
+QUARVEL_DB_PASSWORD=$password
+QUARVEL_DB_SOCKET=$socket
+ENV
+echo "MariaDB on 127.0.0.1:$port (data in $dir)"

@@ -1,0 +1,29 @@
+// Failures of the program. A failure carries the message the operator sees; a database
+// failure carries the server's own message. SilentAbort unwinds a run that has already
+// told the operator why it stopped.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <exception>
+
+class AppError : public std::exception {
+public:
+    explicit AppError(const QString& message) : m_message(message), m_what(message.toUtf8()) {}
+    const QString& message() const { return m_message; }
+    const char* what() const noexcept override { return m_what.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_what;
+};
+
+class DatabaseError : public AppError {
+public:
+    using AppError::AppError;
+};
+
+class SilentAbort : public std::exception {
+public:
+    const char* what() const noexcept override { return "silent abort"; }
+};

@@ -1,0 +1,113 @@
+// The generation run: connect with the boxes' values, select the period's orders, walk them
+// with the progress bar, pay each order's commissions, then close the window.
+#include "CommissionGenerator.h"
+
+#include "Errors.h"
+#include "OrderStatement.h"
+#include "QueryValues.h"
+
+#include <QAtomicInt>
+#include <QSqlError>
+
+namespace {
+QString uniqueConnectionName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("con%1").arg(counter.fetchAndAddRelaxed(1));
+}
+} // namespace
+
+CommissionGenerator::CommissionGenerator(RunWindow& window)
+    : m_window(window), m_clock([] { return QDate::currentDate(); }), m_connectionName(uniqueConnectionName()),
+      con(QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_connectionName))
+{
+}
+
+CommissionGenerator::~CommissionGenerator()
+{
+    Query = QSqlQuery();
+    Query1 = QSqlQuery();
+    Query2 = QSqlQuery();
+    Qaux = QSqlQuery();
+    con.close();
+    con = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+QSqlQuery& CommissionGenerator::exec(QSqlQuery& query, const QString& sql)
+{
+    if (!query.exec(sql)) {
+        const QSqlError error = query.lastError();
+        throw DatabaseError(error.databaseText().isEmpty() ? error.text() : error.databaseText());
+    }
+    return query;
+}
+
+// Any failure here ends the run without a word: an unattended machine whose server is down
+// must not fill the screen with messages.
+bool CommissionGenerator::connect()
+{
+    Query = QSqlQuery();
+    Query1 = QSqlQuery();
+    Query2 = QSqlQuery();
+    Qaux = QSqlQuery();
+    if (con.isOpen())
+        con.close();
+    bool portIsNumber = false;
+    const int port = m_window.portText().toInt(&portIsNumber);
+    if (!portIsNumber)
+        return false;
+    con.setHostName(m_window.hostText());
+    con.setDatabaseName(m_window.databaseText());
+    con.setPort(port);
+    con.setUserName(m_window.userText());
+    con.setPassword(m_window.passwordText());
+    con.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=15"));
+    if (!con.open())
+        return false;
+    Query = QSqlQuery(con);
+    Query1 = QSqlQuery(con);
+    Query2 = QSqlQuery(con);
+    Qaux = QSqlQuery(con);
+    Qaux.setForwardOnly(true);
+    Query1.setForwardOnly(true);
+    return true;
+}
+
+void CommissionGenerator::ProcessaPedidos()
+{
+    if (m_window.hostText().isEmpty())
+        return;
+    if (!connect())
+        return;
+
+    // The whole result is read before the walk: its row count is the progress bar's maximum.
+    exec(Query, orderStatement(m_window.baseDateText(), m_window.baseDate(), m_window.movementType()));
+    const int codigo = columnIndex(Query, QStringLiteral("codigo"));
+    const int cliente = columnIndex(Query, QStringLiteral("cliente"));
+    const int supervisor = columnIndex(Query, QStringLiteral("supervisor"));
+    const int valor = columnIndex(Query, QStringLiteral("valor"));
+    const int juros = columnIndex(Query, QStringLiteral("juros"));
+    const int perccomissao = columnIndex(Query, QStringLiteral("perccomissao"));
+    const int dataEncerrado = columnIndex(Query, QStringLiteral("data_encerrado"));
+    const int compraMinima = columnIndex(Query, QStringLiteral("compra_minima"));
+
+    m_window.resetProgress(Query.size() > 0 ? Query.size() : 0);
+    while (Query.next()) {
+        m_window.processEvents();
+        double maximoGraduacao = 0;
+        m_window.advanceProgress();
+        const double valorLiquido = numberAt(Query, valor) - numberAt(Query, juros);
+        if (valorLiquido > 0) {
+            const qint64 pedido = codeAt(Query, codigo);
+            const QDate encerrado = dateAt(Query, dataEncerrado);
+            LancaComissaoNiveis(pedido, codeAt(Query, cliente), numberAt(Query, compraMinima), valorLiquido,
+                                encerrado, encerrado, encerrado, numberAt(Query, perccomissao),
+                                QStringLiteral("PEDIDO"), QStringLiteral("S"));
+            LancaBonificacao(pedido, codeAt(Query, supervisor), maximoGraduacao, valorLiquido);
+        }
+    }
+    Query.finish();
+    Query.clear();
+    m_window.closeWindow();
+}

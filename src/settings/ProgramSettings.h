@@ -1,0 +1,31 @@
+// The program's section "QUARVELAUTOMATICO" of ERP.INI: the nine keys, in the order
+// they are read and written, and how each maps to a box of the window.
+#pragma once
+
+#include <QString>
+
+enum class SettingsKey { Host, Banco, Porta, Usuario, Senha, Empresa, UsuarioComissao, Database, TipoMovimento };
+
+// Implemented by the window. setBoxText may throw AppError (a number box given text that
+// is not a number), which stops the load at that key.
+class SettingsBoxes {
+public:
+    virtual ~SettingsBoxes() = default;
+    virtual void setBoxText(SettingsKey key, const QString& text) = 0;
+    // The text saved for the key (a number box holding 0 gives "", TIPOMOVIMENTO its value).
+    virtual QString boxText(SettingsKey key) const = 0;
+};
+
+// ERP.INI in the directory of the running executable.
+QString settingsFilePath();
+
+// Reads the nine keys in order and puts each into its box; TIPOMOVIMENTO arrives as the
+// decimal text of the whole number it was read as.
+void loadSettings(const QString& path, SettingsBoxes& boxes);
+
+// Writes the nine keys in order from the boxes; throws AppError("Unable to write to <path>").
+void SalvaConfiguracao(const QString& path, const SettingsBoxes& boxes);
+
+// The whole-number reading of a profile value: optional sign, "$", "x", "0x" hexadecimal,
+// 0 for anything else or outside the 32-bit range.
+int profileInt(const QString& text);

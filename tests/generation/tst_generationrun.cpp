@@ -1,0 +1,292 @@
+// The generation run against the real server: which orders the period selects, the walk
+// with its progress bar, and how the run ends.
+#include "support/ErpTestDatabase.h"
+#include "support/FakeRunWindow.h"
+
+#include "generation/CommissionGenerator.h"
+#include "generation/Errors.h"
+#include "generation/OrderStatement.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QtTest>
+
+namespace {
+
+// Groups 1 (commission) and 2 (no commission), products 10 and 20 in them, a buyer 100
+// sponsored by 50.
+const char* const Network = R"(
+insert into grupo (codigo, descricao, geracomissao) values (1, 'comissiona', 'S'), (2, 'servicos', 'N');
+insert into produto (codigo, descricao, grupo) values (10, 'kit', 1), (20, 'frete', 2);
+insert into cliente (codigo, razao, cliente, ativo, compra_minima) values (50, 'patrocinador', 0, 'S', 0);
+insert into cliente (codigo, razao, cliente, ativo, compra_minima) values (100, 'comprador', 50, 'S', 75);
+)";
+
+QString order(int codigo, const QString& status, const QString& closedOn, int tipomovimento = 1)
+{
+    return QStringLiteral("insert into pedido (codigo, cliente, data, data_encerrado, status, perccomissao, "
+                          "tipomovimento, soma) values (%1, 100, %3, %3, '%2', 50, %4, 100);\n")
+        .arg(codigo)
+        .arg(status, closedOn)
+        .arg(tipomovimento);
+}
+
+QString item(int pedido, int produto, const QString& total, const QString& juros = QStringLiteral("NULL"))
+{
+    return QStringLiteral("insert into items_pedido (pedido, produto, total, juroscheque) values (%1, %2, %3, %4);\n")
+        .arg(pedido)
+        .arg(produto)
+        .arg(total, juros);
+}
+
+QStringList selectedOrders(ErpTestDatabase& db, const QString& sql)
+{
+    QStringList rows;
+    QSqlQuery query(db.admin());
+    if (!query.exec(sql))
+        return {QStringLiteral("ERROR: ") + query.lastError().text()};
+    while (query.next()) {
+        rows << QStringLiteral("%1 valor=%2 juros=%3 supervisor=%4 minimo=%5")
+                    .arg(query.value("codigo").toString(), query.value("valor").toString(),
+                         query.value("juros").isNull() ? QStringLiteral("NULL") : query.value("juros").toString(),
+                         query.value("supervisor").toString(), query.value("compra_minima").toString());
+    }
+    return rows;
+}
+
+} // namespace
+
+class TestGenerationRun : public QObject {
+    Q_OBJECT
+
+private slots:
+    void orderStatementText_data();
+    void orderStatementText();
+    void periodSelection_data();
+    void periodSelection();
+    void sumsOnlyCommissionItems();
+    void walkAdvancesProgressForEveryOrder();
+    void emptyPeriodClosesRightAfterConnecting();
+    void runsThatReturnSilently_data();
+    void runsThatReturnSilently();
+    void rejectedOrderStatementEndsTheRun();
+    void refusedCloseEndsTheRunWithItsError();
+};
+
+void TestGenerationRun::orderStatementText_data()
+{
+    QTest::addColumn<QString>("dateText");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<qint64>("tipo");
+    QTest::addColumn<QString>("tail");
+
+    const QString month = QStringLiteral(" and YEAR(pedido.data_encerrado) = year(current_date) and "
+                                         "MONTH(pedido.data_encerrado) = MONTH(current_date) ");
+    const QString end = QStringLiteral(" group by pedido.codigo order by pedido.codigo");
+    QTest::newRow("blank date: current month, all types")
+        << QStringLiteral("  /  /    ") << QDate(1899, 12, 30) << qint64(0) << month + end;
+    QTest::newRow("blank date, movement type 3")
+        << QStringLiteral("  /  /    ") << QDate(1899, 12, 30) << qint64(3)
+        << month + QStringLiteral(" and pedido.tipomovimento = 3") + end;
+    QTest::newRow("base date 01/11/2019")
+        << QStringLiteral("01/11/2019") << QDate(2019, 11, 1) << qint64(0)
+        << QStringLiteral(" and pedido.data_encerrado >= '2019-11-01'") + end;
+    QTest::newRow("date typed in part reads as 30/12/1899")
+        << QStringLiteral("12/1 /    ") << QDate(1899, 12, 30) << qint64(-4)
+        << QStringLiteral(" and pedido.data_encerrado >= '1899-12-30'") + end;
+    QTest::newRow("base date and movement type 12")
+        << QStringLiteral("05/02/2024") << QDate(2024, 2, 5) << qint64(12)
+        << QStringLiteral(" and pedido.data_encerrado >= '2024-02-05' and pedido.tipomovimento = 12") + end;
+}
+
+void TestGenerationRun::orderStatementText()
+{
+    QFETCH(QString, dateText);
+    QFETCH(QDate, date);
+    QFETCH(qint64, tipo);
+    QFETCH(QString, tail);
+    const QString head = QStringLiteral(
+        " select pedido.status, sum(i.total) as valor,  sum(juroscheque) as juros,  pedido.data, "
+        "pedido.data_encerrado,  pedido.perccomissao, pedido.codigo,  pedido.cliente, pedido.forma_pagto, "
+        "pedido.condicao,  cliente.cliente as supervisor, cliente.compra_minima  from pedido  left outer join "
+        "cliente on cliente.codigo = pedido.cliente  left outer join items_pedido i on i.pedido = pedido.codigo  "
+        "left outer join produto on produto.codigo = i.produto  left outer join grupo on grupo.codigo = "
+        "produto.grupo  where grupo.geracomissao = \"S\"  and pedido.status = \"F\" ");
+    QCOMPARE(orderStatement(dateText, date, tipo), head + tail);
+}
+
+void TestGenerationRun::periodSelection_data()
+{
+    QTest::addColumn<QString>("dateText");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<qint64>("tipo");
+    QTest::addColumn<QStringList>("expected");
+
+    // Orders: 1 closed this month (type 1); 2 closed this month (type 2); 3 open this month;
+    // 4 closed last month; 5 closed a year ago this month; 6 closed 2019-11-01; 7 closed
+    // 2019-10-31; 8 closed this month with non-commission items only.
+    QTest::newRow("blank date: closed orders of the server's month")
+        << QStringLiteral("  /  /    ") << QDate() << qint64(0) << QStringList{"1", "2"};
+    QTest::newRow("blank date, movement type 2") << QStringLiteral("  /  /    ") << QDate() << qint64(2)
+                                                 << QStringList{"2"};
+    QTest::newRow("negative movement type selects all") << QStringLiteral("  /  /    ") << QDate() << qint64(-1)
+                                                        << QStringList{"1", "2"};
+    QTest::newRow("base date: every closed order since, no end")
+        << QStringLiteral("01/11/2019") << QDate(2019, 11, 1) << qint64(0) << QStringList{"1", "2", "4", "5", "6"};
+    QTest::newRow("base date with movement type 1")
+        << QStringLiteral("01/11/2019") << QDate(2019, 11, 1) << qint64(1) << QStringList{"1", "4", "5", "6"};
+    QTest::newRow("partly typed date admits every closed order")
+        << QStringLiteral("  /11/    ") << QDate(1899, 12, 30) << qint64(0)
+        << QStringList{"1", "2", "4", "5", "6", "7"};
+}
+
+void TestGenerationRun::periodSelection()
+{
+    QFETCH(QString, dateText);
+    QFETCH(QDate, date);
+    QFETCH(qint64, tipo);
+    QFETCH(QStringList, expected);
+
+    ErpTestDatabase db;
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    QString script = Network;
+    script += order(1, "F", "curdate()") + item(1, 10, "10");
+    script += order(2, "F", "curdate()", 2) + item(2, 10, "20");
+    script += order(3, "A", "curdate()") + item(3, 10, "30");
+    script += order(4, "F", "curdate() - interval 1 month") + item(4, 10, "40");
+    script += order(5, "F", "curdate() - interval 1 year") + item(5, 10, "50");
+    script += order(6, "F", "'2019-11-01'") + item(6, 10, "60");
+    script += order(7, "F", "'2019-10-31'") + item(7, 10, "70");
+    script += order(8, "F", "curdate()") + item(8, 20, "80");
+    QVERIFY2(db.run(script), qPrintable(db.error()));
+
+    QStringList codes;
+    for (const QString& row : selectedOrders(db, orderStatement(dateText, date, tipo)))
+        codes << row.section(' ', 0, 0);
+    QCOMPARE(codes, expected);
+}
+
+void TestGenerationRun::sumsOnlyCommissionItems()
+{
+    ErpTestDatabase db;
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    QString script = Network;
+    // Order 1: two commission items with interest, one without commission whose interest
+    // must not count. Order 2 has no buyer row: its sponsor and minimum read as NULL.
+    script += order(1, "F", "curdate()") + item(1, 10, "100.50", "1.25") + item(1, 10, "49.50", "0.75") +
+              item(1, 20, "1000", "99");
+    script += "insert into pedido (codigo, cliente, data_encerrado, status) values (2, 999, curdate(), 'F');\n" +
+              item(2, 10, "10");
+    QVERIFY2(db.run(script), qPrintable(db.error()));
+    QCOMPARE(selectedOrders(db, orderStatement("  /  /    ", QDate(), 0)),
+             QStringList({"1 valor=150 juros=2 supervisor=50 minimo=75", "2 valor=10 juros=NULL supervisor=0 minimo=0"}));
+}
+
+void TestGenerationRun::walkAdvancesProgressForEveryOrder()
+{
+    ErpTestDatabase db;
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    QString script = Network;
+    // Order 2's interest equals its items and order 3's exceeds them: skipped, still counted.
+    script += order(3, "F", "curdate()") + item(3, 10, "10", "11");
+    script += order(1, "F", "curdate()") + item(1, 10, "10");
+    script += order(2, "F", "curdate()") + item(2, 10, "10", "10");
+    QVERIFY2(db.run(script), qPrintable(db.error()));
+
+    FakeRunWindow window(db.connection());
+    QList<int> positionsSeen;
+    window.onProcessEvents = [&] { positionsSeen << window.progressPosition; };
+    CommissionGenerator generator(window);
+    generator.ProcessaPedidos();
+
+    QCOMPARE(window.progressMaximums, QList<int>({3}));
+    QCOMPARE(window.progressPosition, 3);
+    // Events are let through once per order, before its step of the bar.
+    QCOMPARE(positionsSeen, QList<int>({0, 1, 2}));
+    QCOMPARE(window.closes, 1);
+    QVERIFY(window.messages.isEmpty());
+}
+
+void TestGenerationRun::emptyPeriodClosesRightAfterConnecting()
+{
+    ErpTestDatabase db;
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    FakeRunWindow window(db.connection());
+    CommissionGenerator generator(window);
+    generator.ProcessaPedidos();
+    QCOMPARE(window.progressMaximums, QList<int>({0}));
+    QCOMPARE(window.eventsLetThrough, 0);
+    QCOMPARE(window.closes, 1);
+}
+
+void TestGenerationRun::runsThatReturnSilently_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("empty host") << "host";
+    QTest::newRow("port is not a whole number") << "port";
+    QTest::newRow("connection refused") << "refused";
+    QTest::newRow("wrong password") << "password";
+    QTest::newRow("unknown database") << "database";
+}
+
+void TestGenerationRun::runsThatReturnSilently()
+{
+    QFETCH(QString, what);
+    ErpTestDatabase db;
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    FakeRunWindow window(db.connection());
+    if (what == "host") {
+        window.host.clear();
+    } else if (what == "port") {
+        window.port = "33o6";
+    } else if (what == "refused") {
+        QTcpServer probe; // a port nothing listens on once the probe is closed
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        window.port = QString::number(probe.serverPort());
+        probe.close();
+    } else if (what == "password") {
+        window.password += "x";
+    } else {
+        window.database = "nao_existe";
+    }
+    CommissionGenerator generator(window);
+    generator.ProcessaPedidos();
+    QCOMPARE(window.closes, 0);
+    QCOMPARE(window.progressMaximums, QList<int>());
+    QVERIFY(window.messages.isEmpty());
+    QVERIFY(!generator.connection().isOpen());
+}
+
+void TestGenerationRun::rejectedOrderStatementEndsTheRun()
+{
+    ErpTestDatabase db;
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    QVERIFY2(db.run("drop table grupo;"), qPrintable(db.error()));
+    FakeRunWindow window(db.connection());
+    CommissionGenerator generator(window);
+    try {
+        generator.ProcessaPedidos();
+        QFAIL("the run went on without its orders");
+    } catch (const DatabaseError& error) {
+        QCOMPARE(error.message(), QStringLiteral("Table '%1.grupo' doesn't exist").arg(db.connection().database));
+    }
+    QCOMPARE(window.closes, 0);
+}
+
+void TestGenerationRun::refusedCloseEndsTheRunWithItsError()
+{
+    ErpTestDatabase db;
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    FakeRunWindow window(db.connection());
+    window.refuseClose = true;
+    CommissionGenerator generator(window);
+    QVERIFY_THROWS_EXCEPTION(AppError, generator.ProcessaPedidos());
+    // A second run reconnects and walks again.
+    window.refuseClose = false;
+    generator.ProcessaPedidos();
+    QCOMPARE(window.closes, 2);
+}
+
+QTEST_GUILESS_MAIN(TestGenerationRun)
+#include "tst_generationrun.moc"

@@ -1,0 +1,171 @@
+// A fresh ERP database per test on the fixture's MariaDB server.
+#include "ErpTestDatabase.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+
+ErpConnection fixtureServer()
+{
+    ErpConnection connection;
+    const QString path = qEnvironmentVariable("QUARVEL_TEST_DB_ENV");
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return connection;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        const qsizetype eq = line.indexOf('=');
+        if (eq < 0)
+            continue;
+        const QString key = line.left(eq);
+        const QString value = line.mid(eq + 1);
+        if (key == QLatin1String("QUARVEL_DB_HOST"))
+            connection.host = value;
+        else if (key == QLatin1String("QUARVEL_DB_PORT"))
+            connection.port = value.toInt();
+        else if (key == QLatin1String("QUARVEL_DB_USER"))
+            connection.user = value;
+        else if (key == QLatin1String("QUARVEL_DB_PASSWORD"))
+            connection.password = value;
+        else if (key == QLatin1String("QUARVEL_DB_NAME"))
+            connection.database = value;
+    }
+    return connection;
+}
+
+static QStringList splitStatements(const QString& script)
+{
+    QStringList statements;
+    QString current;
+    const QStringList lines = script.split('\n');
+    for (const QString& rawLine : lines) {
+        const QString line = rawLine.trimmed();
+        if (line.startsWith(QLatin1String("--")) || line.isEmpty())
+            continue;
+        current += rawLine + '\n';
+        if (line.endsWith(';')) {
+            statements << current.trimmed().chopped(1);
+            current.clear();
+        }
+    }
+    if (!current.trimmed().isEmpty())
+        statements << current.trimmed();
+    return statements;
+}
+
+ErpTestDatabase::ErpTestDatabase()
+{
+    static QAtomicInt counter;
+    const int n = counter.fetchAndAddRelaxed(1);
+    m_connection = fixtureServer();
+    if (m_connection.host.isEmpty()) {
+        m_error = QStringLiteral("no test database server: run the tests with ctest (QUARVEL_TEST_DB_ENV unset)");
+        return;
+    }
+    const QString name = QStringLiteral("t%1_%2").arg(QCoreApplication::applicationPid()).arg(n);
+    m_adminName = QStringLiteral("admin_") + name;
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_adminName);
+    db.setHostName(m_connection.host);
+    db.setPort(m_connection.port);
+    db.setUserName(m_connection.user);
+    db.setPassword(m_connection.password);
+    if (!db.open()) {
+        m_error = db.lastError().text();
+        return;
+    }
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + name) ||
+        !query.exec(QStringLiteral("CREATE DATABASE ") + name) || !query.exec(QStringLiteral("USE ") + name)) {
+        m_error = query.lastError().text();
+        return;
+    }
+    m_connection.database = name;
+    QFile schema(QStringLiteral(QUARVEL_SCHEMA_FILE));
+    if (!schema.open(QIODevice::ReadOnly)) {
+        m_error = QStringLiteral("cannot read ") + schema.fileName();
+        return;
+    }
+    m_ready = run(QString::fromUtf8(schema.readAll()));
+}
+
+ErpTestDatabase::~ErpTestDatabase()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_adminName, false);
+        if (db.isOpen() && !m_connection.database.isEmpty()) {
+            QSqlQuery query(db);
+            query.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + m_connection.database);
+        }
+        db.close();
+    }
+    if (!m_adminName.isEmpty())
+        QSqlDatabase::removeDatabase(m_adminName);
+}
+
+QSqlDatabase ErpTestDatabase::admin() const
+{
+    return QSqlDatabase::database(m_adminName, false);
+}
+
+bool ErpTestDatabase::run(const QString& script)
+{
+    QSqlQuery query(admin());
+    for (const QString& statement : splitStatements(script)) {
+        if (!query.exec(statement)) {
+            m_error = query.lastError().text() + QStringLiteral(" in: ") + statement;
+            return false;
+        }
+    }
+    return true;
+}
+
+QStringList ErpTestDatabase::rows(const QString& select)
+{
+    QStringList result;
+    QSqlQuery query(admin());
+    if (!query.exec(select)) {
+        m_error = query.lastError().text();
+        result << QStringLiteral("ERROR: ") + m_error;
+        return result;
+    }
+    while (query.next()) {
+        QStringList columns;
+        for (int i = 0; i < query.record().count(); ++i)
+            columns << (query.value(i).isNull() ? QStringLiteral("NULL") : query.value(i).toString());
+        result << columns.join('|');
+    }
+    return result;
+}
+
+QStringList ErpTestDatabase::commissions()
+{
+    QStringList result = rows(QStringLiteral(
+        "select empresa, usuario, data_movimento, movimento, tipo, cliente, valor, comissao, percentual, status, "
+        "previsao, nivel from comissao_clie"));
+    result.sort();
+    return result;
+}
+
+bool ErpTestDatabase::failOnCommission(const QString& operation, const QString& condition, const QString& message)
+{
+    static QAtomicInt counter;
+    const QString timing = QStringLiteral("BEFORE");
+    const QString name = QStringLiteral("fail_%1_%2").arg(operation.toLower()).arg(counter.fetchAndAddRelaxed(1));
+    QString text = message;
+    text.replace('\'', QStringLiteral("''"));
+    QSqlQuery query(admin());
+    const QString sql = QStringLiteral("CREATE TRIGGER %1 %2 %3 ON comissao_clie FOR EACH ROW BEGIN IF %4 THEN "
+                                       "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = '%5'; END IF; END")
+                            .arg(name, timing, operation, condition, text);
+    if (!query.exec(sql)) {
+        m_error = query.lastError().text();
+        return false;
+    }
+    return true;
+}

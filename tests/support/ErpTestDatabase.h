@@ -1,0 +1,54 @@
+// A fresh ERP database for one test on the throwaway MariaDB server started by the
+// "erpdb" CTest fixture (scripts/erp_db.sh): created with the ERP schema, filled from an
+// inline SQL script, dropped again at the end.
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+struct ErpConnection {
+    QString host;
+    int port = 0;
+    QString database;
+    QString user;
+    QString password;
+};
+
+class ErpTestDatabase {
+public:
+    // Fails the calling test (QFAIL-like, through an exception turned into a message) when
+    // the server is not there; check isReady().
+    ErpTestDatabase();
+    ~ErpTestDatabase();
+    ErpTestDatabase(const ErpTestDatabase&) = delete;
+    ErpTestDatabase& operator=(const ErpTestDatabase&) = delete;
+
+    bool isReady() const { return m_ready; }
+    QString error() const { return m_error; }
+    const ErpConnection& connection() const { return m_connection; }
+
+    // Runs each statement of a script (statements end with ";" at the end of a line).
+    // Returns false and sets error() on the first failing statement.
+    bool run(const QString& script);
+    // The rows of a query, each row its columns joined with "|", NULL written "NULL".
+    QStringList rows(const QString& select);
+    // comissao_clie without codigo and data, sorted: "empresa|usuario|data_movimento|movimento|
+    // tipo|cliente|valor|comissao|percentual|status|previsao|nivel".
+    QStringList commissions();
+    // Makes every `operation` ("INSERT" or "DELETE") on comissao_clie fail with `message`,
+    // when `condition` (SQL over NEW/OLD) holds.
+    bool failOnCommission(const QString& operation, const QString& condition, const QString& message);
+    // The admin connection to this test's database.
+    QSqlDatabase admin() const;
+
+private:
+    bool m_ready = false;
+    QString m_error;
+    QString m_adminName;
+    ErpConnection m_connection;
+};
+
+// The connection of the server started by the fixture (QUARVEL_TEST_DB_ENV); empty host
+// when none is there.
+ErpConnection fixtureServer();

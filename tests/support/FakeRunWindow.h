@@ -1,0 +1,51 @@
+// A RunWindow without a window: boxes as plain values, and a record of what the run did to
+// the window (progress, messages, events let through, close).
+#pragma once
+
+#include "ErpTestDatabase.h"
+#include "generation/RunWindow.h"
+
+#include <QStringList>
+#include <functional>
+
+class FakeRunWindow : public RunWindow {
+public:
+    FakeRunWindow() = default;
+    // Boxes filled for the test database, base date blank, movement type 0.
+    explicit FakeRunWindow(const ErpConnection& connection);
+
+    QString host, database, port, user, password;
+    QString baseText = QStringLiteral("  /  /    ");
+    QDate base = QDate(1899, 12, 30);
+    qint64 tipoMovimento = 0;
+    qint64 empresa = 1;
+    qint64 usuario = 37;
+
+    int progressMaximum = -1;
+    int progressPosition = -1;
+    QList<int> progressMaximums;
+    QStringList messages;
+    int eventsLetThrough = 0;
+    int closes = 0;
+    bool refuseClose = false;
+    // Called at each processEvents(), e.g. to change a box in the middle of a run.
+    std::function<void()> onProcessEvents;
+
+    void setBaseDate(const QDate& date);
+
+    QString hostText() const override { return host; }
+    QString databaseText() const override { return database; }
+    QString portText() const override { return port; }
+    QString userText() const override { return user; }
+    QString passwordText() const override { return password; }
+    QString baseDateText() const override { return baseText; }
+    QDate baseDate() const override { return base; }
+    qint64 movementType() const override { return tipoMovimento; }
+    qint64 company() const override { return empresa; }
+    qint64 commissionUser() const override { return usuario; }
+    void resetProgress(int maximum) override;
+    void advanceProgress() override { ++progressPosition; }
+    void showMessage(const QString& text) override { messages << text; }
+    void processEvents() override;
+    void closeWindow() override;
+};
