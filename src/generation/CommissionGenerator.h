@@ -3,7 +3,9 @@
 // The window owns one generator; it talks to the window only through RunWindow.
 #pragma once
 
+#include "CommissionRecord.h"
 #include "RunWindow.h"
+#include "SqlText.h"
 
 #include <QDate>
 #include <QSqlDatabase>
@@ -40,7 +42,12 @@ public:
 
 private:
     bool connect();
+    // Runs `sql` on `query`; throws DatabaseError with the server's message.
     QSqlQuery& exec(QSqlQuery& query, const QString& sql);
+    // Removes a member's open record (`removeOpen` returns false when that failed) and
+    // inserts `record` through `insert`, as one transaction.
+    void replaceOpenRecord(const std::function<bool()>& removeOpen, NamedStatement& insert,
+                           const CommissionRecord& record);
 
     RunWindow& m_window;
     std::function<QDate()> m_clock;
@@ -50,4 +57,6 @@ private:
     QSqlQuery Query1; // level table
     QSqlQuery Query2; // inserts and removals
     QSqlQuery Qaux;   // lookups and the statement runner
+    NamedStatement m_levelInsert;
+    NamedStatement m_bonusInsert;
 };

@@ -2,6 +2,7 @@
 // with the progress bar, pay each order's commissions, then close the window.
 #include "CommissionGenerator.h"
 
+#include "CommissionStatements.h"
 #include "Errors.h"
 #include "OrderStatement.h"
 #include "QueryValues.h"
@@ -19,7 +20,8 @@ QString uniqueConnectionName()
 
 CommissionGenerator::CommissionGenerator(RunWindow& window)
     : m_window(window), m_clock([] { return QDate::currentDate(); }), m_connectionName(uniqueConnectionName()),
-      con(QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_connectionName))
+      con(QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_connectionName)),
+      m_levelInsert(levelInsertStatement()), m_bonusInsert(bonusInsertStatement())
 {
 }
 

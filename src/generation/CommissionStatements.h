@@ -1,0 +1,21 @@
+// The statements of the level commissions and the graduation bonus, built from fixed
+// fragments. Codes are written in decimal, dates as 'yyyy-mm-dd'.
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+QString levelTableStatement();
+// The buyer's minimum purchase and what the buyer bought, closed within the period.
+QString buyerStatement(qint64 comprador, const QDate& inicio, const QDate& fim);
+// The sponsor of `membro`, with what the sponsor bought, closed within the period.
+QString sponsorStatement(qint64 membro, const QDate& inicio, const QDate& fim);
+// A closed record of the kind for the company, order and member (any row means one exists).
+QString closedRecordCheck(qint64 empresa, qint64 movimento, qint64 cliente, const QString& tipo);
+QString openRecordRemoval(qint64 empresa, qint64 movimento, qint64 cliente, const QString& tipo);
+QString levelInsertStatement();
+
+QString bonusMemberStatement(qint64 membro);
+// Open bonuses of the order and member, whatever their company.
+QString openBonusRemoval(qint64 movimento, qint64 cliente);
+QString bonusInsertStatement();
