@@ -1,0 +1,112 @@
+// Reading the Brazilian-Portuguese number texts that the settings put into the whole-number
+// boxes. The reading is done on the decimal digits themselves rather than through a double,
+// so that large codes keep every digit and a half is recognised exactly.
+#include "NumberText.h"
+
+#include "generation/Errors.h"
+
+#include <limits>
+#include <optional>
+
+namespace {
+
+// Exponents beyond this already put any non-zero mantissa far outside the qint64 range (or
+// below one half), so larger ones are clamped rather than accumulated without bound.
+constexpr qint64 ExponentLimit = 1000000;
+
+bool isAsciiDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// Reads an optional sign, digits with at most one "," and an optional exponent, and rounds
+// the number to a whole one, a half away from zero. Empty when the text is no such number
+// or the result does not fit in a qint64.
+std::optional<qint64> readRoundedNumber(const QString& text) {
+    qsizetype i = 0;
+    const qsizetype size = text.size();
+    bool negative = false;
+    if (i < size && (text[i] == u'-' || text[i] == u'+')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+
+    QString digits;
+    qsizetype integerDigits = 0;
+    while (i < size && isAsciiDigit(text[i]))
+        digits += text[i++];
+    integerDigits = digits.size();
+    if (i < size && text[i] == u',') {
+        ++i;
+        while (i < size && isAsciiDigit(text[i]))
+            digits += text[i++];
+    }
+    if (digits.isEmpty())
+        return std::nullopt;
+
+    qint64 exponent = 0;
+    if (i < size && (text[i] == u'e' || text[i] == u'E')) {
+        ++i;
+        bool negativeExponent = false;
+        if (i < size && (text[i] == u'-' || text[i] == u'+')) {
+            negativeExponent = text[i] == u'-';
+            ++i;
+        }
+        if (i >= size || !isAsciiDigit(text[i]))
+            return std::nullopt;
+        while (i < size && isAsciiDigit(text[i])) {
+            exponent = std::min(exponent * 10 + (text[i].unicode() - u'0'), ExponentLimit);
+            ++i;
+        }
+        if (negativeExponent)
+            exponent = -exponent;
+    }
+    if (i != size)
+        return std::nullopt;
+
+    // The number is 0.<digits> x 10^point once the leading zeros are gone.
+    qint64 point = qint64(integerDigits) + exponent;
+    qsizetype firstSignificant = 0;
+    while (firstSignificant < digits.size() && digits[firstSignificant] == u'0')
+        ++firstSignificant;
+    if (firstSignificant == digits.size())
+        return 0;
+    digits.remove(0, firstSignificant);
+    point -= firstSignificant;
+
+    // With a non-zero first digit the number is at least 10^(point-1); 10^19 exceeds qint64.
+    if (point > 19)
+        return std::nullopt;
+    if (point < 0)
+        return 0;
+
+    quint64 magnitude = 0;
+    for (qint64 k = 0; k < point; ++k) {
+        const int digit = k < digits.size() ? digits[k].unicode() - u'0' : 0;
+        magnitude = magnitude * 10 + quint64(digit);
+    }
+    if (point < digits.size() && digits[point] >= u'5')
+        ++magnitude;
+
+    const quint64 positiveLimit = quint64(std::numeric_limits<qint64>::max());
+    if (!negative) {
+        if (magnitude > positiveLimit)
+            return std::nullopt;
+        return qint64(magnitude);
+    }
+    if (magnitude > positiveLimit + 1)
+        return std::nullopt;
+    if (magnitude == positiveLimit + 1)
+        return std::numeric_limits<qint64>::min();
+    return -qint64(magnitude);
+}
+
+} // namespace
+
+qint64 numberBoxValueFromText(const QString& text) {
+    QString cleaned = text.trimmed();
+    cleaned.remove(u'.');
+    const std::optional<qint64> value = readRoundedNumber(cleaned.isEmpty() ? QStringLiteral("0") : cleaned);
+    if (!value)
+        throw AppError(QLatin1Char('\'') + cleaned + QLatin1String("' is not a valid floating point value"));
+    return *value;
+}

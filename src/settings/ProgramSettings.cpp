@@ -1,0 +1,118 @@
+// The program's nine settings: where the file is, reading them into the window's boxes,
+// writing them back, and the whole-number reading of the movement type.
+#include "settings/ProgramSettings.h"
+
+#include "settings/IniFile.h"
+
+#include <QCoreApplication>
+
+#include <array>
+#include <limits>
+
+namespace {
+
+const QString kSection = QStringLiteral("QUARVELAUTOMATICO");
+
+struct KeyInfo {
+    SettingsKey key;
+    const char* name;
+    const char* defaultText;
+};
+
+// In the order the keys are read and written. TIPOMOVIMENTO is read as a number; its
+// default text is what an absent key reads as.
+constexpr std::array<KeyInfo, 9> kKeys = {{
+    {SettingsKey::Host, "HOST", ""},
+    {SettingsKey::Banco, "BANCO", "ERP"},
+    {SettingsKey::Porta, "PORTA", "3306"},
+    {SettingsKey::Usuario, "USUARIO", "DUMO"},
+    {SettingsKey::Senha, "SENHA", ""},
+    {SettingsKey::Empresa, "EMPRESA", "1"},
+    {SettingsKey::UsuarioComissao, "USUARIO_COMISSAO", "0"},
+    {SettingsKey::Database, "DATABASE", ""},
+    {SettingsKey::TipoMovimento, "TIPOMOVIMENTO", "0"},
+}};
+
+int digitValue(QChar c, int base) {
+    int value = -1;
+    if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+        value = c.unicode() - '0';
+    else if (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+        value = c.unicode() - 'a' + 10;
+    else if (c >= QLatin1Char('A') && c <= QLatin1Char('F'))
+        value = c.unicode() - 'A' + 10;
+    return value < base ? value : -1;
+}
+
+bool isBlank(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+} // namespace
+
+QString settingsFilePath() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/ERP.INI");
+}
+
+void loadSettings(const QString& path, SettingsBoxes& boxes) {
+    const IniFile file(path);
+    for (const KeyInfo& info : kKeys) {
+        const QString value =
+            file.readString(kSection, QString::fromLatin1(info.name), QString::fromLatin1(info.defaultText));
+        if (info.key == SettingsKey::TipoMovimento)
+            boxes.setBoxText(info.key, QString::number(profileInt(value)));
+        else
+            boxes.setBoxText(info.key, value);
+    }
+}
+
+void SalvaConfiguracao(const QString& path, const SettingsBoxes& boxes) {
+    IniFile file(path);
+    for (const KeyInfo& info : kKeys)
+        file.writeString(kSection, QString::fromLatin1(info.name), boxes.boxText(info.key));
+}
+
+// Values read from the file arrive with their surrounding blanks already dropped; blanks
+// are dropped here too so that the function gives the same for " 12 " and "12". Inside
+// the number nothing but the sign, the hexadecimal mark and digits is allowed.
+int profileInt(const QString& text) {
+    qsizetype pos = 0;
+    qsizetype end = text.size();
+    while (pos < end && isBlank(text[pos]))
+        ++pos;
+    while (end > pos && isBlank(text[end - 1]))
+        --end;
+
+    bool negative = false;
+    if (pos < end && (text[pos] == QLatin1Char('-') || text[pos] == QLatin1Char('+'))) {
+        negative = text[pos] == QLatin1Char('-');
+        ++pos;
+    }
+
+    int base = 10;
+    if (pos < end &&
+        (text[pos] == QLatin1Char('$') || text[pos] == QLatin1Char('x') || text[pos] == QLatin1Char('X'))) {
+        base = 16;
+        ++pos;
+    } else if (end - pos >= 2 && text[pos] == QLatin1Char('0') &&
+               (text[pos + 1] == QLatin1Char('x') || text[pos + 1] == QLatin1Char('X'))) {
+        base = 16;
+        pos += 2;
+    }
+
+    if (pos == end)
+        return 0;
+    // The magnitude may reach one more than the largest positive value, for the most
+    // negative one; anything beyond is out of range.
+    const qint64 limit = qint64(std::numeric_limits<int>::max()) + (negative ? 1 : 0);
+    qint64 magnitude = 0;
+    for (; pos < end; ++pos) {
+        const int digit = digitValue(text[pos], base);
+        if (digit < 0)
+            return 0;
+        magnitude = magnitude * base + digit;
+        if (magnitude > limit)
+            return 0;
+    }
+    return static_cast<int>(negative ? -magnitude : magnitude);
+}
