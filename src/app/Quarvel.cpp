@@ -1,0 +1,404 @@
+// The main window: its controls, its event handlers, the run guard, and the window side of
+// a generation run and of the settings file.
+#include "Quarvel.h"
+
+#include "AppTitle.h"
+#include "DateBox.h"
+#include "ErrorDisplay.h"
+#include "LowerCaseEdit.h"
+#include "NumberBox.h"
+#include "generation/Errors.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
+
+namespace {
+
+constexpr int ClientWidth = 414;
+constexpr int ClientHeight = 351;
+constexpr int StartDelayMs = 20000;
+
+// The password box masks every character with "*", whatever the platform's style uses.
+class StarMaskStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == QStyle::SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// The operator's text of a failure: our own failures carry it whole, others only as bytes.
+QString failureMessage(const std::exception& error) {
+    if (const auto* own = dynamic_cast<const AppError*>(&error))
+        return own->message();
+    return QString::fromLocal8Bit(error.what());
+}
+
+template <typename W> W* placed(W* widget, const char* name, int left, int top, int width, int height) {
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& caption, int left, int top, int width, int height) {
+    return placed(new QLabel(caption, parent), name, left, top, width, height);
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& caption, int left, int top) {
+    return placed(new QPushButton(caption, parent), name, left, top, 75, 25);
+}
+
+} // namespace
+
+Quarvel::Quarvel(const QString& settingsPath, QWidget* parent)
+    : QWidget(parent), m_settingsPath(settingsPath), m_generator(*this) {
+    setObjectName(QStringLiteral("Form_Quarvel"));
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("Quarvel Automático MMN"));
+    // The operators' screens were laid out for this font; where it is missing the nearest
+    // sans-serif at the same pixel size keeps the boxes' text inside their borders.
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    setFont(font);
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+    setFixedSize(ClientWidth, ClientHeight);
+
+    createControls();
+    setTabOrders();
+    centreOnDesktop();
+
+    // The 20-second count starts before the settings are read, so a tick can come while an
+    // error display of the load is open.
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(StartDelayMs);
+    connect(Timer1, &QTimer::timeout, this, &Quarvel::Timer1Timer);
+    Timer1->start();
+
+    FormCreate();
+}
+
+Quarvel::~Quarvel() {
+    // The date box may complain about its text as it loses the focus while the window goes.
+    disconnect(DateEdit1, nullptr, this, nullptr);
+}
+
+void Quarvel::createControls() {
+    ProgressBar1 = placed(new QProgressBar(this), "ProgressBar1", 0, 0, ClientWidth, 16);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+
+    Label10 =
+        label(this, "Label10", QStringLiteral("configuração no ERP.ini em QUARVELAUTOMATICO"), 0, 16, ClientWidth, 13);
+    QFont bold = Label10->font();
+    bold.setBold(true);
+    Label10->setFont(bold);
+    QPalette red = Label10->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    Label10->setPalette(red);
+
+    Label1 = label(this, "Label1", QStringLiteral("Empresa:"), 68, 37, 44, 13);
+    empresa = placed(new NumberBox(this), "empresa", 116, 32, 65, 21);
+    empresa->setValue(1);
+    Label2 = label(this, "Label2", QStringLiteral("Usuário:"), 72, 59, 39, 13);
+    usuario = placed(new NumberBox(this), "usuario", 116, 56, 65, 21);
+    usuario->setValue(37);
+    Label3 = label(this, "Label3", QStringLiteral("Banco:"), 79, 84, 34, 13);
+    banco = placed(new QLineEdit(this), "banco", 116, 80, 121, 21);
+    Label4 = label(this, "Label4", QStringLiteral("Host:"), 87, 106, 25, 13);
+    host = placed(new QLineEdit(this), "host", 116, 104, 121, 21);
+    Label7 = label(this, "Label7", QStringLiteral("Porta"), 87, 130, 25, 13);
+    porta = placed(new QLineEdit(this), "porta", 116, 128, 121, 21);
+    Label5 = label(this, "Label5", QStringLiteral("Usuario:"), 74, 156, 39, 13);
+    Edit1 = placed(new LowerCaseEdit(this), "Edit1", 116, 152, 121, 21);
+    Label6 = label(this, "Label6", QStringLiteral("Senha:"), 79, 179, 34, 13);
+    Edit2 = placed(new LowerCaseEdit(this), "Edit2", 116, 176, 121, 21);
+    auto* mask = new StarMaskStyle;
+    mask->setParent(this);
+    Edit2->setStyle(mask);
+    Edit2->setEchoMode(QLineEdit::Password);
+    Label8 = label(this, "Label8", QStringLiteral("Data base:"), 60, 203, 52, 13);
+    DateEdit1 = placed(new DateBox(this), "DateEdit1", 116, 200, 121, 21);
+    connect(DateEdit1, &DateBox::invalidDate, this,
+            [this](const QString& message) { showErrorDisplay(this, message); });
+    Label9 = label(this, "Label9", QStringLiteral("Tipo de movimento:"), 20, 229, 93, 13);
+    tipomovimento = placed(new NumberBox(this), "tipomovimento", 116, 224, 65, 21);
+    tipomovimento->setValue(1);
+    CheckBox1 = placed(new QCheckBox(QStringLiteral("Pausar geração"), this), "CheckBox1", 208, 238, 97, 17);
+    Button2 = button(this, "Button2", QStringLiteral("Salvar"), 118, 256);
+    Button3 = button(this, "Button3", QStringLiteral("gerar"), 206, 256);
+    Button1 = button(this, "Button1", QStringLiteral("Cancelar"), 168, 320);
+
+    connect(Button1, &QPushButton::clicked, this, &Quarvel::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &Quarvel::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &Quarvel::Button3Click);
+    connect(CheckBox1, &QCheckBox::toggled, this, &Quarvel::CheckBox1Click);
+}
+
+void Quarvel::setTabOrders() {
+    // The progress bar holds a place in the order but never takes the focus, so the chain
+    // skips it; a box that passes its focus on is linked through the widget that takes it.
+    const QList<QWidget*> order = {Button1, ProgressBar1, empresa, usuario,   banco,         host,    Edit1,
+                                   Edit2,   porta,        Button2, DateEdit1, tipomovimento, Button3, CheckBox1};
+    QWidget* previous = nullptr;
+    for (QWidget* widget : order) {
+        QWidget* target = widget;
+        if (target->focusPolicy() == Qt::NoFocus && target->focusProxy())
+            target = target->focusProxy();
+        if (target->focusPolicy() == Qt::NoFocus)
+            continue;
+        if (previous)
+            setTabOrder(previous, target);
+        previous = target;
+    }
+}
+
+// The whole window, frame included, sits in the middle of the desktop; the frame is known
+// only once the window is about to be shown, so the first show places it again.
+void Quarvel::centreOnDesktop() {
+    if (const QScreen* desktop = screen()) {
+        const QRect area = desktop->availableGeometry();
+        const QSize outer = frameGeometry().size();
+        move(area.left() + (area.width() - outer.width()) / 2, area.top() + (area.height() - outer.height()) / 2);
+    }
+}
+
+void Quarvel::showEvent(QShowEvent* event) {
+    if (!m_centred) {
+        m_centred = true;
+        centreOnDesktop();
+    }
+    QWidget::showEvent(event);
+}
+
+// ---- handlers
+
+void Quarvel::FormCreate() {
+    // The window opens even when the file holds a value it cannot take: the operator reads
+    // why, and the boxes after that key keep what they held.
+    try {
+        loadSettings(m_settingsPath, *this);
+    } catch (const std::exception& error) {
+        showErrorDisplay(nullptr, failureMessage(error));
+    }
+}
+
+void Quarvel::closeEvent(QCloseEvent* event) {
+    FormClose(event);
+}
+
+void Quarvel::FormClose(QCloseEvent* event) {
+    try {
+        SalvaConfiguracao(m_settingsPath, *this);
+    } catch (const std::exception& error) {
+        // Closing without the settings would lose the operator's edits; stay open instead.
+        event->ignore();
+        showErrorDisplay(this, failureMessage(error));
+        return;
+    }
+    event->accept();
+}
+
+void Quarvel::Button1Click() {
+    close();
+}
+
+void Quarvel::Button2Click() {
+    try {
+        SalvaConfiguracao(m_settingsPath, *this);
+    } catch (const std::exception& error) {
+        showErrorDisplay(this, failureMessage(error));
+    }
+}
+
+void Quarvel::Button3Click() {
+    if (!canStartRun())
+        return;
+    runGeneration();
+}
+
+void Quarvel::CheckBox1Click() {
+    if (CheckBox1->isChecked())
+        Timer1->stop();
+    else
+        Timer1->start();
+}
+
+void Quarvel::Timer1Timer() {
+    // A tick during a run, or while a failed run's error is on screen, waits for the next.
+    if (!canStartRun())
+        return;
+    // A failed run keeps the timer going so that an unattended machine tries again.
+    if (runGeneration())
+        Timer1->stop();
+}
+
+bool Quarvel::runGeneration() {
+    m_running = true;
+    bool returnedNormally = false;
+    bool failed = false;
+    QString failure;
+    // Nothing may escape into the event loop: a run's failure ends the run, not the program.
+    try {
+        m_generator.ProcessaPedidos();
+        returnedNormally = true;
+    } catch (const SilentAbort&) {
+    } catch (const std::exception& error) {
+        failed = true;
+        failure = failureMessage(error);
+    } catch (...) {
+        failed = true;
+        failure = QStringLiteral("Erro inesperado na geração das comissões");
+    }
+    m_running = false;
+    if (failed)
+        showRunError(failure);
+    return returnedNormally;
+}
+
+void Quarvel::showRunError(const QString& message) {
+    m_runErrorOpen = true;
+    showErrorDisplay(this, message);
+    m_runErrorOpen = false;
+}
+
+// ---- RunWindow
+
+QString Quarvel::hostText() const {
+    return host->text();
+}
+
+QString Quarvel::databaseText() const {
+    return banco->text();
+}
+
+QString Quarvel::portText() const {
+    return porta->text();
+}
+
+QString Quarvel::userText() const {
+    return Edit1->text();
+}
+
+QString Quarvel::passwordText() const {
+    return Edit2->text();
+}
+
+QString Quarvel::baseDateText() const {
+    return DateEdit1->text();
+}
+
+QDate Quarvel::baseDate() const {
+    return DateEdit1->date();
+}
+
+qint64 Quarvel::movementType() const {
+    return tipomovimento->value();
+}
+
+qint64 Quarvel::company() const {
+    return empresa->value();
+}
+
+qint64 Quarvel::commissionUser() const {
+    return usuario->value();
+}
+
+void Quarvel::resetProgress(int maximum) {
+    ProgressBar1->setMaximum(maximum);
+    ProgressBar1->setValue(0);
+}
+
+void Quarvel::advanceProgress() {
+    ProgressBar1->setValue(ProgressBar1->value() + 1);
+}
+
+void Quarvel::showMessage(const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, AppTitle, text, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void Quarvel::processEvents() {
+    QCoreApplication::processEvents();
+}
+
+void Quarvel::closeWindow() {
+    // A refused close has already shown why (the settings could not be saved); the run
+    // must still count as failed so that a timed run is tried again.
+    if (!close())
+        throw SilentAbort();
+}
+
+// ---- SettingsBoxes
+
+void Quarvel::setBoxText(SettingsKey key, const QString& text) {
+    switch (key) {
+    case SettingsKey::Host:
+        host->setText(text);
+        break;
+    case SettingsKey::Banco:
+        banco->setText(text);
+        break;
+    case SettingsKey::Porta:
+        porta->setText(text);
+        break;
+    case SettingsKey::Usuario:
+        Edit1->setText(text);
+        break;
+    case SettingsKey::Senha:
+        Edit2->setText(text);
+        break;
+    case SettingsKey::Empresa:
+        empresa->setTextFromSettings(text);
+        break;
+    case SettingsKey::UsuarioComissao:
+        usuario->setTextFromSettings(text);
+        break;
+    case SettingsKey::Database:
+        DateEdit1->setText(text);
+        break;
+    case SettingsKey::TipoMovimento:
+        tipomovimento->setValue(text.toLongLong());
+        break;
+    }
+}
+
+QString Quarvel::boxText(SettingsKey key) const {
+    switch (key) {
+    case SettingsKey::Host:
+        return host->text();
+    case SettingsKey::Banco:
+        return banco->text();
+    case SettingsKey::Porta:
+        return porta->text();
+    case SettingsKey::Usuario:
+        return Edit1->text();
+    case SettingsKey::Senha:
+        return Edit2->text();
+    case SettingsKey::Empresa:
+        return empresa->settingsText();
+    case SettingsKey::UsuarioComissao:
+        return usuario->settingsText();
+    case SettingsKey::Database:
+        return DateEdit1->text();
+    case SettingsKey::TipoMovimento:
+        return QString::number(tipomovimento->value());
+    }
+    return QString();
+}

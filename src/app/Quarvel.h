@@ -1,0 +1,112 @@
+// The program's one window: the boxes that hold the connection and generation settings,
+// the buttons, the pause box, the progress bar and the start timer. It loads and saves the
+// settings, starts generation runs and shows how they go.
+#pragma once
+
+#include "generation/CommissionGenerator.h"
+#include "generation/RunWindow.h"
+#include "settings/ProgramSettings.h"
+
+#include <QWidget>
+
+class DateBox;
+class LowerCaseEdit;
+class NumberBox;
+class QCheckBox;
+class QCloseEvent;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QShowEvent;
+class QTimer;
+
+class Quarvel : public QWidget, public RunWindow, public SettingsBoxes {
+    Q_OBJECT
+public:
+    explicit Quarvel(const QString& settingsPath = settingsFilePath(), QWidget* parent = nullptr);
+    ~Quarvel() override;
+
+    const QString& settingsPath() const { return m_settingsPath; }
+    // True while a generation run executes (it lets events through, so handlers can see it).
+    bool isRunning() const { return m_running; }
+
+    // RunWindow: the boxes are read at each call.
+    QString hostText() const override;
+    QString databaseText() const override;
+    QString portText() const override;
+    QString userText() const override;
+    QString passwordText() const override;
+    QString baseDateText() const override;
+    QDate baseDate() const override;
+    qint64 movementType() const override;
+    qint64 company() const override;
+    qint64 commissionUser() const override;
+    void resetProgress(int maximum) override;
+    void advanceProgress() override;
+    void showMessage(const QString& text) override;
+    void processEvents() override;
+    void closeWindow() override;
+
+    // SettingsBoxes
+    void setBoxText(SettingsKey key, const QString& text) override;
+    QString boxText(SettingsKey key) const override;
+
+public slots:
+    void FormCreate();
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void CheckBox1Click();
+    void Timer1Timer();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void FormClose(QCloseEvent* event);
+
+private:
+    void createControls();
+    void setTabOrders();
+    void centreOnDesktop();
+    // Runs ProcessaPedidos and shows how it failed; true only when it returned normally.
+    bool runGeneration();
+    void showRunError(const QString& message);
+    bool canStartRun() const { return !m_running && !m_runErrorOpen; }
+
+    QString m_settingsPath;
+
+    QProgressBar* ProgressBar1 = nullptr;
+    QLabel* Label10 = nullptr;
+    QLabel* Label1 = nullptr;
+    NumberBox* empresa = nullptr;
+    QLabel* Label2 = nullptr;
+    NumberBox* usuario = nullptr;
+    QLabel* Label3 = nullptr;
+    QLineEdit* banco = nullptr;
+    QLabel* Label4 = nullptr;
+    QLineEdit* host = nullptr;
+    QLabel* Label7 = nullptr;
+    QLineEdit* porta = nullptr;
+    QLabel* Label5 = nullptr;
+    LowerCaseEdit* Edit1 = nullptr;
+    QLabel* Label6 = nullptr;
+    LowerCaseEdit* Edit2 = nullptr;
+    QLabel* Label8 = nullptr;
+    DateBox* DateEdit1 = nullptr;
+    QLabel* Label9 = nullptr;
+    NumberBox* tipomovimento = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QTimer* Timer1 = nullptr;
+
+    bool m_centred = false;
+    bool m_running = false;
+    // Set while the error display of a failed run is open: an unattended machine whose runs
+    // keep failing must not stack one display per timer tick.
+    bool m_runErrorOpen = false;
+
+    CommissionGenerator m_generator;
+};

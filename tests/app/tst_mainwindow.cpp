@@ -1,0 +1,925 @@
+// The main window: its controls, its handlers, the run guard, saving on close, and runs
+// against a real ERP database as far as the window sees them.
+#include "app/AppTitle.h"
+#include "app/DateBox.h"
+#include "app/NumberBox.h"
+#include "app/Quarvel.h"
+#include "settings/IniFile.h"
+#include "support/ErpTestDatabase.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+struct ShownBox {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    bool hadParent = false;
+};
+
+// Modal boxes are real here: this watcher finds each one as it opens, records it, and
+// clicks its OK button at a later poll, once the test lets it.
+class ModalWatcher : public QObject {
+public:
+    ModalWatcher() {
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, &ModalWatcher::poll);
+        m_timer.start();
+    }
+
+    QList<ShownBox> boxes;
+    // Called once when the box of that index opens (still open during the call).
+    std::function<void(int)> onShown;
+    // Whether the box of that index may be closed now.
+    std::function<bool(int)> mayClose;
+
+    QStringList texts() const {
+        QStringList result;
+        for (const ShownBox& box : boxes)
+            result << box.text;
+        return result;
+    }
+
+private:
+    void poll() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (box != m_current) {
+            m_current = box;
+            m_index = int(boxes.size());
+            boxes << ShownBox{box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
+                              box->parentWidget() != nullptr};
+            if (onShown)
+                onShown(m_index);
+            return;
+        }
+        if (mayClose && !mayClose(m_index))
+            return;
+        m_current = nullptr;
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+            ok->click();
+        else
+            box->reject();
+    }
+
+    QTimer m_timer;
+    QPointer<QMessageBox> m_current;
+    int m_index = -1;
+};
+
+const QString Blank = QStringLiteral("  /  /    ");
+const QString Absent = QStringLiteral("<absent>");
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void controls_data();
+    void controls();
+    void windowFrameAndFont();
+    void tabOrder();
+    void passwordIsMasked();
+    void settingsFillBoxes_data();
+    void settingsFillBoxes();
+    void settingsLoadStopsAtBadNumber();
+    void runReadsBoxes();
+    void typedUpperCaseIsLowered_data();
+    void typedUpperCaseIsLowered();
+    void pauseAndUnpause();
+    void emptyHostRunDoesNothing_data();
+    void emptyHostRunDoesNothing();
+    void failedConnectionIsSilent_data();
+    void failedConnectionIsSilent();
+    void closeSavesSettings_data();
+    void closeSavesSettings();
+    void unwritableSettings_data();
+    void unwritableSettings();
+    void invalidDateIsShown();
+    void runMessageBox();
+    void completeRunClosesWindow_data();
+    void completeRunClosesWindow();
+    void completeRunWithUnwritableSettingsIsRepeated();
+    void requestDuringRunIsIgnored_data();
+    void requestDuringRunIsIgnored();
+    void cancelDuringRun();
+    void failingTimedRunShowsOneDisplay();
+
+private:
+    QString settingsPath() const { return m_dir->filePath(QStringLiteral("ERP.INI")); }
+    void writeSettings(const QString& lines);
+    QString savedValue(const QString& key) const;
+    static void fillConnection(Quarvel& window, const ErpConnection& connection);
+    static bool activate(Quarvel& window);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+template <typename T> static T* control(const Quarvel& window, const QString& name) {
+    return window.findChild<T*>(name, Qt::FindDirectChildrenOnly);
+}
+
+void TestMainWindow::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestMainWindow::cleanup() {
+    m_dir.reset();
+}
+
+void TestMainWindow::writeSettings(const QString& lines) {
+    QFile file(settingsPath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[QUARVELAUTOMATICO]\r\n" + lines.toLatin1());
+}
+
+QString TestMainWindow::savedValue(const QString& key) const {
+    return IniFile(settingsPath()).readString(QStringLiteral("QUARVELAUTOMATICO"), key, Absent);
+}
+
+void TestMainWindow::fillConnection(Quarvel& window, const ErpConnection& connection) {
+    window.setBoxText(SettingsKey::Host, connection.host);
+    window.setBoxText(SettingsKey::Banco, connection.database);
+    window.setBoxText(SettingsKey::Porta, QString::number(connection.port));
+    window.setBoxText(SettingsKey::Usuario, connection.user);
+    window.setBoxText(SettingsKey::Senha, connection.password);
+}
+
+bool TestMainWindow::activate(Quarvel& window) {
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return false;
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
+}
+
+// ---- the controls
+
+void TestMainWindow::controls_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QRect>("geometry");
+
+    // The file stops the load at EMPRESA: the boxes after it keep their initial content.
+    QTest::newRow("ProgressBar1") << "ProgressBar1"
+                                  << "QProgressBar"
+                                  << "0" << QRect(0, 0, 414, 16);
+    QTest::newRow("Label10") << "Label10"
+                             << "QLabel"
+                             << "configuração no ERP.ini em QUARVELAUTOMATICO" << QRect(0, 16, 414, 13);
+    QTest::newRow("Label1") << "Label1"
+                            << "QLabel"
+                            << "Empresa:" << QRect(68, 37, 44, 13);
+    QTest::newRow("empresa") << "empresa"
+                             << "NumberBox"
+                             << "1" << QRect(116, 32, 65, 21);
+    QTest::newRow("Label2") << "Label2"
+                            << "QLabel"
+                            << "Usuário:" << QRect(72, 59, 39, 13);
+    QTest::newRow("usuario") << "usuario"
+                             << "NumberBox"
+                             << "37" << QRect(116, 56, 65, 21);
+    QTest::newRow("Label3") << "Label3"
+                            << "QLabel"
+                            << "Banco:" << QRect(79, 84, 34, 13);
+    QTest::newRow("banco") << "banco"
+                           << "QLineEdit"
+                           << "erp" << QRect(116, 80, 121, 21);
+    QTest::newRow("Label4") << "Label4"
+                            << "QLabel"
+                            << "Host:" << QRect(87, 106, 25, 13);
+    QTest::newRow("host") << "host"
+                          << "QLineEdit"
+                          << "Servidor" << QRect(116, 104, 121, 21);
+    QTest::newRow("Label7") << "Label7"
+                            << "QLabel"
+                            << "Porta" << QRect(87, 130, 25, 13);
+    QTest::newRow("porta") << "porta"
+                           << "QLineEdit"
+                           << "3306" << QRect(116, 128, 121, 21);
+    QTest::newRow("Label5") << "Label5"
+                            << "QLabel"
+                            << "Usuario:" << QRect(74, 156, 39, 13);
+    QTest::newRow("Edit1") << "Edit1"
+                           << "LowerCaseEdit"
+                           << "dumo" << QRect(116, 152, 121, 21);
+    QTest::newRow("Label6") << "Label6"
+                            << "QLabel"
+                            << "Senha:" << QRect(79, 179, 34, 13);
+    QTest::newRow("Edit2") << "Edit2"
+                           << "LowerCaseEdit"
+                           << "segredo" << QRect(116, 176, 121, 21);
+    QTest::newRow("Label8") << "Label8"
+                            << "QLabel"
+                            << "Data base:" << QRect(60, 203, 52, 13);
+    QTest::newRow("DateEdit1") << "DateEdit1"
+                               << "DateBox" << Blank << QRect(116, 200, 121, 21);
+    QTest::newRow("Label9") << "Label9"
+                            << "QLabel"
+                            << "Tipo de movimento:" << QRect(20, 229, 93, 13);
+    QTest::newRow("tipomovimento") << "tipomovimento"
+                                   << "NumberBox"
+                                   << "1" << QRect(116, 224, 65, 21);
+    QTest::newRow("CheckBox1") << "CheckBox1"
+                               << "QCheckBox"
+                               << "Pausar geração" << QRect(208, 238, 97, 17);
+    QTest::newRow("Button2") << "Button2"
+                             << "QPushButton"
+                             << "Salvar" << QRect(118, 256, 75, 25);
+    QTest::newRow("Button3") << "Button3"
+                             << "QPushButton"
+                             << "gerar" << QRect(206, 256, 75, 25);
+    QTest::newRow("Button1") << "Button1"
+                             << "QPushButton"
+                             << "Cancelar" << QRect(168, 320, 75, 25);
+}
+
+void TestMainWindow::controls() {
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QString, content);
+    QFETCH(QRect, geometry);
+
+    writeSettings(QStringLiteral("HOST=Servidor\r\nBANCO=erp\r\nPORTA=3306\r\nUSUARIO=DUMO\r\nSENHA=Segredo\r\n"
+                                 "EMPRESA=abc\r\nUSUARIO_COMISSAO=5\r\nDATABASE=01/11/2019\r\nTIPOMOVIMENTO=7\r\n"));
+    ModalWatcher watcher;
+    Quarvel window(settingsPath());
+    QCOMPARE(watcher.boxes.size(), 1);
+
+    auto* widget = control<QWidget>(window, name);
+    QVERIFY(widget);
+    QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), kind);
+    QCOMPARE(widget->geometry(), geometry);
+    QVERIFY(!widget->isHidden());
+
+    QString shown;
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        shown = label->text();
+    else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        shown = button->text();
+    else if (auto* box = qobject_cast<DateBox*>(widget))
+        shown = box->text();
+    else if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        shown = edit->text();
+    else if (auto* bar = qobject_cast<QProgressBar*>(widget))
+        shown = QString::number(bar->value());
+    QCOMPARE(shown, content);
+
+    if (auto* check = qobject_cast<QCheckBox*>(widget))
+        QVERIFY(!check->isChecked());
+}
+
+void TestMainWindow::windowFrameAndFont() {
+    Quarvel window(settingsPath());
+    QCOMPARE(window.windowTitle(), QStringLiteral("Quarvel Automático MMN"));
+    QVERIFY(window.isWindow());
+    QCOMPARE(window.size(), QSize(414, 351));
+    QCOMPARE(window.minimumSize(), QSize(414, 351));
+    QCOMPARE(window.maximumSize(), QSize(414, 351));
+    const Qt::WindowFlags flags = window.windowFlags();
+    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(flags & Qt::WindowTitleHint);
+
+    QCOMPARE(window.font().family(), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(window.font().pixelSize(), 11);
+
+    auto* label = control<QLabel>(window, QStringLiteral("Label10"));
+    QVERIFY(label);
+    QVERIFY(label->font().bold());
+    QCOMPARE(label->palette().color(QPalette::WindowText), QColor(Qt::red));
+
+    auto* bar = control<QProgressBar>(window, QStringLiteral("ProgressBar1"));
+    QVERIFY(bar);
+    QVERIFY(!bar->isTextVisible());
+
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QRect desktop = window.screen()->availableGeometry();
+    const QPoint offset = window.frameGeometry().center() - desktop.center();
+    QVERIFY2(
+        qAbs(offset.x()) <= 1 && qAbs(offset.y()) <= 1,
+        qPrintable(QStringLiteral("window centre off the desktop centre by %1,%2").arg(offset.x()).arg(offset.y())));
+}
+
+// The focus goes round the boxes in the order the operators are used to, whatever the
+// order the controls were made in.
+void TestMainWindow::tabOrder() {
+    Quarvel window(settingsPath());
+    QVERIFY(activate(window));
+    const QStringList names = {
+        QStringLiteral("Button1"), QStringLiteral("ProgressBar1"), QStringLiteral("empresa"),
+        QStringLiteral("usuario"), QStringLiteral("banco"),        QStringLiteral("host"),
+        QStringLiteral("Edit1"),   QStringLiteral("Edit2"),        QStringLiteral("porta"),
+        QStringLiteral("Button2"), QStringLiteral("DateEdit1"),    QStringLiteral("tipomovimento"),
+        QStringLiteral("Button3"), QStringLiteral("CheckBox1")};
+    auto owner = [&](QWidget* focus) {
+        for (QWidget* w = focus; w && w != &window; w = w->parentWidget()) {
+            if (names.contains(w->objectName()))
+                return w->objectName();
+        }
+        return QStringLiteral("(none)");
+    };
+
+    auto* first = control<QPushButton>(window, QStringLiteral("Button1"));
+    QVERIFY(first);
+    first->setFocus(Qt::OtherFocusReason);
+    QStringList visited = {owner(QApplication::focusWidget())};
+    for (int i = 0; i < 13; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << owner(QApplication::focusWidget());
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    const QString wrapped = owner(QApplication::focusWidget());
+
+    QStringList expected = names;
+    expected.removeOne(QStringLiteral("ProgressBar1")); // holds a place, never takes the focus
+    expected << QStringLiteral("Button1");
+    visited << wrapped;
+    QCOMPARE(visited.mid(0, 14), expected.mid(0, 14));
+}
+
+void TestMainWindow::passwordIsMasked() {
+    writeSettings(QStringLiteral("SENHA=Abc\r\n"));
+    Quarvel window(settingsPath());
+    auto* edit = control<QLineEdit>(window, QStringLiteral("Edit2"));
+    QVERIFY(edit);
+    QCOMPARE(edit->echoMode(), QLineEdit::Password);
+    QCOMPARE(edit->text(), QStringLiteral("abc"));
+    QCOMPARE(edit->displayText(), QStringLiteral("***"));
+}
+
+// ---- settings into the boxes
+
+void TestMainWindow::settingsFillBoxes_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("content");
+
+    const QString full = QStringLiteral("HOST=Servidor.Local\r\nBANCO=ErpX\r\nPORTA=3307\r\nUSUARIO=ADMIN\r\n"
+                                        "SENHA=S3nHa\r\nEMPRESA=2,5\r\nUSUARIO_COMISSAO=1.234\r\n"
+                                        "DATABASE=01/11/2019\r\nTIPOMOVIMENTO=0x10\r\n");
+    QTest::newRow("host as written") << full << "host"
+                                     << "Servidor.Local";
+    QTest::newRow("database name as written") << full << "banco"
+                                              << "ErpX";
+    QTest::newRow("port") << full << "porta"
+                          << "3307";
+    QTest::newRow("user lowered") << full << "Edit1"
+                                  << "admin";
+    QTest::newRow("password lowered") << full << "Edit2"
+                                      << "s3nha";
+    QTest::newRow("company rounded half away from zero") << full << "empresa"
+                                                         << "3";
+    QTest::newRow("commission user without separator") << full << "usuario"
+                                                       << "1234";
+    QTest::newRow("base date") << full << "DateEdit1"
+                               << "01/11/2019";
+    QTest::newRow("movement type in hexadecimal") << full << "tipomovimento"
+                                                  << "16";
+
+    QTest::newRow("no file: empty host") << QString() << "host"
+                                         << "";
+    QTest::newRow("no file: database ERP") << QString() << "banco"
+                                           << "ERP";
+    QTest::newRow("no file: port 3306") << QString() << "porta"
+                                        << "3306";
+    QTest::newRow("no file: user dumo") << QString() << "Edit1"
+                                        << "dumo";
+    QTest::newRow("no file: company 1") << QString() << "empresa"
+                                        << "1";
+    QTest::newRow("no file: commission user 0") << QString() << "usuario"
+                                                << "";
+    QTest::newRow("no file: blank base date") << QString() << "DateEdit1" << Blank;
+    QTest::newRow("no file: movement type 0") << QString() << "tipomovimento"
+                                              << "";
+}
+
+void TestMainWindow::settingsFillBoxes() {
+    QFETCH(QString, file);
+    QFETCH(QString, name);
+    QFETCH(QString, content);
+
+    if (!file.isNull())
+        writeSettings(file);
+    ModalWatcher watcher;
+    Quarvel window(settingsPath());
+    QCOMPARE(watcher.texts(), QStringList());
+    if (auto* date = control<DateBox>(window, name))
+        QCOMPARE(date->text(), content);
+    else if (auto* edit = control<QLineEdit>(window, name))
+        QCOMPARE(edit->text(), content);
+    else
+        QFAIL("no such box");
+}
+
+void TestMainWindow::settingsLoadStopsAtBadNumber() {
+    writeSettings(QStringLiteral("HOST=h\r\nEMPRESA= 1.2x \r\nUSUARIO_COMISSAO=5\r\nTIPOMOVIMENTO=7\r\n"));
+    ModalWatcher watcher;
+    Quarvel window(settingsPath());
+
+    QCOMPARE(watcher.boxes.size(), 1);
+    const ShownBox box = watcher.boxes.first();
+    QCOMPARE(box.text, QStringLiteral("'12x' is not a valid floating point value."));
+    QCOMPARE(box.title, AppTitle);
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY(!box.hadParent); // shown before the window is
+
+    // The window opens all the same, its start count running.
+    auto* timer = window.findChild<QTimer*>(QStringLiteral("Timer1"));
+    QVERIFY(timer);
+    QVERIFY(timer->isActive());
+    QCOMPARE(window.company(), 1);
+    QCOMPARE(window.commissionUser(), 37);
+    QCOMPARE(window.movementType(), 1);
+    QCOMPARE(window.hostText(), QStringLiteral("h"));
+}
+
+// A run reads its inputs from the boxes at the moment it asks, so a typo fixed mid-run counts.
+void TestMainWindow::runReadsBoxes() {
+    Quarvel window(settingsPath());
+    RunWindow& run = window;
+    control<QLineEdit>(window, QStringLiteral("host"))->setText(QStringLiteral("Maquina"));
+    control<QLineEdit>(window, QStringLiteral("banco"))->setText(QStringLiteral("Vendas"));
+    control<QLineEdit>(window, QStringLiteral("porta"))->setText(QStringLiteral("3310"));
+    control<QLineEdit>(window, QStringLiteral("Edit1"))->setText(QStringLiteral("Operador"));
+    control<QLineEdit>(window, QStringLiteral("Edit2"))->setText(QStringLiteral("Chave"));
+    control<NumberBox>(window, QStringLiteral("empresa"))->setValue(4);
+    control<NumberBox>(window, QStringLiteral("usuario"))->setValue(99);
+    control<NumberBox>(window, QStringLiteral("tipomovimento"))->setValue(-3);
+    control<DateBox>(window, QStringLiteral("DateEdit1"))->setText(QStringLiteral("05/02/2021"));
+
+    QCOMPARE(run.hostText(), QStringLiteral("Maquina"));
+    QCOMPARE(run.databaseText(), QStringLiteral("Vendas"));
+    QCOMPARE(run.portText(), QStringLiteral("3310"));
+    QCOMPARE(run.userText(), QStringLiteral("operador"));
+    QCOMPARE(run.passwordText(), QStringLiteral("chave"));
+    QCOMPARE(run.company(), 4);
+    QCOMPARE(run.commissionUser(), 99);
+    QCOMPARE(run.movementType(), -3);
+    QCOMPARE(run.baseDateText(), QStringLiteral("05/02/2021"));
+    QCOMPARE(run.baseDate(), QDate(2021, 2, 5));
+
+    control<DateBox>(window, QStringLiteral("DateEdit1"))->setText(QString());
+    QCOMPARE(run.baseDateText(), Blank);
+    QCOMPARE(run.baseDate(), QDate(1899, 12, 30));
+}
+
+void TestMainWindow::typedUpperCaseIsLowered_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("database user") << "Edit1"
+                                   << "USUARIO";
+    QTest::newRow("password") << "Edit2"
+                              << "SENHA";
+}
+
+void TestMainWindow::typedUpperCaseIsLowered() {
+    QFETCH(QString, name);
+    QFETCH(QString, key);
+
+    Quarvel window(settingsPath());
+    QVERIFY(activate(window));
+    auto* edit = control<QLineEdit>(window, name);
+    QVERIFY(edit);
+    edit->clear();
+    edit->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(edit, QStringLiteral("AdMiN"));
+    QCOMPARE(edit->text(), QStringLiteral("admin"));
+
+    ModalWatcher watcher;
+    control<QPushButton>(window, QStringLiteral("Button2"))->click();
+    QCOMPARE(watcher.texts(), QStringList());
+    QCOMPARE(savedValue(key), QStringLiteral("admin"));
+    QVERIFY(window.isVisible()); // "Salvar" only saves
+}
+
+void TestMainWindow::pauseAndUnpause() {
+    Quarvel window(settingsPath());
+    auto* timer = window.findChild<QTimer*>(QStringLiteral("Timer1"));
+    auto* pause = control<QCheckBox>(window, QStringLiteral("CheckBox1"));
+    QVERIFY(timer);
+    QVERIFY(pause);
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 20000);
+    QVERIFY(!timer->isSingleShot());
+
+    pause->click();
+    QVERIFY(pause->isChecked());
+    QVERIFY(!timer->isActive());
+
+    pause->click();
+    QVERIFY(!pause->isChecked());
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 20000);
+}
+
+// ---- runs that stop before the database
+
+void TestMainWindow::emptyHostRunDoesNothing_data() {
+    QTest::addColumn<bool>("byTimer");
+    QTest::addColumn<bool>("timerAfter");
+    QTest::newRow("timed run disables the timer") << true << false;
+    QTest::newRow("gerar leaves the timer running") << false << true;
+}
+
+void TestMainWindow::emptyHostRunDoesNothing() {
+    QFETCH(bool, byTimer);
+    QFETCH(bool, timerAfter);
+
+    Quarvel window(settingsPath());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ModalWatcher watcher;
+    if (byTimer)
+        window.Timer1Timer();
+    else
+        control<QPushButton>(window, QStringLiteral("Button3"))->click();
+
+    QCOMPARE(watcher.texts(), QStringList());
+    QCOMPARE(window.findChild<QTimer*>(QStringLiteral("Timer1"))->isActive(), timerAfter);
+    QVERIFY(window.isVisible());
+    QVERIFY(!window.isRunning());
+    auto* bar = control<QProgressBar>(window, QStringLiteral("ProgressBar1"));
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(bar->maximum(), 100);
+    QVERIFY(!QFile::exists(settingsPath()));
+}
+
+void TestMainWindow::failedConnectionIsSilent_data() {
+    QTest::addColumn<QString>("port");
+    // Nothing listens on port 1 of the loopback address.
+    QTest::newRow("server refuses") << "1";
+    QTest::newRow("port is not a number") << "33o6";
+}
+
+void TestMainWindow::failedConnectionIsSilent() {
+    QFETCH(QString, port);
+
+    Quarvel window(settingsPath());
+    window.setBoxText(SettingsKey::Host, QStringLiteral("127.0.0.1"));
+    window.setBoxText(SettingsKey::Porta, port);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ModalWatcher watcher;
+    window.Timer1Timer();
+
+    QCOMPARE(watcher.texts(), QStringList());
+    QVERIFY(!window.findChild<QTimer*>(QStringLiteral("Timer1"))->isActive());
+    QVERIFY(window.isVisible());
+    QVERIFY(!window.isRunning());
+    QVERIFY(!QFile::exists(settingsPath()));
+}
+
+// ---- closing saves
+
+void TestMainWindow::closeSavesSettings_data() {
+    QTest::addColumn<bool>("closeBox");
+    QTest::newRow("Cancelar") << false;
+    QTest::newRow("close box") << true;
+}
+
+void TestMainWindow::closeSavesSettings() {
+    QFETCH(bool, closeBox);
+
+    writeSettings(QStringLiteral("HOST=antigo\r\nOUTRA=mantida\r\n"));
+    Quarvel window(settingsPath());
+    window.setBoxText(SettingsKey::Host, QStringLiteral("Servidor"));
+    window.setBoxText(SettingsKey::Banco, QStringLiteral("erp2"));
+    window.setBoxText(SettingsKey::Porta, QStringLiteral("3307"));
+    window.setBoxText(SettingsKey::Usuario, QStringLiteral("ADMIN"));
+    window.setBoxText(SettingsKey::Senha, QStringLiteral("Senha"));
+    control<NumberBox>(window, QStringLiteral("empresa"))->setValue(5);
+    control<NumberBox>(window, QStringLiteral("usuario"))->setValue(0);
+    control<DateBox>(window, QStringLiteral("DateEdit1"))->setText(QStringLiteral("01/11/2019"));
+    control<NumberBox>(window, QStringLiteral("tipomovimento"))->setValue(0);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    ModalWatcher watcher;
+    if (closeBox)
+        window.windowHandle()->close();
+    else
+        control<QPushButton>(window, QStringLiteral("Button1"))->click();
+
+    QCOMPARE(watcher.texts(), QStringList());
+    QVERIFY(!window.isVisible());
+    QCOMPARE(savedValue(QStringLiteral("HOST")), QStringLiteral("Servidor"));
+    QCOMPARE(savedValue(QStringLiteral("BANCO")), QStringLiteral("erp2"));
+    QCOMPARE(savedValue(QStringLiteral("PORTA")), QStringLiteral("3307"));
+    QCOMPARE(savedValue(QStringLiteral("USUARIO")), QStringLiteral("admin"));
+    QCOMPARE(savedValue(QStringLiteral("SENHA")), QStringLiteral("senha"));
+    QCOMPARE(savedValue(QStringLiteral("EMPRESA")), QStringLiteral("5"));
+    QCOMPARE(savedValue(QStringLiteral("USUARIO_COMISSAO")), QString(""));
+    QCOMPARE(savedValue(QStringLiteral("DATABASE")), QStringLiteral("01/11/2019"));
+    QCOMPARE(savedValue(QStringLiteral("TIPOMOVIMENTO")), QStringLiteral("0"));
+    QCOMPARE(savedValue(QStringLiteral("OUTRA")), QStringLiteral("mantida"));
+}
+
+void TestMainWindow::unwritableSettings_data() {
+    QTest::addColumn<bool>("parentIsFile");
+    QTest::addColumn<QString>("action");
+
+    for (bool parentIsFile : {false, true}) {
+        const char* where = parentIsFile ? "parent is a file" : "directory in the file's place";
+        for (const char* action : {"Cancelar", "close box", "Salvar"})
+            QTest::addRow("%s, %s", where, action) << parentIsFile << QString::fromLatin1(action);
+    }
+}
+
+void TestMainWindow::unwritableSettings() {
+    QFETCH(bool, parentIsFile);
+    QFETCH(QString, action);
+
+    QString path;
+    if (parentIsFile) {
+        QFile plain(m_dir->filePath(QStringLiteral("plain")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        path = plain.fileName() + QStringLiteral("/ERP.INI");
+    } else {
+        path = settingsPath();
+        QVERIFY(QDir().mkdir(path));
+    }
+
+    Quarvel window(path);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ModalWatcher watcher;
+    if (action == QLatin1String("close box"))
+        window.windowHandle()->close();
+    else
+        control<QPushButton>(window,
+                             action == QLatin1String("Salvar") ? QStringLiteral("Button2") : QStringLiteral("Button1"))
+            ->click();
+
+    QCOMPARE(watcher.texts(), QStringList{QStringLiteral("Unable to write to %1.").arg(path)});
+    QCOMPARE(watcher.boxes.first().title, AppTitle);
+    QCOMPARE(watcher.boxes.first().icon, QMessageBox::Critical);
+    QVERIFY(window.isVisible());
+}
+
+void TestMainWindow::invalidDateIsShown() {
+    Quarvel window(settingsPath());
+    QVERIFY(activate(window));
+    auto* date = control<DateBox>(window, QStringLiteral("DateEdit1"));
+    QVERIFY(date);
+    date->lineEdit()->setFocus(Qt::OtherFocusReason);
+    date->lineEdit()->home(false);
+    QTest::keyClicks(date->lineEdit(), QStringLiteral("1234"));
+
+    ModalWatcher watcher;
+    control<QWidget>(window, QStringLiteral("empresa"))->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(watcher.boxes.size(), 1);
+    QCOMPARE(watcher.boxes.first().text, QStringLiteral("'12/34/    ' is not a valid date."));
+    QCOMPARE(watcher.boxes.first().title, AppTitle);
+    QCOMPARE(watcher.boxes.first().icon, QMessageBox::Critical);
+    QCOMPARE(date->text(), QStringLiteral("12/34/    "));
+}
+
+void TestMainWindow::runMessageBox() {
+    Quarvel window(settingsPath());
+    ModalWatcher watcher;
+    RunWindow& run = window;
+    run.showMessage(QStringLiteral("Erro na consulta SQL. ERRO: <tabela> & cia"));
+    QCOMPARE(watcher.boxes.size(), 1);
+    const ShownBox box = watcher.boxes.first();
+    QCOMPARE(box.text, QStringLiteral("Erro na consulta SQL. ERRO: <tabela> & cia"));
+    QCOMPARE(box.title, AppTitle);
+    QCOMPARE(box.icon, QMessageBox::NoIcon);
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+}
+
+// ---- runs against the database
+
+void TestMainWindow::completeRunClosesWindow_data() {
+    QTest::addColumn<bool>("byTimer");
+    QTest::newRow("timed run") << true;
+    QTest::newRow("gerar") << false;
+}
+
+void TestMainWindow::completeRunClosesWindow() {
+    QFETCH(bool, byTimer);
+
+    ErpTestDatabase db;
+    if (!db.isReady())
+        QFAIL(qPrintable(db.error()));
+    Quarvel window(settingsPath());
+    fillConnection(window, db.connection());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ModalWatcher watcher;
+    auto* timer = window.findChild<QTimer*>(QStringLiteral("Timer1"));
+    if (byTimer)
+        window.Timer1Timer();
+    else
+        window.Button3Click();
+
+    QCOMPARE(watcher.texts(), QStringList());
+    QVERIFY(!window.isVisible());
+    QVERIFY(!window.isRunning());
+    QCOMPARE(timer->isActive(), !byTimer);
+    auto* bar = control<QProgressBar>(window, QStringLiteral("ProgressBar1"));
+    QCOMPARE(bar->maximum(), 0);
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(savedValue(QStringLiteral("HOST")), db.connection().host);
+    QCOMPARE(savedValue(QStringLiteral("BANCO")), db.connection().database);
+}
+
+// The close at the end of a run fails to save: the operator reads why once, the window
+// stays, and the timer tries again.
+void TestMainWindow::completeRunWithUnwritableSettingsIsRepeated() {
+    ErpTestDatabase db;
+    if (!db.isReady())
+        QFAIL(qPrintable(db.error()));
+    QVERIFY(QDir().mkdir(settingsPath()));
+    Quarvel window(settingsPath());
+    fillConnection(window, db.connection());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* timer = window.findChild<QTimer*>(QStringLiteral("Timer1"));
+
+    ModalWatcher watcher;
+    const QString expected = QStringLiteral("Unable to write to %1.").arg(settingsPath());
+    window.Timer1Timer();
+    QCOMPARE(watcher.texts(), QStringList{expected});
+    QVERIFY(window.isVisible());
+    QVERIFY(timer->isActive());
+    QVERIFY(!window.isRunning());
+
+    window.Timer1Timer();
+    QCOMPARE(watcher.texts(), (QStringList{expected, expected}));
+    QVERIFY(timer->isActive());
+}
+
+void TestMainWindow::requestDuringRunIsIgnored_data() {
+    QTest::addColumn<bool>("tick");
+    QTest::newRow("timer tick") << true;
+    QTest::newRow("gerar") << false;
+}
+
+void TestMainWindow::requestDuringRunIsIgnored() {
+    QFETCH(bool, tick);
+
+    ErpTestDatabase db;
+    if (!db.isReady())
+        QFAIL(qPrintable(db.error()));
+    // One order of the current month; its interest eats its value, so the run walks it
+    // (letting events through once) and pays nothing.
+    QVERIFY2(db.run(QStringLiteral(
+                 "INSERT INTO grupo (codigo, geracomissao) VALUES (1, 'S');\n"
+                 "INSERT INTO produto (codigo, grupo) VALUES (1, 1);\n"
+                 "INSERT INTO cliente (codigo, cliente) VALUES (10, 0);\n"
+                 "INSERT INTO pedido (codigo, cliente, data_encerrado, status, perccomissao) "
+                 "VALUES (100, 10, CURRENT_DATE, 'F', 100);\n"
+                 "INSERT INTO items_pedido (pedido, produto, total, juroscheque) VALUES (100, 1, 50, 50);\n")),
+             qPrintable(db.error()));
+
+    Quarvel window(settingsPath());
+    fillConnection(window, db.connection());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* timer = window.findChild<QTimer*>(QStringLiteral("Timer1"));
+    ModalWatcher watcher;
+
+    bool requested = false;
+    bool runningThen = false;
+    bool openAfterRequest = false;
+    QTimer::singleShot(0, &window, [&] {
+        requested = true;
+        runningThen = window.isRunning();
+        if (tick)
+            window.Timer1Timer();
+        else
+            window.Button3Click();
+        // A second run would have walked the order and closed the window by now.
+        openAfterRequest = window.isVisible();
+    });
+    window.Button3Click();
+
+    QVERIFY(requested);
+    QVERIFY(runningThen);
+    QVERIFY(openAfterRequest);
+    QVERIFY(timer->isActive()); // a timed second run would have stopped the timer
+    QCOMPARE(watcher.texts(), QStringList());
+    QVERIFY(!window.isVisible());
+    auto* bar = control<QProgressBar>(window, QStringLiteral("ProgressBar1"));
+    QCOMPARE(bar->maximum(), 1);
+    QCOMPARE(bar->value(), 1);
+}
+
+void TestMainWindow::cancelDuringRun() {
+    ErpTestDatabase db;
+    if (!db.isReady())
+        QFAIL(qPrintable(db.error()));
+    QVERIFY2(db.run(QStringLiteral("INSERT INTO grupo (codigo, geracomissao) VALUES (1, 'S');\n"
+                                   "INSERT INTO produto (codigo, grupo) VALUES (1, 1);\n"
+                                   "INSERT INTO cliente (codigo, cliente) VALUES (10, 0), (11, 0);\n"
+                                   "INSERT INTO pedido (codigo, cliente, data_encerrado, status) VALUES "
+                                   "(100, 10, CURRENT_DATE, 'F'), (101, 11, CURRENT_DATE, 'F');\n"
+                                   "INSERT INTO items_pedido (pedido, produto, total, juroscheque) VALUES "
+                                   "(100, 1, 50, 50), (101, 1, 20, 30);\n")),
+             qPrintable(db.error()));
+
+    Quarvel window(settingsPath());
+    fillConnection(window, db.connection());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ModalWatcher watcher;
+
+    bool visibleAfterCancel = true;
+    QString savedAtCancel;
+    QTimer::singleShot(0, &window, [&] {
+        control<QPushButton>(window, QStringLiteral("Button1"))->click();
+        visibleAfterCancel = window.isVisible();
+        savedAtCancel = savedValue(QStringLiteral("BANCO"));
+    });
+    window.Button3Click();
+
+    QVERIFY(!visibleAfterCancel);
+    QCOMPARE(savedAtCancel, db.connection().database);
+    QCOMPARE(watcher.texts(), QStringList());
+    QVERIFY(!window.isRunning());
+    QVERIFY(!window.isVisible());
+    auto* bar = control<QProgressBar>(window, QStringLiteral("ProgressBar1"));
+    QCOMPARE(bar->maximum(), 2); // the walk went on to its end
+    QCOMPARE(bar->value(), 2);
+}
+
+void TestMainWindow::failingTimedRunShowsOneDisplay() {
+    ErpTestDatabase db;
+    if (!db.isReady())
+        QFAIL(qPrintable(db.error()));
+    QVERIFY2(db.run(QStringLiteral("DROP TABLE grupo;\n")), qPrintable(db.error()));
+
+    Quarvel window(settingsPath());
+    fillConnection(window, db.connection());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* timer = window.findChild<QTimer*>(QStringLiteral("Timer1"));
+
+    // While the first display is open a tick arrives; the display stays until it was handled.
+    ModalWatcher watcher;
+    bool ticked = false;
+    bool runningAtTick = true;
+    watcher.onShown = [&](int index) {
+        if (index == 0) {
+            QTimer::singleShot(0, &window, [&] {
+                runningAtTick = window.isRunning();
+                window.Timer1Timer();
+                ticked = true;
+            });
+        }
+    };
+    watcher.mayClose = [&](int index) { return index > 0 || ticked; };
+
+    const QString expected = QStringLiteral("Table '%1.grupo' doesn't exist.").arg(db.connection().database);
+    window.Timer1Timer();
+    QVERIFY(ticked);
+    QVERIFY(!runningAtTick);
+    QCOMPARE(watcher.texts(), QStringList{expected});
+    QCOMPARE(watcher.boxes.first().title, AppTitle);
+    QCOMPARE(watcher.boxes.first().icon, QMessageBox::Critical);
+    QVERIFY(watcher.boxes.first().hadParent);
+    QVERIFY(timer->isActive());
+    QVERIFY(window.isVisible());
+    QVERIFY(!window.isRunning());
+
+    // The first tick after the display was closed runs again.
+    watcher.onShown = nullptr;
+    window.Timer1Timer();
+    QCOMPARE(watcher.texts(), (QStringList{expected, expected}));
+    QVERIFY(timer->isActive());
+    QVERIFY(window.isVisible());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
