@@ -1,4 +1,65 @@
-// Differential graduation bonus up the sponsor chain.
+// Differential graduation bonus up the sponsor chain: each member whose graduation beats
+// the highest percentage met so far below it on the chain earns the difference on the
+// order's net value.
 #include "CommissionGenerator.h"
 
-void CommissionGenerator::LancaBonificacao(qint64, qint64, double&, double) {}
+#include "CommissionStatements.h"
+#include "QueryValues.h"
+#include "Rounding.h"
+
+#include <QSet>
+
+void CommissionGenerator::LancaBonificacao(qint64 pedido, qint64 membro, double& maximo, double valorLiquido) {
+    // The lookup has a query of its own so that the walk never shares a result with the
+    // statements that write the records.
+    QSqlQuery lookup(con);
+    lookup.setForwardOnly(true);
+
+    // A sponsor chain edited by hand can come back on itself; a member met a second time
+    // can never earn again (the maximum never falls), so the walk ends there. The buyer is
+    // not walked: a loop through the buyer reaches it once, like any upline member.
+    QSet<qint64> lookedUp;
+
+    while (membro != 0 && !lookedUp.contains(membro)) {
+        lookedUp.insert(membro);
+
+        // Inner join: no graduation, or a graduation without a row, gives no row, which reads
+        // as percentage 0 and sponsor 0 and so ends the walk.
+        exec(lookup, bonusMemberStatement(membro));
+        lookup.next();
+        const qint64 codigo = codeAt(lookup, columnIndex(lookup, QStringLiteral("codigo")));
+        const qint64 patrocinador = codeAt(lookup, columnIndex(lookup, QStringLiteral("cliente")));
+        const double percentual = numberAt(lookup, columnIndex(lookup, QStringLiteral("percentual")));
+        lookup.finish();
+
+        if (percentual > maximo) {
+            const double diferenca = percentual - maximo;
+            maximo = percentual;
+
+            CommissionRecord record;
+            record.empresa = m_window.company();
+            record.usuario = m_window.commissionUser();
+            record.data = m_clock();
+            record.dataMovimento = record.data;
+            record.movimento = pedido;
+            record.tipo = QStringLiteral("BONIFICACAO");
+            record.cliente = codigo;
+            record.valor = valorLiquido;
+            record.comissao = ArredondaValor(-2, percentageOf(valorLiquido, diferenca));
+            record.percentual = diferenca;
+            record.nivel = 0;
+
+            // The removal names no company: the member's open bonus for the order is replaced
+            // whichever company wrote it. Closed bonuses are never touched.
+            replaceOpenRecord(
+                [&] {
+                    Query2.finish();
+                    exec(Query2, openBonusRemoval(pedido, codigo));
+                    return true;
+                },
+                m_bonusInsert, record);
+        }
+
+        membro = patrocinador;
+    }
+}

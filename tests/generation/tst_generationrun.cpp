@@ -15,8 +15,9 @@
 namespace {
 
 // Groups 1 (commission) and 2 (no commission), products 10 and 20 in them, a buyer 100
-// sponsored by 50.
+// sponsored by 50, one commission level.
 const char* const Network = R"(
+insert into nivel_comissao (nivel, percentual, comissaoporvalor) values (1, 10, 0);
 insert into grupo (codigo, descricao, geracomissao) values (1, 'comissiona', 'S'), (2, 'servicos', 'N');
 insert into produto (codigo, descricao, grupo) values (10, 'kit', 1), (20, 'frete', 2);
 insert into cliente (codigo, razao, cliente, ativo, compra_minima) values (50, 'patrocinador', 0, 'S', 0);

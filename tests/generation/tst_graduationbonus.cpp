@@ -1,0 +1,361 @@
+// The graduation bonus against the real server, driven through whole generation runs: who
+// up the sponsor chain is paid and how much, how earlier bonuses are replaced, how a loop
+// in the chain ends, and what a failing write leaves behind.
+#include "support/ErpTestDatabase.h"
+#include "support/FakeRunWindow.h"
+
+#include "generation/CommissionGenerator.h"
+#include "generation/Errors.h"
+
+#include <QtTest>
+
+namespace {
+
+const QDate Clock(2031, 5, 17);
+const QString ClockText = QStringLiteral("2031-05-17");
+const QString EarlierText = QStringLiteral("2031-04-02");
+
+// One level of 0 % and orders with perccomissao 0, so the level commissions write nothing.
+// Graduation codes equal their percentages, except 7 (a graduation without a percentage),
+// 25 (2.5 %) and 775 (7.75 %); code 99 has no row.
+const char* const Base = R"(
+insert into grupo (codigo, descricao, geracomissao) values (1, 'comissiona', 'S');
+insert into produto (codigo, descricao, grupo) values (10, 'kit', 1);
+insert into nivel_comissao (nivel, percentual, comissaoporvalor) values (1, 0, 0);
+insert into graduacao_marketing (codigo, descricao, percentual) values (1, 'um', 1), (3, 'tres', 3), (5, 'cinco', 5), (7, 'sem percentual', NULL), (8, 'oito', 8), (10, 'dez', 10), (20, 'vinte', 20), (25, 'dois e meio', 2.5), (775, 'sete e tres quartos', 7.75);
+)";
+
+// Every member is inactive and far below its minimum purchase: neither counts for the bonus.
+QString member(int codigo, const QString& sponsor, const QString& graduacao) {
+    return QStringLiteral("insert into cliente (codigo, razao, cliente, ativo, compra_minima, graduacao) values "
+                          "(%1, 'membro %1', %2, 'N', 999999, %3);\n")
+        .arg(codigo)
+        .arg(sponsor, graduacao);
+}
+
+// An order of `buyer` closed today; its net value is `total` − `juros`.
+QString order(int codigo, int buyer, const QString& total, const QString& juros = QStringLiteral("NULL")) {
+    return QStringLiteral("insert into pedido (codigo, cliente, data, data_encerrado, status, perccomissao, "
+                          "tipomovimento, soma) values (%1, %2, curdate(), curdate(), 'F', 0, 1, %3);\n"
+                          "insert into items_pedido (pedido, produto, total, juroscheque) values (%1, 10, %3, %4);\n")
+        .arg(codigo)
+        .arg(buyer)
+        .arg(total, juros);
+}
+
+// Buyer 100 (graduation 20, which never pays) under 11, 12, 13, 14, 15 with 5, 3, 8, 8, 10 %.
+QString chain5381810() {
+    return member(100, "11", "20") + member(11, "12", "5") + member(12, "13", "3") + member(13, "14", "8") +
+           member(14, "15", "8") + member(15, "0", "10");
+}
+
+// A bonus row as ErpTestDatabase::commissions() lists it, for company 4 and user 9.
+QString bonus(int cliente, const QString& valor, const QString& comissao, const QString& perc,
+              const QString& date = ClockText, int movimento = 1) {
+    return QStringLiteral("4|9|%1|%2|BONIFICACAO|%3|%4|%5|%6|A|S|0")
+        .arg(date)
+        .arg(movimento)
+        .arg(cliente)
+        .arg(valor, comissao, perc);
+}
+
+QString insertRecord(const QString& row) {
+    const QStringList c = row.split('|');
+    return QStringLiteral("insert into comissao_clie (empresa, usuario, data, data_movimento, movimento, tipo, "
+                          "cliente, valor, comissao, percentual, status, previsao, nivel) values (%1, %2, '%3', '%3', "
+                          "%4, '%5', %6, %7, %8, %9, '%10', '%11', %12);\n")
+        .arg(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8])
+        .arg(c[9], c[10], c[11]);
+}
+
+QStringList bonuses(ErpTestDatabase& db) {
+    QStringList rows = db.commissions();
+    rows.removeIf([](const QString& row) { return !row.contains(QStringLiteral("|BONIFICACAO|")); });
+    return rows;
+}
+
+FakeRunWindow runWindow(const ErpTestDatabase& db) {
+    FakeRunWindow window(db.connection());
+    window.empresa = 4;
+    window.usuario = 9;
+    return window;
+}
+
+} // namespace
+
+class TestGraduationBonus : public QObject {
+    Q_OBJECT
+
+private slots:
+    void paysTheDifferencesUpTheChain_data();
+    void paysTheDifferencesUpTheChain();
+    void eachOrderStartsItsOwnWalk();
+    void runningMaximumHandedIn_data();
+    void runningMaximumHandedIn();
+    void secondRunReplacesOnlyWhatItEarnsAgain_data();
+    void secondRunReplacesOnlyWhatItEarnsAgain();
+    void removalTouchesOnlyOpenBonusesOfThePaidMember_data();
+    void removalTouchesOnlyOpenBonusesOfThePaidMember();
+    void failingWriteEndsTheRunAndKeepsTheEarlierBonus_data();
+    void failingWriteEndsTheRunAndKeepsTheEarlierBonus();
+};
+
+void TestGraduationBonus::paysTheDifferencesUpTheChain_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("5, 3, 8, 8, 10 pays the first, third and fifth the differences")
+        << chain5381810() + order(1, 100, "1000")
+        << QStringList{bonus(11, "1000", "50", "5"), bonus(13, "1000", "30", "3"), bonus(15, "1000", "20", "2")};
+    QTest::newRow("valor is the net value: items less cheque interest")
+        << member(100, "11", "NULL") + member(11, "0", "5") + order(1, 100, "1030", "30")
+        << QStringList{bonus(11, "1000", "50", "5")};
+    QTest::newRow("sponsor without graduation ends the walk")
+        << member(100, "11", "NULL") + member(11, "12", "5") + member(12, "13", "NULL") + member(13, "0", "10") +
+               order(1, 100, "1000")
+        << QStringList{bonus(11, "1000", "50", "5")};
+    QTest::newRow("graduation code without a row ends the walk")
+        << member(100, "11", "NULL") + member(11, "12", "5") + member(12, "13", "99") + member(13, "0", "10") +
+               order(1, 100, "1000")
+        << QStringList{bonus(11, "1000", "50", "5")};
+    QTest::newRow("first sponsor without graduation: nobody above is paid")
+        << member(100, "11", "10") + member(11, "12", "NULL") + member(12, "0", "10") + order(1, 100, "1000")
+        << QStringList{};
+    QTest::newRow("graduation row without a percentage pays nothing and the walk goes on")
+        << member(100, "11", "NULL") + member(11, "12", "7") + member(12, "0", "5") + order(1, 100, "1000")
+        << QStringList{bonus(12, "1000", "50", "5")};
+    // Member 0 exists with a graduation: looking it up would pay it.
+    QTest::newRow("buyer without sponsor: no lookup, no bonus")
+        << member(0, "0", "5") + member(100, "0", "10") + order(1, 100, "1000") << QStringList{};
+    QTest::newRow("sponsor NULL at the top ends the chain")
+        << member(100, "11", "NULL") + member(11, "NULL", "5") + order(1, 100, "1000")
+        << QStringList{bonus(11, "1000", "50", "5")};
+    QTest::newRow("sponsor code of no client: nothing")
+        << member(100, "77", "10") + order(1, 100, "1000") << QStringList{};
+    QTest::newRow("fractional percentages: 2.5 then 5.25 more on 99.99")
+        << member(100, "11", "NULL") + member(11, "12", "25") + member(12, "0", "775") + order(1, 100, "99.99")
+        << QStringList{bonus(11, "99.99", "2.5", "2.5"), bonus(12, "99.99", "5.25", "5.25")};
+    QTest::newRow("0.285 rounds half up to 0.29")
+        << member(100, "11", "NULL") + member(11, "0", "1") + order(1, 100, "30", "1.50")
+        << QStringList{bonus(11, "28.5", "0.29", "1")};
+    QTest::newRow("bonus rounding to 0.00 is written and still raises the maximum")
+        << member(100, "11", "NULL") + member(11, "12", "1") + member(12, "13", "1") + member(13, "0", "3") +
+               order(1, 100, "0.40")
+        << QStringList{bonus(11, "0.4", "0", "1"), bonus(13, "0.4", "0.01", "2")};
+    QTest::newRow("loop A, B, A ends after both are paid")
+        << member(100, "11", "NULL") + member(11, "12", "5") + member(12, "11", "8") + order(1, 100, "1000")
+        << QStringList{bonus(11, "1000", "50", "5"), bonus(12, "1000", "30", "3")};
+    QTest::newRow("member sponsoring itself is paid once")
+        << member(100, "11", "NULL") + member(11, "11", "5") + order(1, 100, "1000")
+        << QStringList{bonus(11, "1000", "50", "5")};
+    QTest::newRow("loop through the buyer pays the buyer once, as an upline member")
+        << member(100, "11", "10") + member(11, "100", "5") + order(1, 100, "1000")
+        << QStringList{bonus(100, "1000", "50", "5"), bonus(11, "1000", "50", "5")};
+}
+
+void TestGraduationBonus::paysTheDifferencesUpTheChain() {
+    QFETCH(QString, script);
+    QFETCH(QStringList, expected);
+
+    ErpTestDatabase db;
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    QVERIFY2(db.run(Base + script), qPrintable(db.error()));
+
+    FakeRunWindow window = runWindow(db);
+    CommissionGenerator generator(window);
+    generator.setClock([] { return Clock; });
+    generator.ProcessaPedidos();
+
+    QVERIFY(window.messages.isEmpty());
+    QCOMPARE(window.closes, 1);
+    expected.sort();
+    QCOMPARE(bonuses(db), expected);
+    // Written on the generator's date, not the order's closing date.
+    const QStringList writtenOn = db.rows("select distinct data from comissao_clie where tipo = 'BONIFICACAO'");
+    QCOMPARE(writtenOn, expected.isEmpty() ? QStringList() : QStringList{ClockText});
+}
+
+void TestGraduationBonus::eachOrderStartsItsOwnWalk() {
+    ErpTestDatabase db;
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    // Both buyers sit under the same loop 11 → 12 → 11.
+    QVERIFY2(db.run(Base + member(100, "11", "NULL") + member(101, "11", "NULL") + member(11, "12", "5") +
+                    member(12, "11", "8") + order(1, 100, "1000") + order(2, 101, "200")),
+             qPrintable(db.error()));
+
+    FakeRunWindow window = runWindow(db);
+    CommissionGenerator generator(window);
+    generator.setClock([] { return Clock; });
+    generator.ProcessaPedidos();
+
+    QStringList expected{bonus(11, "1000", "50", "5"), bonus(11, "200", "10", "5", ClockText, 2),
+                         bonus(12, "1000", "30", "3"), bonus(12, "200", "6", "3", ClockText, 2)};
+    expected.sort();
+    QCOMPARE(bonuses(db), expected);
+}
+
+void TestGraduationBonus::runningMaximumHandedIn_data() {
+    QTest::addColumn<double>("maximum");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<double>("maximumAfter");
+
+    QTest::newRow("from 0") << 0.0
+                            << QStringList{bonus(11, "1000", "50", "5"), bonus(13, "1000", "30", "3"),
+                                           bonus(15, "1000", "20", "2")}
+                            << 10.0;
+    QTest::newRow("from 6 only 8 and 10 pay")
+        << 6.0 << QStringList{bonus(13, "1000", "20", "2"), bonus(15, "1000", "20", "2")} << 10.0;
+    QTest::newRow("from 12 nobody pays and the maximum stays") << 12.0 << QStringList{} << 12.0;
+}
+
+void TestGraduationBonus::runningMaximumHandedIn() {
+    QFETCH(double, maximum);
+    QFETCH(QStringList, expected);
+    QFETCH(double, maximumAfter);
+
+    ErpTestDatabase db;
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    QVERIFY2(db.run(Base + chain5381810()), qPrintable(db.error()));
+
+    FakeRunWindow window = runWindow(db);
+    CommissionGenerator generator(window);
+    generator.setClock([] { return Clock; });
+    generator.ProcessaPedidos(); // no order: only connects, and leaves the connection open
+    QVERIFY(generator.connection().isOpen());
+
+    generator.LancaBonificacao(1, 11, maximum, 1000);
+    QCOMPARE(maximum, maximumAfter);
+    QCOMPARE(bonuses(db), expected);
+}
+
+void TestGraduationBonus::secondRunReplacesOnlyWhatItEarnsAgain_data() {
+    QTest::addColumn<QString>("between");
+    QTest::addColumn<QStringList>("expected");
+
+    // First run: 11 earns 50 (5 %), 12 earns 30 (3 %), on the earlier date.
+    QTest::newRow("unchanged data: the same bonuses once, rewritten")
+        << QString() << QStringList{bonus(11, "1000", "50", "5"), bonus(12, "1000", "30", "3")};
+    QTest::newRow("member below raised: the passed-over member keeps its open bonus")
+        << "update cliente set graduacao = 8 where codigo = 11;"
+        << QStringList{bonus(11, "1000", "80", "8"), bonus(12, "1000", "30", "3", EarlierText)};
+    QTest::newRow("walk now ends below both: their open bonuses stay")
+        << "update cliente set graduacao = NULL where codigo = 11;"
+        << QStringList{bonus(11, "1000", "50", "5", EarlierText), bonus(12, "1000", "30", "3", EarlierText)};
+}
+
+void TestGraduationBonus::secondRunReplacesOnlyWhatItEarnsAgain() {
+    QFETCH(QString, between);
+    QFETCH(QStringList, expected);
+
+    ErpTestDatabase db;
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    QVERIFY2(
+        db.run(Base + member(100, "11", "NULL") + member(11, "12", "5") + member(12, "0", "8") + order(1, 100, "1000")),
+        qPrintable(db.error()));
+
+    FakeRunWindow window = runWindow(db);
+    CommissionGenerator generator(window);
+    QDate today = QDate::fromString(EarlierText, Qt::ISODate);
+    generator.setClock([&today] { return today; });
+    generator.ProcessaPedidos();
+    QCOMPARE(bonuses(db),
+             QStringList({bonus(11, "1000", "50", "5", EarlierText), bonus(12, "1000", "30", "3", EarlierText)}));
+
+    if (!between.isEmpty())
+        QVERIFY2(db.run(between), qPrintable(db.error()));
+    today = Clock;
+    generator.ProcessaPedidos();
+
+    expected.sort();
+    QCOMPARE(bonuses(db), expected);
+}
+
+void TestGraduationBonus::removalTouchesOnlyOpenBonusesOfThePaidMember_data() {
+    QTest::addColumn<QString>("earlier");
+    QTest::addColumn<bool>("removed");
+
+    // 11 is paid; the walk ends at 12, which has no graduation, below 13.
+    QTest::newRow("open bonus of the member is removed") << "4|9|2020-01-02|1|BONIFICACAO|11|500|7|1|A|S|0" << true;
+    QTest::newRow("open bonus of another company is removed")
+        << "2|5|2020-01-02|1|BONIFICACAO|11|500|7|1|A|S|0" << true;
+    QTest::newRow("closed bonus stays beside the new open one")
+        << "4|9|2020-01-02|1|BONIFICACAO|11|500|7|1|F|S|0" << false;
+    QTest::newRow("bonus neither open nor closed stays") << "4|9|2020-01-02|1|BONIFICACAO|11|500|7|1|X|S|0" << false;
+    QTest::newRow("open bonus of another order stays") << "4|9|2020-01-02|2|BONIFICACAO|11|500|7|1|A|S|0" << false;
+    QTest::newRow("open level commission of the member stays") << "4|9|2020-01-02|1|PEDIDO|11|500|7|1|A|S|1" << false;
+    QTest::newRow("open bonus of a member above the end of the walk stays")
+        << "4|9|2020-01-02|1|BONIFICACAO|13|500|7|1|A|S|0" << false;
+}
+
+void TestGraduationBonus::removalTouchesOnlyOpenBonusesOfThePaidMember() {
+    QFETCH(QString, earlier);
+    QFETCH(bool, removed);
+
+    ErpTestDatabase db;
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    QVERIFY2(db.run(Base + member(100, "11", "NULL") + member(11, "12", "5") + member(12, "13", "NULL") +
+                    member(13, "0", "10") + order(1, 100, "1000") + insertRecord(earlier)),
+             qPrintable(db.error()));
+
+    FakeRunWindow window = runWindow(db);
+    CommissionGenerator generator(window);
+    generator.setClock([] { return Clock; });
+    generator.ProcessaPedidos();
+
+    QStringList expected{bonus(11, "1000", "50", "5")};
+    if (!removed)
+        expected << earlier;
+    expected.sort();
+    QCOMPARE(db.commissions(), expected);
+}
+
+void TestGraduationBonus::failingWriteEndsTheRunAndKeepsTheEarlierBonus_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("condition");
+    QTest::addColumn<QStringList>("expected");
+
+    // Chain 11 (5 %), 12 (8 %), 13 (10 %); 11 and 12 hold open bonuses of an earlier run.
+    const QString earlier11 = bonus(11, "1000", "40", "4", EarlierText);
+    const QString earlier12 = bonus(12, "1000", "20", "2", EarlierText);
+    QTest::newRow("insert of the first member fails")
+        << "INSERT"
+        << "NEW.tipo = 'BONIFICACAO' and NEW.cliente = 11" << QStringList{earlier11, earlier12};
+    QTest::newRow("insert of the second member fails: the first one's new bonus stays")
+        << "INSERT"
+        << "NEW.tipo = 'BONIFICACAO' and NEW.cliente = 12" << QStringList{bonus(11, "1000", "50", "5"), earlier12};
+    QTest::newRow("removal for the second member fails")
+        << "DELETE"
+        << "OLD.tipo = 'BONIFICACAO' and OLD.cliente = 12" << QStringList{bonus(11, "1000", "50", "5"), earlier12};
+}
+
+void TestGraduationBonus::failingWriteEndsTheRunAndKeepsTheEarlierBonus() {
+    QFETCH(QString, operation);
+    QFETCH(QString, condition);
+    QFETCH(QStringList, expected);
+
+    ErpTestDatabase db;
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    QVERIFY2(db.run(Base + member(100, "11", "NULL") + member(11, "12", "5") + member(12, "13", "8") +
+                    member(13, "0", "10") + order(1, 100, "1000") +
+                    insertRecord(bonus(11, "1000", "40", "4", EarlierText)) +
+                    insertRecord(bonus(12, "1000", "20", "2", EarlierText))),
+             qPrintable(db.error()));
+    QVERIFY2(db.failOnCommission(operation, condition, "bonificacao recusada"), qPrintable(db.error()));
+
+    FakeRunWindow window = runWindow(db);
+    CommissionGenerator generator(window);
+    generator.setClock([] { return Clock; });
+    try {
+        generator.ProcessaPedidos();
+        QFAIL("the run went on past a failing write");
+    } catch (const DatabaseError& error) {
+        QCOMPARE(error.message(), QStringLiteral("bonificacao recusada"));
+    }
+    QCOMPARE(window.closes, 0);
+    QVERIFY(window.messages.isEmpty());
+    expected.sort();
+    QCOMPARE(bonuses(db), expected);
+}
+
+QTEST_GUILESS_MAIN(TestGraduationBonus)
+#include "tst_graduationbonus.moc"
