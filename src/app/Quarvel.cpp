@@ -69,6 +69,9 @@ Quarvel::Quarvel(const QString& settingsPath, QWidget* parent)
     setWindowTitle(QStringLiteral("Quarvel Automático MMN"));
     // The operators' screens were laid out for this font; where it is missing the nearest
     // sans-serif at the same pixel size keeps the boxes' text inside their borders.
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"),
+                                QStringLiteral("Arimo"), QStringLiteral("Arial"), QStringLiteral("Helvetica")});
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
@@ -109,7 +112,9 @@ void Quarvel::createControls() {
     bold.setBold(true);
     Label10->setFont(bold);
     QPalette red = Label10->palette();
+    // On the button-face background a label draws with the button-text role.
     red.setColor(QPalette::WindowText, Qt::red);
+    red.setColor(QPalette::ButtonText, Qt::red);
     Label10->setPalette(red);
 
     Label1 = label(this, "Label1", QStringLiteral("Empresa:"), 68, 37, 44, 13);
