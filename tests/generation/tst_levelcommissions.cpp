@@ -1,0 +1,648 @@
+// Level commissions against the real server: who up the sponsor chain is paid, at which
+// level and how much; what earlier records do to a new one; the sponsor lookup; the
+// statement runner; and how failures end or spare the run.
+#include "support/ErpTestDatabase.h"
+#include "support/FakeRunWindow.h"
+
+#include "generation/CommissionGenerator.h"
+#include "generation/CommissionStatements.h"
+#include "generation/Errors.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtTest>
+
+namespace {
+
+// Every order of the fixtures is closed on this day; the runs select from the first of the
+// month on, so the rows compared carry fixed dates.
+const QDate Closing(2024, 3, 15);
+const QDate RunStart(2024, 3, 1);
+const QDate Today(2024, 3, 20);
+
+const QString CheckFailure = QStringLiteral("Erro na consulta SQL. ERRO: ");
+const QString NoLevels = QStringLiteral("Atenção! É necessário definir os níveis de comissão para poder continuar!");
+
+// One commission group and one product in it. Members carry no graduation, so the run
+// writes no bonus beside the level records.
+const QString Catalogue =
+    QStringLiteral("insert into grupo (codigo, descricao, geracomissao) values (1, 'comissiona', 'S');\n"
+                   "insert into produto (codigo, descricao, grupo) values (10, 'kit', 1);\n");
+
+// `ativo` and `minimo` are SQL literals, so NULL can be given.
+QString member(int codigo, const QString& patrocinador, const QString& ativo = QStringLiteral("'S'"),
+               const QString& minimo = QStringLiteral("0")) {
+    return QStringLiteral("insert into cliente (codigo, razao, cliente, ativo, compra_minima, graduacao) "
+                          "values (%1, 'membro', %2, %3, %4, NULL);\n")
+        .arg(QString::number(codigo), patrocinador, ativo, minimo);
+}
+
+QString member(int codigo, int patrocinador, const QString& ativo = QStringLiteral("'S'"),
+               const QString& minimo = QStringLiteral("0")) {
+    return member(codigo, QString::number(patrocinador), ativo, minimo);
+}
+
+// The buyer 100 and its sponsors upward, each sponsoring the one before; the last has none.
+QString chain(const QList<int>& sponsors) {
+    QString script = member(100, sponsors.isEmpty() ? 0 : sponsors.first());
+    for (qsizetype i = 0; i < sponsors.size(); ++i)
+        script += member(sponsors.at(i), i + 1 < sponsors.size() ? sponsors.at(i + 1) : 0);
+    return script;
+}
+
+QString level(int nivel, const QString& percentual, int porValor = 0) {
+    return QStringLiteral("insert into nivel_comissao (nivel, percentual, comissaoporvalor) values (%1, %2, %3);\n")
+        .arg(QString::number(nivel), percentual, QString::number(porValor));
+}
+
+// A closed order with one commission item: its net value is `total`.
+QString order(int codigo, int cliente, const QString& total, const QString& perccomissao = QStringLiteral("50"),
+              const QString& soma = QStringLiteral("0")) {
+    return QStringLiteral("insert into pedido (codigo, cliente, data, data_encerrado, status, perccomissao, "
+                          "tipomovimento, soma) values (%1, %2, '2024-03-15', '2024-03-15', 'F', %3, 1, %4);\n"
+                          "insert into items_pedido (pedido, produto, total) values (%1, 10, %5);\n")
+        .arg(QString::number(codigo), QString::number(cliente), perccomissao, soma, total);
+}
+
+// An order without commission items: the run does not walk it, but its `soma` counts
+// towards its client's minimum purchase.
+QString purchase(int codigo, int cliente, const QString& soma, const QString& closedOn,
+                 const QString& status = QStringLiteral("F")) {
+    return QStringLiteral("insert into pedido (codigo, cliente, data, data_encerrado, status, soma) "
+                          "values (%1, %2, '%4', '%4', '%5', %3);\n")
+        .arg(QString::number(codigo), QString::number(cliente), soma, closedOn, status);
+}
+
+// A commission row as ErpTestDatabase::commissions() shows it.
+QString row(int cliente, const QString& valor, const QString& comissao, const QString& percentual, int nivel,
+            int movimento = 1, int empresa = 1, const QString& status = QStringLiteral("A"),
+            const QString& tipo = QStringLiteral("PEDIDO"), int usuario = 37) {
+    return QStringList{QString::number(empresa),
+                       QString::number(usuario),
+                       QStringLiteral("2024-03-15"),
+                       QString::number(movimento),
+                       tipo,
+                       QString::number(cliente),
+                       valor,
+                       comissao,
+                       percentual,
+                       status,
+                       QStringLiteral("S"),
+                       QString::number(nivel)}
+        .join('|');
+}
+
+// A record an earlier run (or the ERP) left, written so that row() with the same
+// arguments shows it.
+QString existing(int cliente, const QString& valor, const QString& comissao, const QString& percentual, int nivel,
+                 int movimento = 1, int empresa = 1, const QString& status = QStringLiteral("A"),
+                 const QString& tipo = QStringLiteral("PEDIDO")) {
+    return QStringLiteral("insert into comissao_clie (usuario, empresa, data, data_movimento, movimento, tipo, "
+                          "cliente, valor, comissao, percentual, status, previsao, nivel) values (37, %1, "
+                          "'2024-03-16', '2024-03-15', %2, '%3', %4, %5, %6, %7, '%8', 'S', %9);\n")
+        .arg(QString::number(empresa), QString::number(movimento), tipo, QString::number(cliente), valor, comissao,
+             percentual, status, QString::number(nivel));
+}
+
+QString shortest(double value) {
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+FakeRunWindow windowFor(const ErpTestDatabase& db) {
+    FakeRunWindow window(db.connection());
+    window.setBaseDate(RunStart);
+    return window;
+}
+
+} // namespace
+
+class TestLevelCommissions : public QObject {
+    Q_OBJECT
+
+private slots:
+    void writesLevelRecords_data();
+    void writesLevelRecords();
+    void repeatedRun_data();
+    void repeatedRun();
+    void companyAndUserReadForEachRecord();
+    void directCall_data();
+    void directCall();
+    void emptyLevelTableAbortsTheRun_data();
+    void emptyLevelTableAbortsTheRun();
+    void failingCheckSkipsTheMemberAndGoesOn();
+    void failingRemovalWritesNothingForTheMember();
+    void failingInsertRollsBackTheRemovalAndEndsTheRun();
+    void failingLookupsEndTheRun_data();
+    void failingLookupsEndTheRun();
+    void sponsorLookup_data();
+    void sponsorLookup();
+    void statementRunner_data();
+    void statementRunner();
+    void statementRunnerWithoutConnection();
+};
+
+void TestLevelCommissions::writesLevelRecords_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString full = chain({11, 12, 13, 14, 15});
+    const QString order1 = order(1, 100, "1000"); // base 50 % of 1000 = 500
+
+    QTest::newRow("percentage level: 5 % of a base of 500")
+        << full + level(1, "5") + order1 << QStringList{row(11, "500", "25", "5", 1)};
+    QTest::newRow("fixed amount whatever the base; the next level a percentage")
+        << full + level(1, "10", 1) + level(2, "4") + order1 + order(2, 100, "80")
+        << QStringList{row(11, "40", "10", "10", 1, 2), row(11, "500", "10", "10", 1), row(12, "40", "1.6", "4", 2, 2),
+                       row(12, "500", "20", "4", 2)};
+    QTest::newRow("levels 1, 2 and 5 taken by position, each record with its number")
+        << full + level(5, "1") + level(1, "5") + level(2, "3") + order1
+        << QStringList{row(11, "500", "25", "5", 1), row(12, "500", "15", "3", 2), row(13, "500", "5", "1", 5)};
+    QTest::newRow("three sponsors, five levels: three records")
+        << chain({11, 12, 13}) + level(1, "5") + level(2, "4") + level(3, "3") + level(4, "2") + level(5, "1") + order1
+        << QStringList{row(11, "500", "25", "5", 1), row(12, "500", "20", "4", 2), row(13, "500", "15", "3", 3)};
+    QTest::newRow("five sponsors, two levels: two records")
+        << full + level(1, "5") + level(2, "4") + order1
+        << QStringList{row(11, "500", "25", "5", 1), row(12, "500", "20", "4", 2)};
+    QTest::newRow("sponsor missing from the clients ends the walk")
+        << member(100, 11) + member(11, 99) + level(1, "5") + level(2, "4") + order1
+        << QStringList{row(11, "500", "25", "5", 1)};
+
+    const QString levels = level(1, "5") + level(2, "3") + level(3, "1");
+    QTest::newRow("sponsor 0 ends the walk even where a client 0 exists")
+        << member(100, 11) + member(11, 0) + member(0, 12) + member(12, 0) + levels + order1
+        << QStringList{row(11, "500", "25", "5", 1)};
+    QTest::newRow("inactive member loses its level, the next is paid at the next rate")
+        << member(100, 11) + member(11, 12, "'N'") + member(12, 13) + member(13, 0) + levels + order1
+        << QStringList{row(12, "500", "15", "3", 2), row(13, "500", "5", "1", 3)};
+    QTest::newRow("active flag compared exactly: 's' and NULL are not active")
+        << member(100, 11) + member(11, 12, "'s'") + member(12, 13, "NULL") + member(13, 0) + levels + order1
+        << QStringList{row(13, "500", "5", "1", 3)};
+    QTest::newRow("member below its minimum on the closing day; earlier and open orders do not count")
+        << member(100, 11) + member(11, 12) + member(12, 13, "'S'", "100") + member(13, 0) + levels + order1 +
+               purchase(50, 12, "60", "2024-03-15") + purchase(51, 12, "200", "2024-03-14") +
+               purchase(52, 12, "100", "2024-03-15", "A") + purchase(53, 12, "300", "2024-03-16")
+        << QStringList{row(11, "500", "25", "5", 1), row(13, "500", "5", "1", 3)};
+    QTest::newRow("member reaching its minimum exactly on the closing day")
+        << member(100, 11) + member(11, 12) + member(12, 13, "'S'", "100") + member(13, 0) + levels + order1 +
+               purchase(50, 12, "60", "2024-03-15") + purchase(51, 12, "40", "2024-03-15")
+        << QStringList{row(11, "500", "25", "5", 1), row(12, "500", "15", "3", 2), row(13, "500", "5", "1", 3)};
+    QTest::newRow("negative minimum means none")
+        << member(100, 11) + member(11, 0, "'S'", "-5") + levels + order1 << QStringList{row(11, "500", "25", "5", 1)};
+    QTest::newRow("buyer below its own minimum: no record")
+        << member(100, 11, "'S'", "500") + member(11, 12) + member(12, 0) + levels +
+               order(1, 100, "1000", "50", "100") + purchase(50, 100, "1000", "2024-03-14")
+        << QStringList{};
+    QTest::newRow("buyer reaching its minimum with the day's orders")
+        << member(100, 11, "'S'", "150") + member(11, 0) + levels + order(1, 100, "1000", "50", "100") +
+               purchase(50, 100, "50", "2024-03-15")
+        << QStringList{row(11, "500", "25", "5", 1)};
+    QTest::newRow("inactive buyer still pays the upline")
+        << member(100, 11, "'N'") + member(11, 0) + levels + order1 << QStringList{row(11, "500", "25", "5", 1)};
+    QTest::newRow("level percentual 0 or NULL still writes a record")
+        << chain({11, 12}) + level(1, "0") + level(2, "NULL") + order1
+        << QStringList{row(11, "500", "0", "0", 1), row(12, "500", "0", "0", 2)};
+    QTest::newRow("perccomissao 0 or NULL writes nothing")
+        << chain({11}) + levels + order(1, 100, "1000", "0") + order(2, 100, "1000", "NULL") << QStringList{};
+
+    const double base = 33.33 * 999.99 / 100;
+    QTest::newRow("amounts written as computed, not rounded")
+        << chain({11}) + level(1, "7") + order(1, 100, "999.99", "33.33")
+        << QStringList{row(11, shortest(base), shortest(base * 7 / 100), "7", 1)};
+
+    const QString two = chain({11, 12}) + level(1, "5") + level(2, "3") + order1;
+    QTest::newRow("closed record of the same company blocks the member")
+        << two + existing(11, "1", "99", "9", 1, 1, 1, "F")
+        << QStringList{row(11, "1", "99", "9", 1, 1, 1, "F"), row(12, "500", "15", "3", 2)};
+    QTest::newRow("closed record of another company, order or kind does not block")
+        << two + existing(11, "1", "99", "9", 1, 1, 2, "F") + existing(11, "1", "98", "9", 1, 2, 1, "F") +
+               existing(11, "1", "97", "9", 0, 1, 1, "F", "BONIFICACAO")
+        << QStringList{row(11, "1", "97", "9", 0, 1, 1, "F", "BONIFICACAO"), row(11, "1", "98", "9", 1, 2, 1, "F"),
+                       row(11, "1", "99", "9", 1, 1, 2, "F"), row(11, "500", "25", "5", 1),
+                       row(12, "500", "15", "3", 2)};
+    QTest::newRow("record of another status neither blocks nor is removed")
+        << two + existing(11, "1", "99", "9", 1, 1, 1, "X")
+        << QStringList{row(11, "1", "99", "9", 1, 1, 1, "X"), row(11, "500", "25", "5", 1),
+                       row(12, "500", "15", "3", 2)};
+    QTest::newRow("earlier open record replaced; other companies' and orders' kept")
+        << two + existing(11, "1", "99", "9", 1) + existing(11, "1", "98", "9", 1, 1, 2) +
+               existing(12, "1", "97", "9", 2, 2)
+        << QStringList{row(11, "1", "98", "9", 1, 1, 2), row(11, "500", "25", "5", 1), row(12, "1", "97", "9", 2, 2),
+                       row(12, "500", "15", "3", 2)};
+    QTest::newRow("sponsor loop: one record per member, the later level's")
+        << member(100, 11) + member(11, 12) + member(12, 11) + levels + order1
+        << QStringList{row(11, "500", "5", "1", 3), row(12, "500", "15", "3", 2)};
+}
+
+void TestLevelCommissions::writesLevelRecords() {
+    QFETCH(QString, script);
+    QFETCH(QStringList, expected);
+
+    ErpTestDatabase db;
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    QVERIFY2(db.run(Catalogue + script), qPrintable(db.error()));
+    FakeRunWindow window = windowFor(db);
+    CommissionGenerator generator(window);
+    generator.setClock([] { return Today; });
+    generator.ProcessaPedidos();
+
+    expected.sort();
+    QCOMPARE(db.commissions(), expected);
+    QVERIFY(window.messages.isEmpty());
+    QCOMPARE(window.closes, 1);
+}
+
+void TestLevelCommissions::repeatedRun_data() {
+    QTest::addColumn<QString>("between");
+    QTest::addColumn<QStringList>("expected");
+
+    // Both runs see 100 -> 11 -> 12 with levels of 5 % and 3 %; the changes made between
+    // them raise the levels to 6 % and 4 %, so a replaced record shows the new rates.
+    const QString newRates = QStringLiteral("update nivel_comissao set percentual = percentual + 1;\n");
+    QTest::newRow("nothing changed: one open record each, same amounts")
+        << QString() << QStringList{row(11, "500", "25", "5", 1), row(12, "500", "15", "3", 2)};
+    QTest::newRow("new rates replace the open records")
+        << newRates << QStringList{row(11, "500", "30", "6", 1), row(12, "500", "20", "4", 2)};
+    QTest::newRow("member set inactive keeps its earlier record unchanged")
+        << newRates + "update cliente set ativo = 'N' where codigo = 11;\n"
+        << QStringList{row(11, "500", "25", "5", 1), row(12, "500", "20", "4", 2)};
+    QTest::newRow("member no longer reached keeps its earlier record")
+        << newRates + "update cliente set cliente = 0 where codigo = 11;\n"
+        << QStringList{row(11, "500", "30", "6", 1), row(12, "500", "15", "3", 2)};
+    QTest::newRow("base become 0 leaves every record")
+        << newRates + "update pedido set perccomissao = 0;\n"
+        << QStringList{row(11, "500", "25", "5", 1), row(12, "500", "15", "3", 2)};
+    QTest::newRow("record closed in between is kept and blocks its member")
+        << newRates + "update comissao_clie set status = 'F' where cliente = 11;\n"
+        << QStringList{row(11, "500", "25", "5", 1, 1, 1, "F"), row(12, "500", "20", "4", 2)};
+}
+
+void TestLevelCommissions::repeatedRun() {
+    QFETCH(QString, between);
+    QFETCH(QStringList, expected);
+
+    ErpTestDatabase db;
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    QVERIFY2(db.run(Catalogue + chain({11, 12}) + level(1, "5") + level(2, "3") + order(1, 100, "1000")),
+             qPrintable(db.error()));
+    FakeRunWindow window = windowFor(db);
+    CommissionGenerator generator(window);
+    generator.setClock([] { return Today; });
+    generator.ProcessaPedidos();
+    QVERIFY2(db.run(between), qPrintable(db.error()));
+    generator.ProcessaPedidos();
+
+    expected.sort();
+    QCOMPARE(db.commissions(), expected);
+    QVERIFY(window.messages.isEmpty());
+}
+
+// The company and the user are the boxes' values when each record is made: an edit made
+// while the run lets events through counts from the next order on, for the closed-record
+// check too.
+void TestLevelCommissions::companyAndUserReadForEachRecord() {
+    ErpTestDatabase db;
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    QVERIFY2(db.run(Catalogue + chain({11, 12}) + level(1, "5") + level(2, "3") + order(1, 100, "1000") +
+                    order(2, 100, "200") + existing(11, "1", "99", "9", 1, 2, 8, "F")),
+             qPrintable(db.error()));
+    FakeRunWindow window = windowFor(db);
+    window.onProcessEvents = [&] {
+        window.empresa = 6 + window.eventsLetThrough;
+        window.usuario = 40 + window.eventsLetThrough;
+    };
+    CommissionGenerator generator(window);
+    generator.setClock([] { return Today; });
+    generator.ProcessaPedidos();
+
+    QStringList expected{row(11, "500", "25", "5", 1, 1, 7, "A", "PEDIDO", 41),
+                         row(12, "500", "15", "3", 2, 1, 7, "A", "PEDIDO", 41), row(11, "1", "99", "9", 1, 2, 8, "F"),
+                         row(12, "100", "3", "3", 2, 2, 8, "A", "PEDIDO", 42)};
+    expected.sort();
+    QCOMPARE(db.commissions(), expected);
+}
+
+void TestLevelCommissions::directCall_data() {
+    QTest::addColumn<double>("compraMinima");
+    QTest::addColumn<QDate>("inicio");
+    QTest::addColumn<QDate>("fim");
+    QTest::addColumn<QStringList>("expected");
+
+    // Buyer 100 (stored minimum 1000) bought 1000 on 03-10; sponsor 11 (minimum 100) bought
+    // 100 on 03-10; sponsor 12 has no minimum. Order 7, movement date 2024-02-29, flag "N".
+    const QString r11 = QStringLiteral("1|37|2024-02-29|7|PEDIDO|11|500|25|5|A|N|1");
+    const QString r12 = QStringLiteral("1|37|2024-02-29|7|PEDIDO|12|500|15|3|A|N|2");
+    QTest::newRow("buyer minimum passed as 0: the stored one is not looked at")
+        << 0.0 << QDate(2024, 3, 1) << QDate(2024, 3, 9) << QStringList{r12};
+    QTest::newRow("buyer minimum passed non-zero: the stored one is tested")
+        << 1.0 << QDate(2024, 3, 1) << QDate(2024, 3, 9) << QStringList{};
+    QTest::newRow("buyer minimum passed negative: the stored one is tested")
+        << -1.0 << QDate(2024, 3, 1) << QDate(2024, 3, 9) << QStringList{};
+    QTest::newRow("purchases within the period qualify buyer and sponsor")
+        << 1.0 << QDate(2024, 3, 10) << QDate(2024, 3, 10) << QStringList{r11, r12};
+    QTest::newRow("period starting after the purchases")
+        << 0.0 << QDate(2024, 3, 11) << QDate(2024, 3, 31) << QStringList{r12};
+    QTest::newRow("period ending before the purchases")
+        << 0.0 << QDate(2024, 2, 1) << QDate(2024, 3, 9) << QStringList{r12};
+}
+
+void TestLevelCommissions::directCall() {
+    QFETCH(double, compraMinima);
+    QFETCH(QDate, inicio);
+    QFETCH(QDate, fim);
+    QFETCH(QStringList, expected);
+
+    ErpTestDatabase db;
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    QVERIFY2(db.run(member(100, 11, "'S'", "1000") + member(11, 12, "'S'", "100") + member(12, 0) + level(1, "5") +
+                    level(2, "3") + purchase(50, 100, "1000", "2024-03-10") + purchase(51, 11, "100", "2024-03-10")),
+             qPrintable(db.error()));
+    FakeRunWindow window = windowFor(db);
+    CommissionGenerator generator(window);
+    generator.setClock([] { return Today; });
+    generator.ProcessaPedidos(); // no order to walk: only connects
+    QVERIFY(generator.connection().isOpen());
+
+    generator.LancaComissaoNiveis(7, 100, compraMinima, 1000, inicio, fim, QDate(2024, 2, 29), 50,
+                                  QStringLiteral("PEDIDO"), QStringLiteral("N"));
+    QCOMPARE(db.commissions(), expected);
+    if (!expected.isEmpty())
+        QCOMPARE(db.rows("select distinct data from comissao_clie"), QStringList{"2024-03-20"});
+    QVERIFY(window.messages.isEmpty());
+}
+
+void TestLevelCommissions::emptyLevelTableAbortsTheRun_data() {
+    QTest::addColumn<QString>("script");
+    QTest::newRow("order with a base") << chain({11}) + order(1, 100, "1000") + order(2, 100, "1000");
+    QTest::newRow("order with perccomissao 0") << chain({11}) + order(1, 100, "1000", "0");
+    QTest::newRow("buyer below its minimum")
+        << member(100, 11, "'S'", "500") + member(11, 0) + order(1, 100, "1000", "50", "100");
+}
+
+void TestLevelCommissions::emptyLevelTableAbortsTheRun() {
+    QFETCH(QString, script);
+    ErpTestDatabase db;
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    QVERIFY2(db.run(Catalogue + script + existing(11, "1", "99", "9", 1)), qPrintable(db.error()));
+    FakeRunWindow window = windowFor(db);
+    CommissionGenerator generator(window);
+    generator.setClock([] { return Today; });
+
+    QVERIFY_THROWS_EXCEPTION(SilentAbort, generator.ProcessaPedidos());
+    QCOMPARE(window.messages, QStringList{NoLevels});
+    QCOMPARE(window.closes, 0);
+    QCOMPARE(db.commissions(), QStringList{row(11, "1", "99", "9", 1)});
+}
+
+// A failing closed-record check is forced by renaming `status`: the check can no longer
+// run, and neither could the removal nor the insert. So a member whose failed check did
+// not stop its record would show up as a further message (the removal) or as a run ended
+// by the insert's error.
+void TestLevelCommissions::failingCheckSkipsTheMemberAndGoesOn() {
+    ErpTestDatabase db;
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    QVERIFY2(db.run(Catalogue + chain({11, 12}) + level(1, "5") + level(2, "3") + order(1, 100, "1000") +
+                    order(2, 100, "500") + "alter table comissao_clie change status situacao char(1) null;"),
+             qPrintable(db.error()));
+    FakeRunWindow window = windowFor(db);
+    CommissionGenerator generator(window);
+    generator.setClock([] { return Today; });
+    generator.ProcessaPedidos();
+
+    // The server words the unknown column its own way (it differs between versions): ask it.
+    QSqlQuery probe(db.admin());
+    QVERIFY(!probe.exec(closedRecordCheck(1, 1, 11, QStringLiteral("PEDIDO"))));
+    const QString serverText = probe.lastError().databaseText();
+    QVERIFY2(serverText.contains("Unknown column 'status'"), qPrintable(serverText));
+    const QString message = CheckFailure + serverText;
+    QCOMPARE(window.messages, QStringList(4, message));
+    QCOMPARE(window.closes, 1);
+    QCOMPARE(db.rows("select count(*) from comissao_clie"), QStringList{"0"});
+}
+
+void TestLevelCommissions::failingRemovalWritesNothingForTheMember() {
+    ErpTestDatabase db;
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    QVERIFY2(db.run(Catalogue + chain({11, 12, 13}) + level(1, "5") + level(2, "3") + level(3, "1") +
+                    order(1, 100, "1000") + existing(11, "1", "99", "9", 1) + existing(12, "1", "98", "9", 2)),
+             qPrintable(db.error()));
+    QVERIFY2(db.failOnCommission("DELETE", "OLD.cliente = 12", "remocao bloqueada"), qPrintable(db.error()));
+    FakeRunWindow window = windowFor(db);
+    CommissionGenerator generator(window);
+    generator.setClock([] { return Today; });
+    generator.ProcessaPedidos();
+
+    QCOMPARE(window.messages, QStringList{CheckFailure + "remocao bloqueada"});
+    QCOMPARE(window.closes, 1);
+    // Member 12 keeps only its earlier open record; the run went on to member 13.
+    QCOMPARE(db.commissions(),
+             QStringList({row(11, "500", "25", "5", 1), row(12, "1", "98", "9", 2), row(13, "500", "5", "1", 3)}));
+}
+
+void TestLevelCommissions::failingInsertRollsBackTheRemovalAndEndsTheRun() {
+    ErpTestDatabase db;
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    QVERIFY2(db.run(Catalogue + chain({11, 12, 13}) + level(1, "5") + level(2, "3") + level(3, "1") +
+                    order(1, 100, "1000") + existing(11, "1", "99", "9", 1) + existing(12, "1", "98", "9", 2)),
+             qPrintable(db.error()));
+    QVERIFY2(db.failOnCommission("INSERT", "NEW.cliente = 12", "gravacao bloqueada"), qPrintable(db.error()));
+    FakeRunWindow window = windowFor(db);
+    CommissionGenerator generator(window);
+    generator.setClock([] { return Today; });
+    try {
+        generator.ProcessaPedidos();
+        QFAIL("the run went on after a failing insert");
+    } catch (const DatabaseError& error) {
+        QCOMPARE(error.message(), QStringLiteral("gravacao bloqueada"));
+    }
+    QVERIFY(window.messages.isEmpty());
+    QCOMPARE(window.closes, 0);
+    // 11 was written before the failure; 12's earlier record survived its failed
+    // replacement; 13 was never reached.
+    QCOMPARE(db.commissions(), QStringList({row(11, "500", "25", "5", 1), row(12, "1", "98", "9", 2)}));
+}
+
+void TestLevelCommissions::failingLookupsEndTheRun_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("table");
+    const QString levels = level(1, "5");
+    QTest::newRow("level table") << chain({11}) + order(1, 100, "1000") + "drop table nivel_comissao;"
+                                 << "nivel_comissao";
+    QTest::newRow("buyer's minimum") << member(100, 11, "'S'", "10") + member(11, 0) + levels + order(1, 100, "1000") +
+                                            "drop table graduacao_marketing;"
+                                     << "graduacao_marketing";
+    QTest::newRow("sponsor lookup") << chain({11}) + levels + order(1, 100, "1000") + "drop table graduacao_marketing;"
+                                    << "graduacao_marketing";
+}
+
+void TestLevelCommissions::failingLookupsEndTheRun() {
+    QFETCH(QString, script);
+    QFETCH(QString, table);
+    ErpTestDatabase db;
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    QVERIFY2(db.run(Catalogue + script), qPrintable(db.error()));
+    FakeRunWindow window = windowFor(db);
+    CommissionGenerator generator(window);
+    generator.setClock([] { return Today; });
+    try {
+        generator.ProcessaPedidos();
+        QFAIL("the run went on after a failing lookup");
+    } catch (const DatabaseError& error) {
+        QCOMPARE(error.message(), QStringLiteral("Table '%1.%2' doesn't exist").arg(db.connection().database, table));
+    }
+    QVERIFY(window.messages.isEmpty());
+    QCOMPARE(window.closes, 0);
+}
+
+void TestLevelCommissions::sponsorLookup_data() {
+    QTest::addColumn<qint64>("membro");
+    QTest::addColumn<QDate>("inicio");
+    QTest::addColumn<QDate>("fim");
+    QTest::addColumn<qint64>("sponsor");
+    QTest::addColumn<QString>("ativo");
+    QTest::addColumn<QString>("minimo");
+
+    const QDate day = Closing;
+    QTest::newRow("member unknown") << qint64(999) << day << day << qint64(0) << "N"
+                                    << "N";
+    QTest::newRow("sponsor 0") << qint64(200) << day << day << qint64(0) << "N"
+                               << "N";
+    QTest::newRow("sponsor NULL") << qint64(201) << day << day << qint64(0) << "N"
+                                  << "N";
+    QTest::newRow("sponsor not a client") << qint64(202) << day << day << qint64(0) << "N"
+                                          << "N";
+    QTest::newRow("active sponsor, no minimum") << qint64(203) << day << day << qint64(30) << "S"
+                                                << "S";
+    QTest::newRow("active flag as stored") << qint64(204) << day << day << qint64(31) << "s"
+                                           << "S";
+    QTest::newRow("active flag NULL reads empty") << qint64(205) << day << day << qint64(32) << ""
+                                                  << "S";
+    QTest::newRow("below minimum on the day") << qint64(206) << day << day << qint64(33) << "S"
+                                              << "N";
+    QTest::newRow("minimum reached over two days") << qint64(206) << day.addDays(-1) << day << qint64(33) << "S"
+                                                   << "S";
+    QTest::newRow("minimum reached exactly") << qint64(207) << day << day << qint64(34) << "S"
+                                             << "S";
+    QTest::newRow("negative minimum") << qint64(208) << day << day << qint64(35) << "S"
+                                      << "S";
+    QTest::newRow("no minimum whatever the day's total, a negative one too")
+        << qint64(210) << day << day << qint64(37) << "S"
+        << "S";
+    QTest::newRow("inactive sponsor with nothing bought") << qint64(209) << day << day << qint64(36) << "N"
+                                                          << "N";
+}
+
+void TestLevelCommissions::sponsorLookup() {
+    QFETCH(qint64, membro);
+    QFETCH(QDate, inicio);
+    QFETCH(QDate, fim);
+    QFETCH(qint64, sponsor);
+    QFETCH(QString, ativo);
+    QFETCH(QString, minimo);
+
+    ErpTestDatabase db;
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    QString script = member(200, 0) + member(201, "NULL") + member(202, 99) + member(203, 30) + member(30, 0) +
+                     member(204, 31) + member(31, 0, "'s'") + member(205, 32) + member(32, 0, "NULL") +
+                     member(206, 33) + member(33, 0, "'S'", "100") + member(207, 34) + member(34, 0, "'S'", "100") +
+                     member(208, 35) + member(35, 0, "'S'", "-1") + member(209, 36) + member(36, 0, "'N'", "100") +
+                     member(210, 37) + member(37, 0);
+    // 33 bought 60 on the day, 200 the day before, 100 in an open order; 34 bought 100 on
+    // the day in two orders; 37 has a return of 50 on the day.
+    script += purchase(1, 33, "60", "2024-03-15") + purchase(2, 33, "200", "2024-03-14") +
+              purchase(3, 33, "100", "2024-03-15", "A") + purchase(4, 34, "60", "2024-03-15") +
+              purchase(5, 34, "40", "2024-03-15") + purchase(6, 37, "-50", "2024-03-15");
+    QVERIFY2(db.run(script), qPrintable(db.error()));
+    FakeRunWindow window = windowFor(db);
+    CommissionGenerator generator(window);
+    generator.ProcessaPedidos();
+
+    QString gotAtivo = "?";
+    QString gotMinimo = "?";
+    QCOMPARE(generator.BuscaSupervisor(membro, inicio, fim, gotAtivo, gotMinimo), sponsor);
+    QCOMPARE(gotAtivo, ativo);
+    QCOMPARE(gotMinimo, minimo);
+}
+
+void TestLevelCommissions::statementRunner_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("modo");
+    QTest::addColumn<bool>("blockDelete");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("message"); // %1: the database's name
+    QTest::addColumn<QString>("remaining");
+
+    QTest::newRow("C reads the first column of the first row")
+        << "select comissao, codigo from comissao_clie order by codigo"
+        << "C" << false << "12.5"
+        << ""
+        << "2";
+    QTest::newRow("any mode but E reads") << "select codigo from comissao_clie order by codigo desc"
+                                          << "X" << false << "2"
+                                          << ""
+                                          << "2";
+    QTest::newRow("no row reads empty") << "select codigo from comissao_clie where codigo = 0"
+                                        << "C" << false << ""
+                                        << ""
+                                        << "2";
+    QTest::newRow("NULL reads empty") << "select usuario from comissao_clie"
+                                      << "C" << false << ""
+                                      << ""
+                                      << "2";
+    QTest::newRow("E executes and returns empty") << "delete from comissao_clie where codigo = 1"
+                                                  << "E" << false << ""
+                                                  << ""
+                                                  << "1";
+    QTest::newRow("E on a select returns empty") << "select 42"
+                                                 << "E" << false << ""
+                                                 << ""
+                                                 << "2";
+    QTest::newRow("failing select") << "select codigo from nao_existe"
+                                    << "C" << false << "ERRO"
+                                    << "Table '%1.nao_existe' doesn't exist"
+                                    << "2";
+    QTest::newRow("failing delete") << "delete from comissao_clie"
+                                    << "E" << true << "ERRO"
+                                    << "remocao bloqueada"
+                                    << "2";
+}
+
+void TestLevelCommissions::statementRunner() {
+    QFETCH(QString, sql);
+    QFETCH(QString, modo);
+    QFETCH(bool, blockDelete);
+    QFETCH(QString, result);
+    QFETCH(QString, message);
+    QFETCH(QString, remaining);
+
+    ErpTestDatabase db;
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    QVERIFY2(db.run("insert into comissao_clie (codigo, comissao) values (1, 12.5), (2, NULL);"),
+             qPrintable(db.error()));
+    if (blockDelete)
+        QVERIFY2(db.failOnCommission("DELETE", "1 = 1", "remocao bloqueada"), qPrintable(db.error()));
+    FakeRunWindow window = windowFor(db);
+    CommissionGenerator generator(window);
+    generator.ProcessaPedidos();
+
+    QCOMPARE(generator.ExecutaSQL(sql, modo), result);
+    const QStringList messages =
+        message.isEmpty() ? QStringList{}
+                          : QStringList{CheckFailure + QString(message).replace("%1", db.connection().database)};
+    QCOMPARE(window.messages, messages);
+    QCOMPARE(db.rows("select count(*) from comissao_clie"), QStringList{remaining});
+    // The auxiliary query is left usable whatever happened.
+    QCOMPARE(generator.ExecutaSQL("select 42", "C"), QStringLiteral("42"));
+    QCOMPARE(window.messages, messages);
+}
+
+void TestLevelCommissions::statementRunnerWithoutConnection() {
+    FakeRunWindow window;
+    CommissionGenerator generator(window);
+    QCOMPARE(generator.ExecutaSQL("select 1", "C"), QStringLiteral("ERRO"));
+    QCOMPARE(window.messages.size(), 1);
+    QVERIFY2(window.messages.first().startsWith(CheckFailure), qPrintable(window.messages.first()));
+    QVERIFY2(window.messages.first().size() > CheckFailure.size(), "the failure's own text is missing");
+}
+
+QTEST_GUILESS_MAIN(TestLevelCommissions)
+#include "tst_levelcommissions.moc"
