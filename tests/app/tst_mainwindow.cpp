@@ -128,6 +128,7 @@ private slots:
     void requestDuringRunIsIgnored();
     void cancelDuringRun();
     void failingTimedRunShowsOneDisplay();
+    void emptyLevelTableRepeatsItsMessage();
 
 private:
     QString settingsPath() const { return m_dir->filePath(QStringLiteral("ERP.INI")); }
@@ -919,6 +920,55 @@ void TestMainWindow::failingTimedRunShowsOneDisplay() {
     QCOMPARE(watcher.texts(), (QStringList{expected, expected}));
     QVERIFY(timer->isActive());
     QVERIFY(window.isVisible());
+}
+
+void TestMainWindow::emptyLevelTableRepeatsItsMessage() {
+    ErpTestDatabase db;
+    if (!db.isReady())
+        QFAIL(qPrintable(db.error()));
+    // One order with a positive net value and no level rows.
+    QVERIFY2(db.run(QStringLiteral(
+                 "insert into grupo (codigo, geracomissao) values (1, 'S');\n"
+                 "insert into produto (codigo, grupo) values (10, 1);\n"
+                 "insert into cliente (codigo, cliente, ativo) values (1, 0, 'S'), (2, 1, 'S');\n"
+                 "insert into pedido (codigo, cliente, data_encerrado, status, perccomissao) "
+                 "values (7, 2, curdate(), 'F', 100);\n"
+                 "insert into items_pedido (pedido, produto, total) values (7, 10, 50);\n")),
+             qPrintable(db.error()));
+
+    Quarvel window(settingsPath());
+    fillConnection(window, db.connection());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* timer = window.findChild<QTimer*>(QStringLiteral("Timer1"));
+
+    // A tick while the message is open is ignored: the run is still in progress.
+    ModalWatcher watcher;
+    bool ticked = false;
+    watcher.onShown = [&](int index) {
+        if (index == 0)
+            QTimer::singleShot(0, &window, [&] {
+                window.Timer1Timer();
+                ticked = true;
+            });
+    };
+    watcher.mayClose = [&](int index) { return index > 0 || ticked; };
+
+    const QString message = QStringLiteral("Atenção! É necessário definir os níveis de comissão para poder continuar!");
+    window.Timer1Timer();
+    QVERIFY(ticked);
+    // The abort after the message is silent: no error display follows it.
+    QCOMPARE(watcher.texts(), QStringList{message});
+    QCOMPARE(watcher.boxes.first().icon, QMessageBox::NoIcon);
+    QVERIFY(timer->isActive());
+    QVERIFY(window.isVisible());
+    QCOMPARE(db.rows(QStringLiteral("select count(*) from comissao_clie")), QStringList{QStringLiteral("0")});
+
+    // The first tick after it was closed shows it again.
+    watcher.onShown = nullptr;
+    window.Timer1Timer();
+    QCOMPARE(watcher.texts(), (QStringList{message, message}));
+    QVERIFY(timer->isActive());
 }
 
 QTEST_MAIN(TestMainWindow)
