@@ -26,10 +26,13 @@ void CommissionGenerator::LancaBonificacao(qint64 pedido, qint64 membro, double&
         // Inner join: no graduation, or a graduation without a row, gives no row, which reads
         // as percentage 0 and sponsor 0 and so ends the walk.
         exec(lookup, bonusMemberStatement(membro));
+        const int codigoColumn = columnIndex(lookup, QStringLiteral("codigo"));
+        const int clienteColumn = columnIndex(lookup, QStringLiteral("cliente"));
+        const int percentualColumn = columnIndex(lookup, QStringLiteral("percentual"));
         lookup.next();
-        const qint64 codigo = codeAt(lookup, columnIndex(lookup, QStringLiteral("codigo")));
-        const qint64 patrocinador = codeAt(lookup, columnIndex(lookup, QStringLiteral("cliente")));
-        const double percentual = numberAt(lookup, columnIndex(lookup, QStringLiteral("percentual")));
+        const qint64 codigo = codeAt(lookup, codigoColumn);
+        const qint64 patrocinador = codeAt(lookup, clienteColumn);
+        const double percentual = numberAt(lookup, percentualColumn);
         lookup.finish();
 
         if (percentual > maximo) {

@@ -38,6 +38,9 @@ void CommissionGenerator::LancaComissaoNiveis(qint64 pedido, qint64 comprador, d
                                               const QString& previsao) {
     Query1.finish();
     exec(Query1, levelTableStatement());
+    const int nivelColumn = columnIndex(Query1, QStringLiteral("nivel"));
+    const int percentualColumn = columnIndex(Query1, QStringLiteral("percentual"));
+    const int porValorColumn = columnIndex(Query1, QStringLiteral("comissaoporvalor"));
     if (!Query1.next()) {
         Query1.finish();
         // Without levels nothing can be paid on any order: the operator must define them
@@ -46,9 +49,6 @@ void CommissionGenerator::LancaComissaoNiveis(qint64 pedido, qint64 comprador, d
             QStringLiteral("Atenção! É necessário definir os níveis de comissão para poder continuar!"));
         throw SilentAbort();
     }
-    const int nivelColumn = columnIndex(Query1, QStringLiteral("nivel"));
-    const int percentualColumn = columnIndex(Query1, QStringLiteral("percentual"));
-    const int porValorColumn = columnIndex(Query1, QStringLiteral("comissaoporvalor"));
 
     const double base = percComissao * valorLiquido / 100;
     if (base <= 0) {
@@ -63,11 +63,13 @@ void CommissionGenerator::LancaComissaoNiveis(qint64 pedido, qint64 comprador, d
         Qaux.finish();
         FinishOnExit closeQaux(Qaux);
         exec(Qaux, buyerStatement(comprador, inicio, fim));
+        const int compraMinimaColumn = columnIndex(Qaux, QStringLiteral("compra_minima"));
+        const int totalColumn = columnIndex(Qaux, QStringLiteral("total"));
         double compraMinima = 0;
         double total = 0;
         if (Qaux.next()) {
-            compraMinima = numberAt(Qaux, columnIndex(Qaux, QStringLiteral("compra_minima")));
-            total = numberAt(Qaux, columnIndex(Qaux, QStringLiteral("total")));
+            compraMinima = numberAt(Qaux, compraMinimaColumn);
+            total = numberAt(Qaux, totalColumn);
         }
         compradorQualificado = minimumPurchaseFlag(compraMinima, total);
     }
@@ -126,13 +128,16 @@ qint64 CommissionGenerator::BuscaSupervisor(qint64 membro, const QDate& inicio, 
     Qaux.finish();
     FinishOnExit closeQaux(Qaux);
     exec(Qaux, sponsorStatement(membro, inicio, fim));
+    const int codigoColumn = columnIndex(Qaux, QStringLiteral("codigo"));
+    const int ativoColumn = columnIndex(Qaux, QStringLiteral("ativo"));
+    const int compraMinimaColumn = columnIndex(Qaux, QStringLiteral("compra_minima"));
+    const int totalColumn = columnIndex(Qaux, QStringLiteral("total"));
     if (!Qaux.next())
         return 0;
-    const qint64 patrocinador = codeAt(Qaux, columnIndex(Qaux, QStringLiteral("codigo")));
+    const qint64 patrocinador = codeAt(Qaux, codigoColumn);
     if (patrocinador == 0)
         return 0;
-    ativo = textAt(Qaux, columnIndex(Qaux, QStringLiteral("ativo")));
-    compraMinima = minimumPurchaseFlag(numberAt(Qaux, columnIndex(Qaux, QStringLiteral("compra_minima"))),
-                                       numberAt(Qaux, columnIndex(Qaux, QStringLiteral("total"))));
+    ativo = textAt(Qaux, ativoColumn);
+    compraMinima = minimumPurchaseFlag(numberAt(Qaux, compraMinimaColumn), numberAt(Qaux, totalColumn));
     return patrocinador;
 }

@@ -5,7 +5,9 @@
 #include <QSqlQuery>
 #include <QString>
 
-// The column's index in the query's current result; -1 when absent (reads as 0 / empty).
+// The column's index in the query's result; -1 when absent (reads as 0 / empty). Take it
+// before next(): on a positioned query Qt copies the whole row into the record it looks in,
+// which once cost half of the client's work in a run.
 int columnIndex(const QSqlQuery& query, const QString& name);
 
 double numberAt(const QSqlQuery& query, int column);

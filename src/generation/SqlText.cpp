@@ -7,9 +7,24 @@
 #include <QSqlField>
 #include <cmath>
 
+// Written digit by digit: QDate::toString with a format parses that format on every call,
+// and dates go into several statements per order.
 QString sqlDate(const QDate& date)
 {
-    return QLatin1Char('\'') + date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\'');
+    if (!date.isValid())
+        return QStringLiteral("''");
+    int year = date.year();
+    QString text(12, QLatin1Char('\''));
+    QChar* out = text.data();
+    for (int i = 4; i >= 1; --i, year /= 10)
+        out[i] = QLatin1Char(char('0' + year % 10));
+    out[5] = QLatin1Char('-');
+    out[6] = QLatin1Char(char('0' + date.month() / 10));
+    out[7] = QLatin1Char(char('0' + date.month() % 10));
+    out[8] = QLatin1Char('-');
+    out[9] = QLatin1Char(char('0' + date.day() / 10));
+    out[10] = QLatin1Char(char('0' + date.day() % 10));
+    return text;
 }
 
 NamedStatement::NamedStatement(const QString& text)

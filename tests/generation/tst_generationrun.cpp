@@ -96,6 +96,9 @@ void TestGenerationRun::orderStatementText_data()
     QTest::newRow("date typed in part reads as 30/12/1899")
         << QStringLiteral("12/1 /    ") << QDate(1899, 12, 30) << qint64(-4)
         << QStringLiteral(" and pedido.data_encerrado >= '1899-12-30'") + end;
+    QTest::newRow("two-digit day and month")
+        << QStringLiteral("31/12/1999") << QDate(1999, 12, 31) << qint64(0)
+        << QStringLiteral(" and pedido.data_encerrado >= '1999-12-31'") + end;
     QTest::newRow("base date and movement type 12")
         << QStringLiteral("05/02/2024") << QDate(2024, 2, 5) << qint64(12)
         << QStringLiteral(" and pedido.data_encerrado >= '2024-02-05' and pedido.tipomovimento = 12") + end;
