@@ -1,37 +1,19 @@
 // Reading connection.env and opening a connection with it.
 #include "BenchConnection.h"
 
-#include <QFile>
+#include "support/ConnectionFile.h"
+
 #include <QSqlError>
 
 bool BenchConnection::read(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        m_error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+    ErpConnection connection;
+    if (!readConnectionFile(path, connection, m_error))
         return false;
-    }
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        const qsizetype eq = line.indexOf('=');
-        if (eq < 0)
-            continue;
-        const QString key = line.left(eq);
-        const QString value = line.mid(eq + 1);
-        if (key == QLatin1String("QUARVEL_DB_HOST"))
-            host = value;
-        else if (key == QLatin1String("QUARVEL_DB_PORT"))
-            port = value.toInt();
-        else if (key == QLatin1String("QUARVEL_DB_USER"))
-            user = value;
-        else if (key == QLatin1String("QUARVEL_DB_PASSWORD"))
-            password = value;
-        else if (key == QLatin1String("QUARVEL_DB_NAME"))
-            database = value;
-    }
-    if (host.isEmpty() || port <= 0) {
-        m_error = QStringLiteral("%1 names no host and port").arg(path);
-        return false;
-    }
+    host = connection.host;
+    port = connection.port;
+    user = connection.user;
+    password = connection.password;
+    database = connection.database;
     return true;
 }
 

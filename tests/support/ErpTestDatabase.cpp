@@ -4,8 +4,6 @@
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcessEnvironment>
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -14,28 +12,9 @@
 ErpConnection fixtureServer()
 {
     ErpConnection connection;
-    const QString path = qEnvironmentVariable("QUARVEL_TEST_DB_ENV");
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return connection;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        const qsizetype eq = line.indexOf('=');
-        if (eq < 0)
-            continue;
-        const QString key = line.left(eq);
-        const QString value = line.mid(eq + 1);
-        if (key == QLatin1String("QUARVEL_DB_HOST"))
-            connection.host = value;
-        else if (key == QLatin1String("QUARVEL_DB_PORT"))
-            connection.port = value.toInt();
-        else if (key == QLatin1String("QUARVEL_DB_USER"))
-            connection.user = value;
-        else if (key == QLatin1String("QUARVEL_DB_PASSWORD"))
-            connection.password = value;
-        else if (key == QLatin1String("QUARVEL_DB_NAME"))
-            connection.database = value;
-    }
+    QString error;
+    if (!readConnectionFile(qEnvironmentVariable("QUARVEL_TEST_DB_ENV"), connection, error))
+        return ErpConnection();
     return connection;
 }
 

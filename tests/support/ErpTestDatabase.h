@@ -3,17 +3,11 @@
 // inline SQL script, dropped again at the end.
 #pragma once
 
+#include "ConnectionFile.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
-
-struct ErpConnection {
-    QString host;
-    int port = 0;
-    QString database;
-    QString user;
-    QString password;
-};
 
 class ErpTestDatabase {
 public:

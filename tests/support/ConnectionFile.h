@@ -1,0 +1,16 @@
+// The connection of a throwaway server as scripts/erp_db.sh writes it into connection.env
+// (shell assignments QUARVEL_DB_HOST=..., one a line), for the tests and the benchmarks.
+#pragma once
+
+#include <QString>
+
+struct ErpConnection {
+    QString host;
+    int port = 0;
+    QString database;
+    QString user;
+    QString password;
+};
+
+// Reads `path`; returns false with `error` set when it cannot be read or names no host and port.
+bool readConnectionFile(const QString& path, ErpConnection& connection, QString& error);
