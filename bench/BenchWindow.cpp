@@ -24,7 +24,7 @@ void BenchWindow::showMessage(const QString& text) {
     QTextStream(stderr) << "message box: " << text << '\n';
 }
 
-void BenchWindow::endStretch(bool first) {
+void BenchWindow::endStretch(bool beforeFirstOrder) {
     const qint64 now = m_watch.nsecsElapsed();
     const ClientCalls::Totals calls = ClientCalls::totals();
     const ClientCalls::Totals sent = calls - m_lastCalls;
@@ -33,8 +33,9 @@ void BenchWindow::endStretch(bool first) {
     gap.order = m_events;
     gap.statements = sent.roundTrips();
     gap.libraryNanoseconds = sent.libraryNanoseconds();
-    if (first) {
-        m_first = gap;
+    if (beforeFirstOrder) {
+        if (gap.nanoseconds > m_longestWait.nanoseconds)
+            m_longestWait = gap;
     } else {
         ++m_orderStretches;
         m_orderStretchNanoseconds += gap.nanoseconds;
@@ -47,13 +48,24 @@ void BenchWindow::endStretch(bool first) {
 
 void BenchWindow::processEvents() {
     endStretch(m_events == 0);
+    if (m_events == 0)
+        m_beforeFirstOrder = m_watch.nsecsElapsed();
     ++m_events;
     QCoreApplication::processEvents();
     // The time spent letting events through belongs to no order.
     m_lastMark = m_watch.nsecsElapsed();
 }
 
+void BenchWindow::processEventsWhileWaiting() {
+    endStretch(true);
+    ++m_waits;
+    QCoreApplication::processEvents();
+    m_lastMark = m_watch.nsecsElapsed();
+}
+
 void BenchWindow::closeWindow() {
+    if (m_events == 0)
+        m_beforeFirstOrder = m_watch.nsecsElapsed();
     endStretch(m_events == 0);
     m_closed = true;
 }

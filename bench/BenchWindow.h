@@ -39,15 +39,20 @@ public:
     void advanceProgress() override { ++m_progress; }
     void showMessage(const QString& text) override;
     void processEvents() override;
+    void processEventsWhileWaiting() override;
     void closeWindow() override;
 
     int progressMaximum() const { return m_progressMaximum; }
     int progress() const { return m_progress; }
     qint64 eventsLetThrough() const { return m_events; }
+    // Lettings-through while the run waited on the server before the first order.
+    qint64 waitsLetThrough() const { return m_waits; }
     bool closed() const { return m_closed; }
     const QStringList& messages() const { return m_messages; }
-    // The stretch from the start to the first events: connecting and reading the orders.
-    const Gap& firstGap() const { return m_first; }
+    // From the start to the first order: connecting and reading the orders, in nanoseconds.
+    qint64 beforeFirstOrder() const { return m_beforeFirstOrder; }
+    // The longest stretch without letting events through before the first order.
+    const Gap& longestWaitGap() const { return m_longestWait; }
     // The longest stretch between two lettings-through of events, or from the last one to
     // the close: one order's work.
     const Gap& longestOrderGap() const { return m_longest; }
@@ -55,7 +60,7 @@ public:
     double meanOrderGap() const;
 
 private:
-    void endStretch(bool first);
+    void endStretch(bool beforeFirstOrder);
 
     BenchConnection m_connection;
     QDate m_baseDate;
@@ -65,10 +70,12 @@ private:
     int m_progressMaximum = -1;
     int m_progress = 0;
     qint64 m_events = 0;
+    qint64 m_waits = 0;
+    qint64 m_beforeFirstOrder = 0;
     qint64 m_orderStretches = 0;
     qint64 m_orderStretchNanoseconds = 0;
     bool m_closed = false;
     QStringList m_messages;
-    Gap m_first;
+    Gap m_longestWait;
     Gap m_longest;
 };

@@ -1,12 +1,15 @@
 // Stand-ins for the client library's functions: each one counts and times the call and
-// hands it on to the library's own function, found once by name. The benchmark is
-// single-threaded, so plain counters do.
+// hands it on to the library's own function, found once by name. The run connects and reads
+// its orders on a helper thread while the benchmark's window reads the totals, so the totals
+// are kept under a lock (uncontended during the walk, a few tens of nanoseconds a call).
 #include "ClientCalls.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #if defined(__linux__)
 #include <dlfcn.h>
@@ -15,9 +18,10 @@
 
 namespace {
 
-ClientCalls::Totals g_totals;
-int g_depth = 0; // > 0 while inside a counted call
-bool g_seen = false;
+std::mutex g_lock;
+ClientCalls::Totals g_totals; // under g_lock
+thread_local int g_depth = 0; // > 0 while this thread is inside a counted call
+std::atomic<bool> g_seen{false};
 
 struct Prefix {
     const char* text;
@@ -60,6 +64,7 @@ public:
         if (!m_outer)
             return;
         const qint64 elapsed = nowNanoseconds() - m_start;
+        const std::lock_guard<std::mutex> locked(g_lock);
         ++g_totals.calls[m_function];
         g_totals.nanoseconds[m_function] += elapsed;
         if (m_kind >= 0) {
@@ -145,6 +150,7 @@ bool ClientCalls::available() {
 }
 
 ClientCalls::Totals ClientCalls::totals() {
+    const std::lock_guard<std::mutex> locked(g_lock);
     return g_totals;
 }
 

@@ -343,6 +343,10 @@ void Quarvel::processEvents() {
     QCoreApplication::processEvents();
 }
 
+void Quarvel::processEventsWhileWaiting() {
+    processEvents();
+}
+
 void Quarvel::closeWindow() {
     // A refused close has already shown why (the settings could not be saved); the run
     // must still count as failed so that a timed run is tried again.

@@ -46,6 +46,7 @@ public:
     void advanceProgress() override;
     void showMessage(const QString& text) override;
     void processEvents() override;
+    void processEventsWhileWaiting() override;
     void closeWindow() override;
 
     // SettingsBoxes

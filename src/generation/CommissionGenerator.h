@@ -30,8 +30,7 @@ public:
                              const QDate& inicio, const QDate& fim, const QDate& dataMovimento, double percComissao,
                              const QString& tipo, const QString& previsao);
     // Returns the sponsor of `membro` (0 when none) with its active and minimum-purchase flags.
-    qint64 BuscaSupervisor(qint64 membro, const QDate& inicio, const QDate& fim, QString& ativo,
-                           QString& compraMinima);
+    qint64 BuscaSupervisor(qint64 membro, const QDate& inicio, const QDate& fim, QString& ativo, QString& compraMinima);
     // Mode "E" executes; any other mode returns the first column of the first row. A failure
     // is shown in a message box and returns "ERRO"; it never reaches the caller.
     QString ExecutaSQL(const QString& sql, const QString& modo);
@@ -41,7 +40,8 @@ public:
     QSqlDatabase& connection() { return con; }
 
 private:
-    bool connect();
+    bool prepareConnection();
+    bool openConnection();
     // Runs `sql` on `query`; throws DatabaseError with the server's message.
     QSqlQuery& exec(QSqlQuery& query, const QString& sql);
     // Removes a member's open record (`removeOpen` returns false when that failed) and

@@ -4,6 +4,7 @@
 
 #include "CommissionStatements.h"
 #include "Errors.h"
+#include "HelperThread.h"
 #include "OrderStatement.h"
 #include "QueryValues.h"
 
@@ -11,8 +12,7 @@
 #include <QSqlError>
 
 namespace {
-QString uniqueConnectionName()
-{
+QString uniqueConnectionName() {
     static QAtomicInt counter;
     return QStringLiteral("con%1").arg(counter.fetchAndAddRelaxed(1));
 }
@@ -20,13 +20,10 @@ QString uniqueConnectionName()
 
 CommissionGenerator::CommissionGenerator(RunWindow& window)
     : m_window(window), m_clock([] { return QDate::currentDate(); }), m_connectionName(uniqueConnectionName()),
-      con(QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_connectionName)),
-      m_levelInsert(levelInsertStatement()), m_bonusInsert(bonusInsertStatement())
-{
-}
+      con(QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_connectionName)), m_levelInsert(levelInsertStatement()),
+      m_bonusInsert(bonusInsertStatement()) {}
 
-CommissionGenerator::~CommissionGenerator()
-{
+CommissionGenerator::~CommissionGenerator() {
     Query = QSqlQuery();
     Query1 = QSqlQuery();
     Query2 = QSqlQuery();
@@ -36,8 +33,7 @@ CommissionGenerator::~CommissionGenerator()
     QSqlDatabase::removeDatabase(m_connectionName);
 }
 
-QSqlQuery& CommissionGenerator::exec(QSqlQuery& query, const QString& sql)
-{
+QSqlQuery& CommissionGenerator::exec(QSqlQuery& query, const QString& sql) {
     if (!query.exec(sql)) {
         const QSqlError error = query.lastError();
         throw DatabaseError(error.databaseText().isEmpty() ? error.text() : error.databaseText());
@@ -45,10 +41,8 @@ QSqlQuery& CommissionGenerator::exec(QSqlQuery& query, const QString& sql)
     return query;
 }
 
-// Any failure here ends the run without a word: an unattended machine whose server is down
-// must not fill the screen with messages.
-bool CommissionGenerator::connect()
-{
+// Takes the connection's values from the boxes; false when the port is not a whole number.
+bool CommissionGenerator::prepareConnection() {
     Query = QSqlQuery();
     Query1 = QSqlQuery();
     Query2 = QSqlQuery();
@@ -65,6 +59,11 @@ bool CommissionGenerator::connect()
     con.setUserName(m_window.userText());
     con.setPassword(m_window.passwordText());
     con.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=15"));
+    return true;
+}
+
+// Reads no box: it runs on the helper thread.
+bool CommissionGenerator::openConnection() {
     if (!con.open())
         return false;
     Query = QSqlQuery(con);
@@ -76,15 +75,28 @@ bool CommissionGenerator::connect()
     return true;
 }
 
-void CommissionGenerator::ProcessaPedidos()
-{
+void CommissionGenerator::ProcessaPedidos() {
     if (m_window.hostText().isEmpty())
         return;
-    if (!connect())
+    // Any failure to connect ends the run without a word: an unattended machine whose server
+    // is down must not fill the screen with messages.
+    if (!prepareConnection())
         return;
+    const QString orders = orderStatement(m_window.baseDateText(), m_window.baseDate(), m_window.movementType());
 
-    // The whole result is read before the walk: its row count is the progress bar's maximum.
-    exec(Query, orderStatement(m_window.baseDateText(), m_window.baseDate(), m_window.movementType()));
+    // Connecting (up to the connect timeout on a host that does not answer) and selecting the
+    // period's orders (seconds on years of orders) wait on the server; a helper thread does both
+    // so that the window keeps answering. The client library lets a connection be used from any
+    // thread, one at a time, and nothing else touches `con` until the helper is done. The whole
+    // result is read before the walk: its row count is the progress bar's maximum.
+    bool connected = false;
+    runOnHelperThread(m_window, [&] {
+        connected = openConnection();
+        if (connected)
+            exec(Query, orders);
+    });
+    if (!connected)
+        return;
     const int codigo = columnIndex(Query, QStringLiteral("codigo"));
     const int cliente = columnIndex(Query, QStringLiteral("cliente"));
     const int supervisor = columnIndex(Query, QStringLiteral("supervisor"));
@@ -103,9 +115,9 @@ void CommissionGenerator::ProcessaPedidos()
         if (valorLiquido > 0) {
             const qint64 pedido = codeAt(Query, codigo);
             const QDate encerrado = dateAt(Query, dataEncerrado);
-            LancaComissaoNiveis(pedido, codeAt(Query, cliente), numberAt(Query, compraMinima), valorLiquido,
-                                encerrado, encerrado, encerrado, numberAt(Query, perccomissao),
-                                QStringLiteral("PEDIDO"), QStringLiteral("S"));
+            LancaComissaoNiveis(pedido, codeAt(Query, cliente), numberAt(Query, compraMinima), valorLiquido, encerrado,
+                                encerrado, encerrado, numberAt(Query, perccomissao), QStringLiteral("PEDIDO"),
+                                QStringLiteral("S"));
             LancaBonificacao(pedido, codeAt(Query, supervisor), maximoGraduacao, valorLiquido);
         }
     }

@@ -10,15 +10,15 @@ class RunWindow {
 public:
     virtual ~RunWindow() = default;
 
-    virtual QString hostText() const = 0;     // host
-    virtual QString databaseText() const = 0; // banco
-    virtual QString portText() const = 0;     // porta
-    virtual QString userText() const = 0;     // Edit1
-    virtual QString passwordText() const = 0; // Edit2
-    virtual QString baseDateText() const = 0; // DateEdit1, "  /  /    " when blank
-    virtual QDate baseDate() const = 0;       // DateEdit1 as a date: 30/12/1899 when not a valid date
-    virtual qint64 movementType() const = 0;  // tipomovimento
-    virtual qint64 company() const = 0;       // empresa
+    virtual QString hostText() const = 0;      // host
+    virtual QString databaseText() const = 0;  // banco
+    virtual QString portText() const = 0;      // porta
+    virtual QString userText() const = 0;      // Edit1
+    virtual QString passwordText() const = 0;  // Edit2
+    virtual QString baseDateText() const = 0;  // DateEdit1, "  /  /    " when blank
+    virtual QDate baseDate() const = 0;        // DateEdit1 as a date: 30/12/1899 when not a valid date
+    virtual qint64 movementType() const = 0;   // tipomovimento
+    virtual qint64 company() const = 0;        // empresa
     virtual qint64 commissionUser() const = 0; // usuario
 
     virtual void resetProgress(int maximum) = 0; // position 0
@@ -26,7 +26,11 @@ public:
 
     // Modal message box captioned with the application title; returns once it is closed.
     virtual void showMessage(const QString& text) = 0;
+    // Once per order.
     virtual void processEvents() = 0;
+    // Again and again while the run waits on the server before the walk (connecting and
+    // reading the period's orders), a few milliseconds apart.
+    virtual void processEventsWhileWaiting() = 0;
     // Closes the window, which saves the settings. Throws when the close was refused.
     virtual void closeWindow() = 0;
 };

@@ -6,6 +6,7 @@
 #include "app/Quarvel.h"
 #include "settings/IniFile.h"
 #include "support/ErpTestDatabase.h"
+#include "support/TableLock.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -127,6 +128,7 @@ private slots:
     void requestDuringRunIsIgnored_data();
     void requestDuringRunIsIgnored();
     void cancelDuringRun();
+    void windowAnswersWhileOrdersAreRead();
     void failingTimedRunShowsOneDisplay();
     void emptyLevelTableRepeatsItsMessage();
 
@@ -875,6 +877,62 @@ void TestMainWindow::cancelDuringRun() {
     QCOMPARE(bar->value(), 2);
 }
 
+// While the server holds the period's orders back, the window keeps answering before the
+// first order: the pause box works and a second run is refused; the run goes on once the
+// orders come.
+void TestMainWindow::windowAnswersWhileOrdersAreRead() {
+    ErpTestDatabase db;
+    if (!db.isReady())
+        QFAIL(qPrintable(db.error()));
+    QVERIFY2(db.run(QStringLiteral(
+                 "INSERT INTO grupo (codigo, geracomissao) VALUES (1, 'S');\n"
+                 "INSERT INTO produto (codigo, grupo) VALUES (1, 1);\n"
+                 "INSERT INTO cliente (codigo, cliente) VALUES (10, 0);\n"
+                 "INSERT INTO pedido (codigo, cliente, data_encerrado, status, perccomissao) "
+                 "VALUES (100, 10, CURRENT_DATE, 'F', 100);\n"
+                 "INSERT INTO items_pedido (pedido, produto, total, juroscheque) VALUES (100, 1, 50, 50);\n")),
+             qPrintable(db.error()));
+    TableLock lock(db, QStringLiteral("pedido"));
+    QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
+
+    Quarvel window(settingsPath());
+    fillConnection(window, db.connection());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* timer = window.findChild<QTimer*>(QStringLiteral("Timer1"));
+    auto* pause = control<QCheckBox>(window, QStringLiteral("CheckBox1"));
+    auto* bar = control<QProgressBar>(window, QStringLiteral("ProgressBar1"));
+    ModalWatcher watcher;
+
+    bool answered = false;
+    bool runningThen = false;
+    bool barUntouched = false;
+    bool pausedThen = false;
+    bool openAfterRequest = false;
+    QTimer::singleShot(0, &window, [&] {
+        answered = true;
+        runningThen = window.isRunning();
+        barUntouched = bar->maximum() == 100 && bar->value() == 0;
+        pause->click();
+        pausedThen = !timer->isActive();
+        window.Button3Click();
+        openAfterRequest = window.isVisible();
+        QTimer::singleShot(20, &window, [&] { lock.release(); });
+    });
+    window.Button3Click();
+
+    QVERIFY(!lock.expired());
+    QVERIFY(answered);
+    QVERIFY(runningThen);
+    QVERIFY(barUntouched);
+    QVERIFY(pausedThen);
+    QVERIFY(openAfterRequest);
+    QCOMPARE(watcher.texts(), QStringList());
+    QVERIFY(!window.isVisible());
+    QCOMPARE(bar->maximum(), 1);
+    QCOMPARE(bar->value(), 1);
+}
+
 void TestMainWindow::failingTimedRunShowsOneDisplay() {
     ErpTestDatabase db;
     if (!db.isReady())
@@ -927,13 +985,12 @@ void TestMainWindow::emptyLevelTableRepeatsItsMessage() {
     if (!db.isReady())
         QFAIL(qPrintable(db.error()));
     // One order with a positive net value and no level rows.
-    QVERIFY2(db.run(QStringLiteral(
-                 "insert into grupo (codigo, geracomissao) values (1, 'S');\n"
-                 "insert into produto (codigo, grupo) values (10, 1);\n"
-                 "insert into cliente (codigo, cliente, ativo) values (1, 0, 'S'), (2, 1, 'S');\n"
-                 "insert into pedido (codigo, cliente, data_encerrado, status, perccomissao) "
-                 "values (7, 2, curdate(), 'F', 100);\n"
-                 "insert into items_pedido (pedido, produto, total) values (7, 10, 50);\n")),
+    QVERIFY2(db.run(QStringLiteral("insert into grupo (codigo, geracomissao) values (1, 'S');\n"
+                                   "insert into produto (codigo, grupo) values (10, 1);\n"
+                                   "insert into cliente (codigo, cliente, ativo) values (1, 0, 'S'), (2, 1, 'S');\n"
+                                   "insert into pedido (codigo, cliente, data_encerrado, status, perccomissao) "
+                                   "values (7, 2, curdate(), 'F', 100);\n"
+                                   "insert into items_pedido (pedido, produto, total) values (7, 10, 50);\n")),
              qPrintable(db.error()));
 
     Quarvel window(settingsPath());

@@ -2,6 +2,7 @@
 // with its progress bar, and how the run ends.
 #include "support/ErpTestDatabase.h"
 #include "support/FakeRunWindow.h"
+#include "support/TableLock.h"
 
 #include "generation/CommissionGenerator.h"
 #include "generation/Errors.h"
@@ -24,8 +25,7 @@ insert into cliente (codigo, razao, cliente, ativo, compra_minima) values (50, '
 insert into cliente (codigo, razao, cliente, ativo, compra_minima) values (100, 'comprador', 50, 'S', 75);
 )";
 
-QString order(int codigo, const QString& status, const QString& closedOn, int tipomovimento = 1)
-{
+QString order(int codigo, const QString& status, const QString& closedOn, int tipomovimento = 1) {
     return QStringLiteral("insert into pedido (codigo, cliente, data, data_encerrado, status, perccomissao, "
                           "tipomovimento, soma) values (%1, 100, %3, %3, '%2', 50, %4, 100);\n")
         .arg(codigo)
@@ -33,16 +33,14 @@ QString order(int codigo, const QString& status, const QString& closedOn, int ti
         .arg(tipomovimento);
 }
 
-QString item(int pedido, int produto, const QString& total, const QString& juros = QStringLiteral("NULL"))
-{
+QString item(int pedido, int produto, const QString& total, const QString& juros = QStringLiteral("NULL")) {
     return QStringLiteral("insert into items_pedido (pedido, produto, total, juroscheque) values (%1, %2, %3, %4);\n")
         .arg(pedido)
         .arg(produto)
         .arg(total, juros);
 }
 
-QStringList selectedOrders(ErpTestDatabase& db, const QString& sql)
-{
+QStringList selectedOrders(ErpTestDatabase& db, const QString& sql) {
     QStringList rows;
     QSqlQuery query(db.admin());
     if (!query.exec(sql))
@@ -72,11 +70,12 @@ private slots:
     void runsThatReturnSilently_data();
     void runsThatReturnSilently();
     void rejectedOrderStatementEndsTheRun();
+    void heldOrderStatementLetsEventsThrough();
+    void silentServerLetsEventsThroughWhileConnecting();
     void refusedCloseEndsTheRunWithItsError();
 };
 
-void TestGenerationRun::orderStatementText_data()
-{
+void TestGenerationRun::orderStatementText_data() {
     QTest::addColumn<QString>("dateText");
     QTest::addColumn<QDate>("date");
     QTest::addColumn<qint64>("tipo");
@@ -87,25 +86,21 @@ void TestGenerationRun::orderStatementText_data()
     const QString end = QStringLiteral(" group by pedido.codigo order by pedido.codigo");
     QTest::newRow("blank date: current month, all types")
         << QStringLiteral("  /  /    ") << QDate(1899, 12, 30) << qint64(0) << month + end;
-    QTest::newRow("blank date, movement type 3")
-        << QStringLiteral("  /  /    ") << QDate(1899, 12, 30) << qint64(3)
-        << month + QStringLiteral(" and pedido.tipomovimento = 3") + end;
-    QTest::newRow("base date 01/11/2019")
-        << QStringLiteral("01/11/2019") << QDate(2019, 11, 1) << qint64(0)
-        << QStringLiteral(" and pedido.data_encerrado >= '2019-11-01'") + end;
+    QTest::newRow("blank date, movement type 3") << QStringLiteral("  /  /    ") << QDate(1899, 12, 30) << qint64(3)
+                                                 << month + QStringLiteral(" and pedido.tipomovimento = 3") + end;
+    QTest::newRow("base date 01/11/2019") << QStringLiteral("01/11/2019") << QDate(2019, 11, 1) << qint64(0)
+                                          << QStringLiteral(" and pedido.data_encerrado >= '2019-11-01'") + end;
     QTest::newRow("date typed in part reads as 30/12/1899")
         << QStringLiteral("12/1 /    ") << QDate(1899, 12, 30) << qint64(-4)
         << QStringLiteral(" and pedido.data_encerrado >= '1899-12-30'") + end;
-    QTest::newRow("two-digit day and month")
-        << QStringLiteral("31/12/1999") << QDate(1999, 12, 31) << qint64(0)
-        << QStringLiteral(" and pedido.data_encerrado >= '1999-12-31'") + end;
+    QTest::newRow("two-digit day and month") << QStringLiteral("31/12/1999") << QDate(1999, 12, 31) << qint64(0)
+                                             << QStringLiteral(" and pedido.data_encerrado >= '1999-12-31'") + end;
     QTest::newRow("base date and movement type 12")
         << QStringLiteral("05/02/2024") << QDate(2024, 2, 5) << qint64(12)
         << QStringLiteral(" and pedido.data_encerrado >= '2024-02-05' and pedido.tipomovimento = 12") + end;
 }
 
-void TestGenerationRun::orderStatementText()
-{
+void TestGenerationRun::orderStatementText() {
     QFETCH(QString, dateText);
     QFETCH(QDate, date);
     QFETCH(qint64, tipo);
@@ -120,8 +115,7 @@ void TestGenerationRun::orderStatementText()
     QCOMPARE(orderStatement(dateText, date, tipo), head + tail);
 }
 
-void TestGenerationRun::periodSelection_data()
-{
+void TestGenerationRun::periodSelection_data() {
     QTest::addColumn<QString>("dateText");
     QTest::addColumn<QDate>("date");
     QTest::addColumn<qint64>("tipo");
@@ -132,10 +126,10 @@ void TestGenerationRun::periodSelection_data()
     // 2019-10-31; 8 closed this month with non-commission items only.
     QTest::newRow("blank date: closed orders of the server's month")
         << QStringLiteral("  /  /    ") << QDate() << qint64(0) << QStringList{"1", "2"};
-    QTest::newRow("blank date, movement type 2") << QStringLiteral("  /  /    ") << QDate() << qint64(2)
-                                                 << QStringList{"2"};
-    QTest::newRow("negative movement type selects all") << QStringLiteral("  /  /    ") << QDate() << qint64(-1)
-                                                        << QStringList{"1", "2"};
+    QTest::newRow("blank date, movement type 2")
+        << QStringLiteral("  /  /    ") << QDate() << qint64(2) << QStringList{"2"};
+    QTest::newRow("negative movement type selects all")
+        << QStringLiteral("  /  /    ") << QDate() << qint64(-1) << QStringList{"1", "2"};
     QTest::newRow("base date: every closed order since, no end")
         << QStringLiteral("01/11/2019") << QDate(2019, 11, 1) << qint64(0) << QStringList{"1", "2", "4", "5", "6"};
     QTest::newRow("base date with movement type 1")
@@ -145,8 +139,7 @@ void TestGenerationRun::periodSelection_data()
         << QStringList{"1", "2", "4", "5", "6", "7"};
 }
 
-void TestGenerationRun::periodSelection()
-{
+void TestGenerationRun::periodSelection() {
     QFETCH(QString, dateText);
     QFETCH(QDate, date);
     QFETCH(qint64, tipo);
@@ -171,8 +164,7 @@ void TestGenerationRun::periodSelection()
     QCOMPARE(codes, expected);
 }
 
-void TestGenerationRun::sumsOnlyCommissionItems()
-{
+void TestGenerationRun::sumsOnlyCommissionItems() {
     ErpTestDatabase db;
     QVERIFY2(db.isReady(), qPrintable(db.error()));
     QString script = Network;
@@ -183,12 +175,12 @@ void TestGenerationRun::sumsOnlyCommissionItems()
     script += "insert into pedido (codigo, cliente, data_encerrado, status) values (2, 999, curdate(), 'F');\n" +
               item(2, 10, "10");
     QVERIFY2(db.run(script), qPrintable(db.error()));
-    QCOMPARE(selectedOrders(db, orderStatement("  /  /    ", QDate(), 0)),
-             QStringList({"1 valor=150 juros=2 supervisor=50 minimo=75", "2 valor=10 juros=NULL supervisor=0 minimo=0"}));
+    QCOMPARE(
+        selectedOrders(db, orderStatement("  /  /    ", QDate(), 0)),
+        QStringList({"1 valor=150 juros=2 supervisor=50 minimo=75", "2 valor=10 juros=NULL supervisor=0 minimo=0"}));
 }
 
-void TestGenerationRun::walkAdvancesProgressForEveryOrder()
-{
+void TestGenerationRun::walkAdvancesProgressForEveryOrder() {
     ErpTestDatabase db;
     QVERIFY2(db.isReady(), qPrintable(db.error()));
     QString script = Network;
@@ -212,8 +204,7 @@ void TestGenerationRun::walkAdvancesProgressForEveryOrder()
     QVERIFY(window.messages.isEmpty());
 }
 
-void TestGenerationRun::emptyPeriodClosesRightAfterConnecting()
-{
+void TestGenerationRun::emptyPeriodClosesRightAfterConnecting() {
     ErpTestDatabase db;
     QVERIFY2(db.isReady(), qPrintable(db.error()));
     FakeRunWindow window(db.connection());
@@ -224,8 +215,7 @@ void TestGenerationRun::emptyPeriodClosesRightAfterConnecting()
     QCOMPARE(window.closes, 1);
 }
 
-void TestGenerationRun::runsThatReturnSilently_data()
-{
+void TestGenerationRun::runsThatReturnSilently_data() {
     QTest::addColumn<QString>("what");
     QTest::newRow("empty host") << "host";
     QTest::newRow("port is not a whole number") << "port";
@@ -234,8 +224,7 @@ void TestGenerationRun::runsThatReturnSilently_data()
     QTest::newRow("unknown database") << "database";
 }
 
-void TestGenerationRun::runsThatReturnSilently()
-{
+void TestGenerationRun::runsThatReturnSilently() {
     QFETCH(QString, what);
     ErpTestDatabase db;
     QVERIFY2(db.isReady(), qPrintable(db.error()));
@@ -262,8 +251,7 @@ void TestGenerationRun::runsThatReturnSilently()
     QVERIFY(!generator.connection().isOpen());
 }
 
-void TestGenerationRun::rejectedOrderStatementEndsTheRun()
-{
+void TestGenerationRun::rejectedOrderStatementEndsTheRun() {
     ErpTestDatabase db;
     QVERIFY2(db.isReady(), qPrintable(db.error()));
     QVERIFY2(db.run("drop table grupo;"), qPrintable(db.error()));
@@ -278,8 +266,63 @@ void TestGenerationRun::rejectedOrderStatementEndsTheRun()
     QCOMPARE(window.closes, 0);
 }
 
-void TestGenerationRun::refusedCloseEndsTheRunWithItsError()
-{
+// While the server holds the order statement back (another session has locked `pedido`), the
+// run keeps letting events through; once the lock goes, it walks as usual.
+void TestGenerationRun::heldOrderStatementLetsEventsThrough() {
+    ErpTestDatabase db;
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    QVERIFY2(db.run(Network + order(1, "F", "curdate()") + item(1, 10, "10") + order(2, "F", "curdate()") +
+                    item(2, 10, "10")),
+             qPrintable(db.error()));
+    TableLock lock(db, "pedido");
+    QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
+
+    FakeRunWindow window(db.connection());
+    const int waitsHeld = 10;
+    bool unlocked = false;
+    window.onWait = [&] {
+        if (window.waitsLetThrough == waitsHeld)
+            unlocked = lock.release();
+    };
+    CommissionGenerator generator(window);
+    generator.ProcessaPedidos();
+
+    QVERIFY(!lock.expired());
+    QVERIFY(unlocked);
+    QVERIFY(window.waitsLetThrough >= waitsHeld);
+    QCOMPARE(window.progressMaximums, QList<int>({2}));
+    QCOMPARE(window.eventsLetThrough, 2); // still once per order
+    QCOMPARE(window.closes, 1);
+    QVERIFY(window.messages.isEmpty());
+}
+
+// A server that takes the connection and never greets keeps the run waiting up to the
+// connect timeout; events go through meanwhile, and when it drops the connection the run
+// ends without a word.
+void TestGenerationRun::silentServerLetsEventsThroughWhileConnecting() {
+    QTcpServer silent; // never accepts: the connection waits in its queue for a greeting
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    FakeRunWindow window;
+    window.host = "127.0.0.1";
+    window.port = QString::number(silent.serverPort());
+    window.database = "erp";
+    window.user = "quarvel";
+    const int waitsHeld = 10;
+    window.onWait = [&] {
+        if (window.waitsLetThrough == waitsHeld)
+            silent.close(); // resets the waiting connection
+    };
+    CommissionGenerator generator(window);
+    generator.ProcessaPedidos();
+
+    QVERIFY(window.waitsLetThrough >= waitsHeld);
+    QCOMPARE(window.progressMaximums, QList<int>());
+    QCOMPARE(window.closes, 0);
+    QVERIFY(window.messages.isEmpty());
+    QVERIFY(!generator.connection().isOpen());
+}
+
+void TestGenerationRun::refusedCloseEndsTheRunWithItsError() {
     ErpTestDatabase db;
     QVERIFY2(db.isReady(), qPrintable(db.error()));
     FakeRunWindow window(db.connection());

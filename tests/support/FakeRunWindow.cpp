@@ -5,32 +5,32 @@
 
 FakeRunWindow::FakeRunWindow(const ErpConnection& connection)
     : host(connection.host), database(connection.database), port(QString::number(connection.port)),
-      user(connection.user), password(connection.password)
-{
-}
+      user(connection.user), password(connection.password) {}
 
-void FakeRunWindow::setBaseDate(const QDate& date)
-{
+void FakeRunWindow::setBaseDate(const QDate& date) {
     base = date;
     baseText = date.toString(QStringLiteral("dd/MM/yyyy"));
 }
 
-void FakeRunWindow::resetProgress(int maximum)
-{
+void FakeRunWindow::resetProgress(int maximum) {
     progressMaximum = maximum;
     progressMaximums << maximum;
     progressPosition = 0;
 }
 
-void FakeRunWindow::processEvents()
-{
+void FakeRunWindow::processEvents() {
     ++eventsLetThrough;
     if (onProcessEvents)
         onProcessEvents();
 }
 
-void FakeRunWindow::closeWindow()
-{
+void FakeRunWindow::processEventsWhileWaiting() {
+    ++waitsLetThrough;
+    if (onWait)
+        onWait();
+}
+
+void FakeRunWindow::closeWindow() {
     ++closes;
     if (refuseClose)
         throw AppError(QStringLiteral("Unable to write to ERP.INI"));

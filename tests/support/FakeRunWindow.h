@@ -26,10 +26,13 @@ public:
     QList<int> progressMaximums;
     QStringList messages;
     int eventsLetThrough = 0;
+    int waitsLetThrough = 0; // processEventsWhileWaiting() calls
     int closes = 0;
     bool refuseClose = false;
     // Called at each processEvents(), e.g. to change a box in the middle of a run.
     std::function<void()> onProcessEvents;
+    // Called at each processEventsWhileWaiting().
+    std::function<void()> onWait;
 
     void setBaseDate(const QDate& date);
 
@@ -47,5 +50,6 @@ public:
     void advanceProgress() override { ++progressPosition; }
     void showMessage(const QString& text) override { messages << text; }
     void processEvents() override;
+    void processEventsWhileWaiting() override;
     void closeWindow() override;
 };
