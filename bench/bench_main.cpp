@@ -298,12 +298,10 @@ int main(int argc, char** argv) {
 
     report.section(QStringLiteral("Event loop"));
     report.add(QStringLiteral("events"), QStringLiteral("times events were let through"), window.eventsLetThrough());
-    report.add(QStringLiteral("first_order_ms"),
-               QStringLiteral("connect + order statement, before the first order, ms"),
+    report.add(QStringLiteral("first_order_ms"), QStringLiteral("before the first order, ms"),
                milliseconds(window.beforeFirstOrder()));
-    report.add(QStringLiteral("waits"), QStringLiteral("  times events were let through meanwhile"),
-               window.waitsLetThrough());
-    report.add(QStringLiteral("longest_wait_gap_ms"), QStringLiteral("  longest stretch between them, ms"),
+    report.add(QStringLiteral("waits"), QStringLiteral("  events let through meanwhile"), window.waitsLetThrough());
+    report.add(QStringLiteral("longest_wait_gap_ms"), QStringLiteral("  longest stretch without, ms"),
                milliseconds(window.longestWaitGap().nanoseconds));
     report.add(QStringLiteral("mean_gap_ms"), QStringLiteral("mean stretch per order, ms"),
                QString::number(window.meanOrderGap() / 1e6, 'f', 3));

@@ -171,6 +171,8 @@ run_wall=$(collect run wall_s | median)
     echo "run_ms_per_order=$(collect run ms_per_order | median)"
     echo "run_peak_rss_mib=$(collect run peak_rss_mib | median)"
     echo "run_longest_gap_ms=$(collect run longest_gap_ms | median)"
+    echo "run_first_order_ms=$(collect run first_order_ms | median)"
+    echo "run_longest_wait_gap_ms=$(collect run longest_wait_gap_ms | median)"
     if [ "$replay" != none ]; then
         for mode in ${replay//,/ }; do
             replay_wall=$(collect "replay-$mode" wall_s | median)

@@ -91,6 +91,16 @@ private:
 const QString Blank = QStringLiteral("  /  /    ");
 const QString Absent = QStringLiteral("<absent>");
 
+// One order of the current month; its interest eats its value, so a run walks it (letting
+// events through once) and pays nothing.
+const QString OneOrderPayingNothing =
+    QStringLiteral("INSERT INTO grupo (codigo, geracomissao) VALUES (1, 'S');\n"
+                   "INSERT INTO produto (codigo, grupo) VALUES (1, 1);\n"
+                   "INSERT INTO cliente (codigo, cliente) VALUES (10, 0);\n"
+                   "INSERT INTO pedido (codigo, cliente, data_encerrado, status, perccomissao) "
+                   "VALUES (100, 10, CURRENT_DATE, 'F', 100);\n"
+                   "INSERT INTO items_pedido (pedido, produto, total, juroscheque) VALUES (100, 1, 50, 50);\n");
+
 } // namespace
 
 class TestMainWindow : public QObject {
@@ -795,16 +805,7 @@ void TestMainWindow::requestDuringRunIsIgnored() {
     ErpTestDatabase db;
     if (!db.isReady())
         QFAIL(qPrintable(db.error()));
-    // One order of the current month; its interest eats its value, so the run walks it
-    // (letting events through once) and pays nothing.
-    QVERIFY2(db.run(QStringLiteral(
-                 "INSERT INTO grupo (codigo, geracomissao) VALUES (1, 'S');\n"
-                 "INSERT INTO produto (codigo, grupo) VALUES (1, 1);\n"
-                 "INSERT INTO cliente (codigo, cliente) VALUES (10, 0);\n"
-                 "INSERT INTO pedido (codigo, cliente, data_encerrado, status, perccomissao) "
-                 "VALUES (100, 10, CURRENT_DATE, 'F', 100);\n"
-                 "INSERT INTO items_pedido (pedido, produto, total, juroscheque) VALUES (100, 1, 50, 50);\n")),
-             qPrintable(db.error()));
+    QVERIFY2(db.run(OneOrderPayingNothing), qPrintable(db.error()));
 
     Quarvel window(settingsPath());
     fillConnection(window, db.connection());
@@ -884,14 +885,7 @@ void TestMainWindow::windowAnswersWhileOrdersAreRead() {
     ErpTestDatabase db;
     if (!db.isReady())
         QFAIL(qPrintable(db.error()));
-    QVERIFY2(db.run(QStringLiteral(
-                 "INSERT INTO grupo (codigo, geracomissao) VALUES (1, 'S');\n"
-                 "INSERT INTO produto (codigo, grupo) VALUES (1, 1);\n"
-                 "INSERT INTO cliente (codigo, cliente) VALUES (10, 0);\n"
-                 "INSERT INTO pedido (codigo, cliente, data_encerrado, status, perccomissao) "
-                 "VALUES (100, 10, CURRENT_DATE, 'F', 100);\n"
-                 "INSERT INTO items_pedido (pedido, produto, total, juroscheque) VALUES (100, 1, 50, 50);\n")),
-             qPrintable(db.error()));
+    QVERIFY2(db.run(OneOrderPayingNothing), qPrintable(db.error()));
     TableLock lock(db, QStringLiteral("pedido"));
     QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
 
