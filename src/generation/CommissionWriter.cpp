@@ -6,23 +6,14 @@
 #include <QSqlDriver>
 #include <QSqlError>
 
-namespace {
-DatabaseError transactionError(const QSqlDatabase& con)
-{
-    const QSqlError error = con.lastError();
-    return DatabaseError(error.databaseText().isEmpty() ? error.text() : error.databaseText());
-}
-} // namespace
-
 // The removal of the member's open record and the insert of its new one run as one
 // transaction: a failing insert rolls the removal back, so the member keeps its earlier
 // record instead of losing it, and a removal that failed writes nothing, so no second open
 // record appears beside the one that could not be removed.
 void CommissionGenerator::replaceOpenRecord(const std::function<bool()>& removeOpen, NamedStatement& insert,
-                                            const CommissionRecord& record)
-{
+                                            const CommissionRecord& record) {
     if (!con.transaction())
-        throw transactionError(con);
+        throw DatabaseError::from(con.lastError());
     try {
         if (!removeOpen()) {
             con.rollback();
@@ -44,7 +35,7 @@ void CommissionGenerator::replaceOpenRecord(const std::function<bool()>& removeO
         Query2.finish();
         exec(Query2, insert.sql(*con.driver()));
         if (!con.commit())
-            throw transactionError(con);
+            throw DatabaseError::from(con.lastError());
     } catch (...) {
         con.rollback();
         throw;

@@ -34,10 +34,8 @@ CommissionGenerator::~CommissionGenerator() {
 }
 
 QSqlQuery& CommissionGenerator::exec(QSqlQuery& query, const QString& sql) {
-    if (!query.exec(sql)) {
-        const QSqlError error = query.lastError();
-        throw DatabaseError(error.databaseText().isEmpty() ? error.text() : error.databaseText());
-    }
+    if (!query.exec(sql))
+        throw DatabaseError::from(query.lastError());
     return query;
 }
 
