@@ -2,22 +2,18 @@
 // connection.env (shell assignments QUARVEL_DB_HOST=..., one a line).
 #pragma once
 
+#include "ConnectionSettings.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
-class BenchConnection {
+class BenchConnection : public ConnectionSettings {
 public:
     // Reads `path`; false with error() set when it cannot be read or lacks the host.
     bool read(const QString& path);
     // Opens a QMYSQL connection under `name`; false with error() set when that fails.
     bool open(const QString& name, QSqlDatabase& db);
     QString error() const { return m_error; }
-
-    QString host;
-    int port = 0;
-    QString user;
-    QString password;
-    QString database;
 
 private:
     QString m_error;

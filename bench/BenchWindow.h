@@ -5,7 +5,7 @@
 
 #include "BenchConnection.h"
 #include "ClientCalls.h"
-#include "generation/RunWindow.h"
+#include "RunWindow.h"
 
 #include <QElapsedTimer>
 #include <QStringList>

@@ -4,12 +4,19 @@
 // are kept under a lock (uncontended during the walk, a few tens of nanoseconds a call).
 #include "ClientCalls.h"
 
+#include "CommissionStatements.h"
+#include "OrderStatement.h"
+
+#include <QByteArray>
+#include <QDate>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #if defined(__linux__)
 #include <dlfcn.h>
@@ -24,27 +31,55 @@ thread_local int g_depth = 0; // > 0 while this thread is inside a counted call
 std::atomic<bool> g_seen{false};
 
 struct Prefix {
-    const char* text;
+    QByteArray text;
     ClientCalls::Kind kind;
 };
 
-// The first words of the generator's statements, longest first where one begins another.
-const Prefix Prefixes[] = {
-    {" select pedido.status", ClientCalls::OrderSelect},
-    {"select nivel, nivel_comissao", ClientCalls::LevelTable},
-    {"select cliente.codigo, cliente.ativo", ClientCalls::BuyerLookup},
-    {"select clie.codigo", ClientCalls::SponsorLookup},
-    {"select codigo from comissao_clie", ClientCalls::ClosedCheck},
-    {"delete from comissao_clie  where empresa", ClientCalls::LevelRemoval},
-    {"insert into comissao_clie(usuario", ClientCalls::LevelInsert},
-    {"select cliente.codigo, cliente.razao", ClientCalls::MemberLookup},
-    {"delete from comissao_clie  where movimento", ClientCalls::BonusRemoval},
-    {"insert into comissao_clie(empresa", ClientCalls::BonusInsert},
-    {"BEGIN", ClientCalls::Begin},
-    {"START TRANSACTION", ClientCalls::Begin},
-    {"COMMIT", ClientCalls::CommitText},
-    {"ROLLBACK", ClientCalls::RollbackText},
-};
+// The text two statements share from their start: what stays of a builder's statement when
+// its values are taken away.
+QByteArray commonStart(const QString& a, const QString& b) {
+    qsizetype n = 0;
+    while (n < a.size() && n < b.size() && a.at(n) == b.at(n))
+        ++n;
+    return a.left(n).toUtf8();
+}
+
+// An insert's fixed text, up to its first named parameter.
+QByteArray beforeParameters(const QString& insert) {
+    return insert.left(insert.indexOf(QLatin1Char(':'))).toUtf8();
+}
+
+// The first words of the run's statements, taken from the very builders the run uses, so a
+// changed statement is still told by its kind and never counted as "other".
+const std::vector<Prefix>& prefixes() {
+    static const std::vector<Prefix> list = [] {
+        const QDate a(2001, 1, 1);
+        const QDate b(2002, 2, 2);
+        return std::vector<Prefix>{
+            // The two period branches: the current month, or from a base date.
+            {commonStart(orderStatement(QStringLiteral("  /  /    "), a, 0),
+                         orderStatement(QStringLiteral("02/02/2002"), b, 2)),
+             ClientCalls::OrderSelect},
+            {levelTableStatement().toUtf8(), ClientCalls::LevelTable},
+            {commonStart(buyerStatement(1, a, a), buyerStatement(2, b, b)), ClientCalls::BuyerLookup},
+            {commonStart(sponsorStatement(1, a, a), sponsorStatement(2, b, b)), ClientCalls::SponsorLookup},
+            {commonStart(closedRecordCheck(1, 1, 1, QStringLiteral("A")), closedRecordCheck(2, 2, 2, QStringLiteral("B"))),
+             ClientCalls::ClosedCheck},
+            {commonStart(openRecordRemoval(1, 1, 1, QStringLiteral("A")), openRecordRemoval(2, 2, 2, QStringLiteral("B"))),
+             ClientCalls::LevelRemoval},
+            {beforeParameters(levelInsertStatement()), ClientCalls::LevelInsert},
+            {commonStart(bonusMemberStatement(1), bonusMemberStatement(2)), ClientCalls::MemberLookup},
+            {commonStart(openBonusRemoval(1, 1), openBonusRemoval(2, 2)), ClientCalls::BonusRemoval},
+            {beforeParameters(bonusInsertStatement()), ClientCalls::BonusInsert},
+            // The driver's own transaction statements.
+            {"BEGIN", ClientCalls::Begin},
+            {"START TRANSACTION", ClientCalls::Begin},
+            {"COMMIT", ClientCalls::CommitText},
+            {"ROLLBACK", ClientCalls::RollbackText},
+        };
+    }();
+    return list;
+}
 
 qint64 nowNanoseconds() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -182,9 +217,9 @@ QString ClientCalls::kindName(Kind kind) {
 }
 
 ClientCalls::Kind ClientCalls::kindOf(const char* text, unsigned long length) {
-    for (const Prefix& prefix : Prefixes) {
-        const size_t n = std::strlen(prefix.text);
-        if (length >= n && std::memcmp(text, prefix.text, n) == 0)
+    for (const Prefix& prefix : prefixes()) {
+        const auto n = size_t(prefix.text.size());
+        if (length >= n && std::memcmp(text, prefix.text.constData(), n) == 0)
             return prefix.kind;
     }
     return OtherKind;

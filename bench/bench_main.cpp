@@ -8,9 +8,10 @@
 #include "ProcessUsage.h"
 #include "ServerCounters.h"
 
-#include "generation/CommissionGenerator.h"
-#include "generation/Errors.h"
-#include "generation/OrderStatement.h"
+#include "Errors.h"
+#include "FailureMessage.h"
+#include "GenerationRun.h"
+#include "OrderStatement.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -178,7 +179,7 @@ int main(int argc, char** argv) {
     const ServerCounters snapshotCost = calibrateB - calibrateA;
 
     BenchWindow window(connection, baseDate);
-    CommissionGenerator generator(window);
+    GenerationRun generator(window);
     QString failure;
     if (!before.read(monitor, error)) {
         err << error << '\n';
@@ -191,12 +192,10 @@ int main(int argc, char** argv) {
     wall.start();
     try {
         generator.ProcessaPedidos();
-    } catch (const AppError& e) {
-        failure = e.message();
     } catch (const SilentAbort&) {
         failure = QStringLiteral("run aborted after a message box");
-    } catch (const std::exception& e) {
-        failure = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        failure = currentFailureMessage(QStringLiteral("unknown failure"));
     }
     const qint64 wallNanoseconds = wall.nsecsElapsed();
     const ClientCalls::Totals calls = ClientCalls::totals() - callsBefore;

@@ -3,7 +3,7 @@
 #include "NumberBox.h"
 
 #include "NumberText.h"
-#include "generation/Errors.h"
+#include "Errors.h"
 
 #include <QApplication>
 #include <QKeyEvent>

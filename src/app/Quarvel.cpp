@@ -7,7 +7,8 @@
 #include "ErrorDisplay.h"
 #include "LowerCaseEdit.h"
 #include "NumberBox.h"
-#include "generation/Errors.h"
+#include "Errors.h"
+#include "FailureMessage.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -37,13 +38,6 @@ public:
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
-
-// The operator's text of a failure: our own failures carry it whole, others only as bytes.
-QString failureMessage(const std::exception& error) {
-    if (const auto* own = dynamic_cast<const AppError*>(&error))
-        return own->message();
-    return QString::fromLocal8Bit(error.what());
-}
 
 template <typename W> W* placed(W* widget, const char* name, int left, int top, int width, int height) {
     widget->setObjectName(QLatin1String(name));
@@ -198,8 +192,8 @@ void Quarvel::FormCreate() {
     // why, and the boxes after that key keep what they held.
     try {
         loadSettings(m_settingsPath, *this);
-    } catch (const std::exception& error) {
-        showErrorDisplay(nullptr, failureMessage(error));
+    } catch (...) {
+        showErrorDisplay(nullptr, currentFailureMessage(QStringLiteral("Erro inesperado")));
     }
 }
 
@@ -210,10 +204,10 @@ void Quarvel::closeEvent(QCloseEvent* event) {
 void Quarvel::FormClose(QCloseEvent* event) {
     try {
         SalvaConfiguracao(m_settingsPath, *this);
-    } catch (const std::exception& error) {
+    } catch (...) {
         // Closing without the settings would lose the operator's edits; stay open instead.
         event->ignore();
-        showErrorDisplay(this, failureMessage(error));
+        showErrorDisplay(this, currentFailureMessage(QStringLiteral("Erro inesperado")));
         return;
     }
     event->accept();
@@ -226,8 +220,8 @@ void Quarvel::Button1Click() {
 void Quarvel::Button2Click() {
     try {
         SalvaConfiguracao(m_settingsPath, *this);
-    } catch (const std::exception& error) {
-        showErrorDisplay(this, failureMessage(error));
+    } catch (...) {
+        showErrorDisplay(this, currentFailureMessage(QStringLiteral("Erro inesperado")));
     }
 }
 
@@ -263,12 +257,9 @@ bool Quarvel::runGeneration() {
         m_generator.ProcessaPedidos();
         returnedNormally = true;
     } catch (const SilentAbort&) {
-    } catch (const std::exception& error) {
-        failed = true;
-        failure = failureMessage(error);
     } catch (...) {
         failed = true;
-        failure = QStringLiteral("Erro inesperado na geração das comissões");
+        failure = currentFailureMessage(QStringLiteral("Erro inesperado na geração das comissões"));
     }
     m_running = false;
     if (failed)

@@ -3,9 +3,9 @@
 // settings, starts generation runs and shows how they go.
 #pragma once
 
-#include "generation/CommissionGenerator.h"
-#include "generation/RunWindow.h"
-#include "settings/ProgramSettings.h"
+#include "GenerationRun.h"
+#include "RunWindow.h"
+#include "ProgramSettings.h"
 
 #include <QWidget>
 
@@ -109,5 +109,5 @@ private:
     // keep failing must not stack one display per timer tick.
     bool m_runErrorOpen = false;
 
-    CommissionGenerator m_generator;
+    GenerationRun m_generator;
 };

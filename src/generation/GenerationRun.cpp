@@ -1,79 +1,41 @@
 // The generation run: connect with the boxes' values, select the period's orders, walk them
 // with the progress bar, pay each order's commissions, then close the window.
-#include "CommissionGenerator.h"
+#include "GenerationRun.h"
 
-#include "CommissionStatements.h"
-#include "Errors.h"
 #include "HelperThread.h"
 #include "OrderStatement.h"
 #include "QueryValues.h"
+#include "RunWindow.h"
 
-#include <QAtomicInt>
-#include <QSqlError>
-
-namespace {
-QString uniqueConnectionName() {
-    static QAtomicInt counter;
-    return QStringLiteral("con%1").arg(counter.fetchAndAddRelaxed(1));
-}
-} // namespace
-
-CommissionGenerator::CommissionGenerator(RunWindow& window)
-    : m_window(window), m_clock([] { return QDate::currentDate(); }), m_connectionName(uniqueConnectionName()),
-      con(QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_connectionName)), m_levelInsert(levelInsertStatement()),
-      m_bonusInsert(bonusInsertStatement()) {}
-
-CommissionGenerator::~CommissionGenerator() {
-    Query = QSqlQuery();
-    Query1 = QSqlQuery();
-    Query2 = QSqlQuery();
-    Qaux = QSqlQuery();
-    con.close();
-    con = QSqlDatabase();
-    QSqlDatabase::removeDatabase(m_connectionName);
-}
-
-QSqlQuery& CommissionGenerator::exec(QSqlQuery& query, const QString& sql) {
-    if (!query.exec(sql))
-        throw DatabaseError::from(query.lastError());
-    return query;
-}
+GenerationRun::GenerationRun(RunWindow& window)
+    : m_window(window), m_clock([] { return QDate::currentDate(); }), m_session(window),
+      m_levels(m_session, window, m_clock), m_bonus(m_session, window, m_clock) {}
 
 // Takes the connection's values from the boxes; false when the port is not a whole number.
-bool CommissionGenerator::prepareConnection() {
+bool GenerationRun::prepareConnection() {
     Query = QSqlQuery();
-    Query1 = QSqlQuery();
-    Query2 = QSqlQuery();
-    Qaux = QSqlQuery();
-    if (con.isOpen())
-        con.close();
+    m_levels.detach();
     bool portIsNumber = false;
     const int port = m_window.portText().toInt(&portIsNumber);
-    if (!portIsNumber)
+    if (!portIsNumber) {
+        m_session.close();
         return false;
-    con.setHostName(m_window.hostText());
-    con.setDatabaseName(m_window.databaseText());
-    con.setPort(port);
-    con.setUserName(m_window.userText());
-    con.setPassword(m_window.passwordText());
-    con.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=15"));
+    }
+    m_session.prepare({m_window.hostText(), port, m_window.databaseText(), m_window.userText(),
+                       m_window.passwordText()});
     return true;
 }
 
 // Reads no box: it runs on the helper thread.
-bool CommissionGenerator::openConnection() {
-    if (!con.open())
+bool GenerationRun::openConnection() {
+    if (!m_session.open())
         return false;
-    Query = QSqlQuery(con);
-    Query1 = QSqlQuery(con);
-    Query2 = QSqlQuery(con);
-    Qaux = QSqlQuery(con);
-    Qaux.setForwardOnly(true);
-    Query1.setForwardOnly(true);
+    Query = QSqlQuery(m_session.connection());
+    m_levels.attach();
     return true;
 }
 
-void CommissionGenerator::ProcessaPedidos() {
+void GenerationRun::ProcessaPedidos() {
     if (m_window.hostText().isEmpty())
         return;
     // Any failure to connect ends the run without a word: an unattended machine whose server
@@ -91,7 +53,7 @@ void CommissionGenerator::ProcessaPedidos() {
     runOnHelperThread(m_window, [&] {
         connected = openConnection();
         if (connected)
-            exec(Query, orders);
+            m_session.exec(Query, orders);
     });
     if (!connected)
         return;
@@ -113,10 +75,11 @@ void CommissionGenerator::ProcessaPedidos() {
         if (valorLiquido > 0) {
             const qint64 pedido = codeAt(Query, codigo);
             const QDate encerrado = dateAt(Query, dataEncerrado);
-            LancaComissaoNiveis(pedido, codeAt(Query, cliente), numberAt(Query, compraMinima), valorLiquido, encerrado,
-                                encerrado, encerrado, numberAt(Query, perccomissao), QStringLiteral("PEDIDO"),
-                                QStringLiteral("S"));
-            LancaBonificacao(pedido, codeAt(Query, supervisor), maximoGraduacao, valorLiquido);
+            m_levels.LancaComissaoNiveis(pedido, codeAt(Query, cliente), numberAt(Query, compraMinima),
+                                         valorLiquido, encerrado, encerrado, encerrado,
+                                         numberAt(Query, perccomissao), QStringLiteral("PEDIDO"),
+                                         QStringLiteral("S"));
+            m_bonus.LancaBonificacao(pedido, codeAt(Query, supervisor), maximoGraduacao, valorLiquido);
         }
     }
     Query.finish();

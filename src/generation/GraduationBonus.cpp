@@ -1,18 +1,25 @@
 // Differential graduation bonus up the sponsor chain: each member whose graduation beats
 // the highest percentage met so far below it on the chain earns the difference on the
 // order's net value.
-#include "CommissionGenerator.h"
+#include "GraduationBonus.h"
 
+#include "CommissionRecord.h"
 #include "CommissionStatements.h"
+#include "DatabaseSession.h"
 #include "QueryValues.h"
 #include "Rounding.h"
+#include "RunWindow.h"
 
 #include <QSet>
+#include <QSqlQuery>
 
-void CommissionGenerator::LancaBonificacao(qint64 pedido, qint64 membro, double& maximo, double valorLiquido) {
+GraduationBonus::GraduationBonus(DatabaseSession& session, RunWindow& window, const Clock& clock)
+    : m_session(session), m_window(window), m_clock(clock), m_insert(bonusInsertStatement()) {}
+
+void GraduationBonus::LancaBonificacao(qint64 pedido, qint64 membro, double& maximo, double valorLiquido) {
     // The lookup has a query of its own so that the walk never shares a result with the
     // statements that write the records.
-    QSqlQuery lookup(con);
+    QSqlQuery lookup(m_session.connection());
     lookup.setForwardOnly(true);
 
     // A sponsor chain edited by hand can come back on itself; a member met a second time
@@ -25,7 +32,7 @@ void CommissionGenerator::LancaBonificacao(qint64 pedido, qint64 membro, double&
 
         // Inner join: no graduation, or a graduation without a row, gives no row, which reads
         // as percentage 0 and sponsor 0 and so ends the walk.
-        exec(lookup, bonusMemberStatement(membro));
+        m_session.exec(lookup, bonusMemberStatement(membro));
         const int codigoColumn = columnIndex(lookup, QStringLiteral("codigo"));
         const int clienteColumn = columnIndex(lookup, QStringLiteral("cliente"));
         const int percentualColumn = columnIndex(lookup, QStringLiteral("percentual"));
@@ -54,13 +61,8 @@ void CommissionGenerator::LancaBonificacao(qint64 pedido, qint64 membro, double&
 
             // The removal names no company: the member's open bonus for the order is replaced
             // whichever company wrote it. Closed bonuses are never touched.
-            replaceOpenRecord(
-                [&] {
-                    Query2.finish();
-                    exec(Query2, openBonusRemoval(pedido, codigo));
-                    return true;
-                },
-                m_bonusInsert, record);
+            m_session.replaceOpenRecord({openBonusRemoval(pedido, codigo), OpenRecordRemoval::OnFailure::EndRun},
+                                        m_insert, record);
         }
 
         membro = patrocinador;

@@ -1,10 +1,15 @@
 // Level commissions up the buyer's sponsor chain, and the lookup of a member's sponsor
 // with the sponsor's qualification.
-#include "CommissionGenerator.h"
+#include "LevelCommissions.h"
 
 #include "CommissionStatements.h"
-#include "Errors.h"
+#include "DatabaseSession.h"
 #include "QueryValues.h"
+#include "RunWindow.h"
+
+#include "Errors.h"
+
+#include <QScopeGuard>
 
 namespace {
 const QString Yes = QStringLiteral("S");
@@ -17,27 +22,23 @@ QString minimumPurchaseFlag(double compraMinima, double total) {
         return Yes;
     return compraMinima > total ? No : Yes;
 }
-
-// Leaves a lookup query closed however the lookup ends, so the next user of the query
-// starts from a clean state even after a failing statement.
-class FinishOnExit {
-public:
-    explicit FinishOnExit(QSqlQuery& query) : m_query(query) {}
-    ~FinishOnExit() { m_query.finish(); }
-    FinishOnExit(const FinishOnExit&) = delete;
-    FinishOnExit& operator=(const FinishOnExit&) = delete;
-
-private:
-    QSqlQuery& m_query;
-};
 } // namespace
 
-void CommissionGenerator::LancaComissaoNiveis(qint64 pedido, qint64 comprador, double compraMinimaComprador,
-                                              double valorLiquido, const QDate& inicio, const QDate& fim,
-                                              const QDate& dataMovimento, double percComissao, const QString& tipo,
-                                              const QString& previsao) {
+LevelCommissions::LevelCommissions(DatabaseSession& session, RunWindow& window, const Clock& clock)
+    : m_session(session), m_window(window), m_clock(clock), m_insert(levelInsertStatement()) {}
+
+void LevelCommissions::attach() {
+    Query1 = QSqlQuery(m_session.connection());
+    Query1.setForwardOnly(true);
+}
+
+void LevelCommissions::LancaComissaoNiveis(qint64 pedido, qint64 comprador, double compraMinimaComprador,
+                                           double valorLiquido, const QDate& inicio, const QDate& fim,
+                                           const QDate& dataMovimento, double percComissao, const QString& tipo,
+                                           const QString& previsao) {
     Query1.finish();
-    exec(Query1, levelTableStatement());
+    const auto closeQuery1 = qScopeGuard([this] { Query1.finish(); });
+    m_session.exec(Query1, levelTableStatement());
     const int nivelColumn = columnIndex(Query1, QStringLiteral("nivel"));
     const int percentualColumn = columnIndex(Query1, QStringLiteral("percentual"));
     const int porValorColumn = columnIndex(Query1, QStringLiteral("comissaoporvalor"));
@@ -51,28 +52,10 @@ void CommissionGenerator::LancaComissaoNiveis(qint64 pedido, qint64 comprador, d
     }
 
     const double base = percComissao * valorLiquido / 100;
-    if (base <= 0) {
-        Query1.finish();
+    if (base <= 0)
         return;
-    }
 
-    // The buyer's own activity is not asked for: only the minimum purchase decides whether
-    // the order pays the upline.
-    QString compradorQualificado = Yes;
-    if (compraMinimaComprador != 0) {
-        Qaux.finish();
-        FinishOnExit closeQaux(Qaux);
-        exec(Qaux, buyerStatement(comprador, inicio, fim));
-        const int compraMinimaColumn = columnIndex(Qaux, QStringLiteral("compra_minima"));
-        const int totalColumn = columnIndex(Qaux, QStringLiteral("total"));
-        double compraMinima = 0;
-        double total = 0;
-        if (Qaux.next()) {
-            compraMinima = numberAt(Qaux, compraMinimaColumn);
-            total = numberAt(Qaux, totalColumn);
-        }
-        compradorQualificado = minimumPurchaseFlag(compraMinima, total);
-    }
+    const QString compradorQualificado = buyerQualification(comprador, compraMinimaComprador, inicio, fim);
 
     // One member per level row, qualified or not: a level a member cannot take is lost,
     // not handed up to the next qualified member.
@@ -91,7 +74,7 @@ void CommissionGenerator::LancaComissaoNiveis(qint64 pedido, qint64 comprador, d
             // A closed record is never replaced; a check that failed ("ERRO") is treated the
             // same way, so a member whose state is unknown is left alone.
             const QString fechado =
-                ExecutaSQL(closedRecordCheck(m_window.company(), pedido, membro, tipo), QStringLiteral("C"));
+                m_session.ExecutaSQL(closedRecordCheck(m_window.company(), pedido, membro, tipo), QStringLiteral("C"));
             if (fechado.isEmpty()) {
                 CommissionRecord record;
                 record.empresa = m_window.company();
@@ -107,37 +90,51 @@ void CommissionGenerator::LancaComissaoNiveis(qint64 pedido, qint64 comprador, d
                 record.status = QStringLiteral("A");
                 record.previsao = previsao;
                 record.nivel = nivel;
-                const qint64 empresa = record.empresa;
-                replaceOpenRecord(
-                    [&] {
-                        return ExecutaSQL(openRecordRemoval(empresa, pedido, membro, tipo), QStringLiteral("E")) !=
-                               QLatin1String("ERRO");
-                    },
-                    m_levelInsert, record);
+                m_session.replaceOpenRecord({openRecordRemoval(record.empresa, pedido, membro, tipo),
+                                             OpenRecordRemoval::OnFailure::ShowAndSkipMember},
+                                            m_insert, record);
             }
         }
         hasLevel = Query1.next();
     } while (hasLevel && membro > 0);
-    Query1.finish();
 }
 
-qint64 CommissionGenerator::BuscaSupervisor(qint64 membro, const QDate& inicio, const QDate& fim, QString& ativo,
-                                            QString& compraMinima) {
+// The buyer's own activity is not asked for: only the minimum purchase decides whether the
+// order pays the upline. A minimum of 0 read with the order needs no statement.
+QString LevelCommissions::buyerQualification(qint64 comprador, double compraMinimaComprador, const QDate& inicio,
+                                             const QDate& fim) {
+    if (compraMinimaComprador == 0)
+        return Yes;
+    double compraMinima = 0;
+    double total = 0;
+    m_session.lookup(buyerStatement(comprador, inicio, fim), [&](QSqlQuery& query) {
+        const int compraMinimaColumn = columnIndex(query, QStringLiteral("compra_minima"));
+        const int totalColumn = columnIndex(query, QStringLiteral("total"));
+        if (query.next()) {
+            compraMinima = numberAt(query, compraMinimaColumn);
+            total = numberAt(query, totalColumn);
+        }
+    });
+    return minimumPurchaseFlag(compraMinima, total);
+}
+
+qint64 LevelCommissions::BuscaSupervisor(qint64 membro, const QDate& inicio, const QDate& fim, QString& ativo,
+                                         QString& compraMinima) {
     ativo = No;
     compraMinima = No;
-    Qaux.finish();
-    FinishOnExit closeQaux(Qaux);
-    exec(Qaux, sponsorStatement(membro, inicio, fim));
-    const int codigoColumn = columnIndex(Qaux, QStringLiteral("codigo"));
-    const int ativoColumn = columnIndex(Qaux, QStringLiteral("ativo"));
-    const int compraMinimaColumn = columnIndex(Qaux, QStringLiteral("compra_minima"));
-    const int totalColumn = columnIndex(Qaux, QStringLiteral("total"));
-    if (!Qaux.next())
-        return 0;
-    const qint64 patrocinador = codeAt(Qaux, codigoColumn);
-    if (patrocinador == 0)
-        return 0;
-    ativo = textAt(Qaux, ativoColumn);
-    compraMinima = minimumPurchaseFlag(numberAt(Qaux, compraMinimaColumn), numberAt(Qaux, totalColumn));
+    qint64 patrocinador = 0;
+    m_session.lookup(sponsorStatement(membro, inicio, fim), [&](QSqlQuery& query) {
+        const int codigoColumn = columnIndex(query, QStringLiteral("codigo"));
+        const int ativoColumn = columnIndex(query, QStringLiteral("ativo"));
+        const int compraMinimaColumn = columnIndex(query, QStringLiteral("compra_minima"));
+        const int totalColumn = columnIndex(query, QStringLiteral("total"));
+        if (!query.next())
+            return;
+        patrocinador = codeAt(query, codigoColumn);
+        if (patrocinador == 0)
+            return;
+        ativo = textAt(query, ativoColumn);
+        compraMinima = minimumPurchaseFlag(numberAt(query, compraMinimaColumn), numberAt(query, totalColumn));
+    });
     return patrocinador;
 }

@@ -31,6 +31,8 @@ public:
     // Again and again while the run waits on the server before the walk (connecting and
     // reading the period's orders), a few milliseconds apart.
     virtual void processEventsWhileWaiting() = 0;
-    // Closes the window, which saves the settings. Throws when the close was refused.
+    // Closes the window, which saves the settings. When the close is refused (the settings
+    // could not be saved, which the window has already shown), throws SilentAbort so that
+    // the run still counts as failed.
     virtual void closeWindow() = 0;
 };

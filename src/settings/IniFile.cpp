@@ -15,10 +15,10 @@
 // because they would split the line. A replaced line becomes "key=value", the key spelled
 // as the file had it and the blanks around it dropped. Only the first section of a name,
 // and the first key of a name in it, are ever read or written.
-#include "settings/IniFile.h"
+#include "IniFile.h"
 
-#include "generation/Errors.h"
-#include "settings/Cp1252.h"
+#include "Errors.h"
+#include "Cp1252.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 // The program's nine settings: where the file is, reading them into the window's boxes,
 // writing them back, and the whole-number reading of the movement type.
-#include "settings/ProgramSettings.h"
+#include "ProgramSettings.h"
 
-#include "settings/IniFile.h"
+#include "IniFile.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 // The default error display: where its period goes, and the box it shows.
-#include "app/AppTitle.h"
-#include "app/ErrorDisplay.h"
+#include "AppTitle.h"
+#include "ErrorDisplay.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,12 +1,12 @@
 // The main window: its controls, its handlers, the run guard, saving on close, and runs
 // against a real ERP database as far as the window sees them.
-#include "app/AppTitle.h"
-#include "app/DateBox.h"
-#include "app/NumberBox.h"
-#include "app/Quarvel.h"
-#include "settings/IniFile.h"
-#include "support/ErpTestDatabase.h"
-#include "support/TableLock.h"
+#include "AppTitle.h"
+#include "DateBox.h"
+#include "NumberBox.h"
+#include "Quarvel.h"
+#include "IniFile.h"
+#include "ErpTestDatabase.h"
+#include "TableLock.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -146,7 +146,7 @@ private:
     QString settingsPath() const { return m_dir->filePath(QStringLiteral("ERP.INI")); }
     void writeSettings(const QString& lines);
     QString savedValue(const QString& key) const;
-    static void fillConnection(Quarvel& window, const ErpConnection& connection);
+    static void fillConnection(Quarvel& window, const ConnectionSettings& connection);
     static bool activate(Quarvel& window);
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -175,7 +175,7 @@ QString TestMainWindow::savedValue(const QString& key) const {
     return IniFile(settingsPath()).readString(QStringLiteral("QUARVELAUTOMATICO"), key, Absent);
 }
 
-void TestMainWindow::fillConnection(Quarvel& window, const ErpConnection& connection) {
+void TestMainWindow::fillConnection(Quarvel& window, const ConnectionSettings& connection) {
     window.setBoxText(SettingsKey::Host, connection.host);
     window.setBoxText(SettingsKey::Banco, connection.database);
     window.setBoxText(SettingsKey::Porta, QString::number(connection.port));

@@ -1,12 +1,12 @@
 // The generation run against the real server: which orders the period selects, the walk
 // with its progress bar, and how the run ends.
-#include "support/ErpTestDatabase.h"
-#include "support/FakeRunWindow.h"
-#include "support/TableLock.h"
+#include "ErpTestDatabase.h"
+#include "FakeRunWindow.h"
+#include "TableLock.h"
 
-#include "generation/CommissionGenerator.h"
-#include "generation/Errors.h"
-#include "generation/OrderStatement.h"
+#include "GenerationRun.h"
+#include "Errors.h"
+#include "OrderStatement.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -193,7 +193,7 @@ void TestGenerationRun::walkAdvancesProgressForEveryOrder() {
     FakeRunWindow window(db.connection());
     QList<int> positionsSeen;
     window.onProcessEvents = [&] { positionsSeen << window.progressPosition; };
-    CommissionGenerator generator(window);
+    GenerationRun generator(window);
     generator.ProcessaPedidos();
 
     QCOMPARE(window.progressMaximums, QList<int>({3}));
@@ -208,7 +208,7 @@ void TestGenerationRun::emptyPeriodClosesRightAfterConnecting() {
     ErpTestDatabase db;
     QVERIFY2(db.isReady(), qPrintable(db.error()));
     FakeRunWindow window(db.connection());
-    CommissionGenerator generator(window);
+    GenerationRun generator(window);
     generator.ProcessaPedidos();
     QCOMPARE(window.progressMaximums, QList<int>({0}));
     QCOMPARE(window.eventsLetThrough, 0);
@@ -243,12 +243,12 @@ void TestGenerationRun::runsThatReturnSilently() {
     } else {
         window.database = "nao_existe";
     }
-    CommissionGenerator generator(window);
+    GenerationRun generator(window);
     generator.ProcessaPedidos();
     QCOMPARE(window.closes, 0);
     QCOMPARE(window.progressMaximums, QList<int>());
     QVERIFY(window.messages.isEmpty());
-    QVERIFY(!generator.connection().isOpen());
+    QVERIFY(!generator.session().connection().isOpen());
 }
 
 void TestGenerationRun::rejectedOrderStatementEndsTheRun() {
@@ -256,7 +256,7 @@ void TestGenerationRun::rejectedOrderStatementEndsTheRun() {
     QVERIFY2(db.isReady(), qPrintable(db.error()));
     QVERIFY2(db.run("drop table grupo;"), qPrintable(db.error()));
     FakeRunWindow window(db.connection());
-    CommissionGenerator generator(window);
+    GenerationRun generator(window);
     try {
         generator.ProcessaPedidos();
         QFAIL("the run went on without its orders");
@@ -284,7 +284,7 @@ void TestGenerationRun::heldOrderStatementLetsEventsThrough() {
         if (window.waitsLetThrough == waitsHeld)
             unlocked = lock.release();
     };
-    CommissionGenerator generator(window);
+    GenerationRun generator(window);
     generator.ProcessaPedidos();
 
     QVERIFY(!lock.expired());
@@ -312,14 +312,14 @@ void TestGenerationRun::silentServerLetsEventsThroughWhileConnecting() {
         if (window.waitsLetThrough == waitsHeld)
             silent.close(); // resets the waiting connection
     };
-    CommissionGenerator generator(window);
+    GenerationRun generator(window);
     generator.ProcessaPedidos();
 
     QVERIFY(window.waitsLetThrough >= waitsHeld);
     QCOMPARE(window.progressMaximums, QList<int>());
     QCOMPARE(window.closes, 0);
     QVERIFY(window.messages.isEmpty());
-    QVERIFY(!generator.connection().isOpen());
+    QVERIFY(!generator.session().connection().isOpen());
 }
 
 void TestGenerationRun::refusedCloseEndsTheRunWithItsError() {
@@ -327,8 +327,8 @@ void TestGenerationRun::refusedCloseEndsTheRunWithItsError() {
     QVERIFY2(db.isReady(), qPrintable(db.error()));
     FakeRunWindow window(db.connection());
     window.refuseClose = true;
-    CommissionGenerator generator(window);
-    QVERIFY_THROWS_EXCEPTION(AppError, generator.ProcessaPedidos());
+    GenerationRun generator(window);
+    QVERIFY_THROWS_EXCEPTION(SilentAbort, generator.ProcessaPedidos());
     // A second run reconnects and walks again.
     window.refuseClose = false;
     generator.ProcessaPedidos();

@@ -1,17 +1,17 @@
 // The graduation bonus against the real server, driven through whole generation runs: who
 // up the sponsor chain is paid and how much, how earlier bonuses are replaced, how a loop
 // in the chain ends, and what a failing write leaves behind.
-#include "support/ErpTestDatabase.h"
-#include "support/FakeRunWindow.h"
+#include "ErpTestDatabase.h"
+#include "FakeRunWindow.h"
 
-#include "generation/CommissionGenerator.h"
-#include "generation/Errors.h"
+#include "GenerationRun.h"
+#include "Errors.h"
 
 #include <QtTest>
 
 namespace {
 
-const QDate Clock(2031, 5, 17);
+const QDate Today(2031, 5, 17);
 const QString ClockText = QStringLiteral("2031-05-17");
 const QString EarlierText = QStringLiteral("2031-04-02");
 
@@ -162,8 +162,8 @@ void TestGraduationBonus::paysTheDifferencesUpTheChain() {
     QVERIFY2(db.run(Base + script), qPrintable(db.error()));
 
     FakeRunWindow window = runWindow(db);
-    CommissionGenerator generator(window);
-    generator.setClock([] { return Clock; });
+    GenerationRun generator(window);
+    generator.setClock([] { return Today; });
     generator.ProcessaPedidos();
 
     QVERIFY(window.messages.isEmpty());
@@ -184,8 +184,8 @@ void TestGraduationBonus::eachOrderStartsItsOwnWalk() {
              qPrintable(db.error()));
 
     FakeRunWindow window = runWindow(db);
-    CommissionGenerator generator(window);
-    generator.setClock([] { return Clock; });
+    GenerationRun generator(window);
+    generator.setClock([] { return Today; });
     generator.ProcessaPedidos();
 
     QStringList expected{bonus(11, "1000", "50", "5"), bonus(11, "200", "10", "5", ClockText, 2),
@@ -218,12 +218,12 @@ void TestGraduationBonus::runningMaximumHandedIn() {
     QVERIFY2(db.run(Base + chain5381810()), qPrintable(db.error()));
 
     FakeRunWindow window = runWindow(db);
-    CommissionGenerator generator(window);
-    generator.setClock([] { return Clock; });
+    GenerationRun generator(window);
+    generator.setClock([] { return Today; });
     generator.ProcessaPedidos(); // no order: only connects, and leaves the connection open
-    QVERIFY(generator.connection().isOpen());
+    QVERIFY(generator.session().connection().isOpen());
 
-    generator.LancaBonificacao(1, 11, maximum, 1000);
+    generator.graduationBonus().LancaBonificacao(1, 11, maximum, 1000);
     QCOMPARE(maximum, maximumAfter);
     QCOMPARE(bonuses(db), expected);
 }
@@ -254,7 +254,7 @@ void TestGraduationBonus::secondRunReplacesOnlyWhatItEarnsAgain() {
         qPrintable(db.error()));
 
     FakeRunWindow window = runWindow(db);
-    CommissionGenerator generator(window);
+    GenerationRun generator(window);
     QDate today = QDate::fromString(EarlierText, Qt::ISODate);
     generator.setClock([&today] { return today; });
     generator.ProcessaPedidos();
@@ -263,7 +263,7 @@ void TestGraduationBonus::secondRunReplacesOnlyWhatItEarnsAgain() {
 
     if (!between.isEmpty())
         QVERIFY2(db.run(between), qPrintable(db.error()));
-    today = Clock;
+    today = Today;
     generator.ProcessaPedidos();
 
     expected.sort();
@@ -298,8 +298,8 @@ void TestGraduationBonus::removalTouchesOnlyOpenBonusesOfThePaidMember() {
              qPrintable(db.error()));
 
     FakeRunWindow window = runWindow(db);
-    CommissionGenerator generator(window);
-    generator.setClock([] { return Clock; });
+    GenerationRun generator(window);
+    generator.setClock([] { return Today; });
     generator.ProcessaPedidos();
 
     QStringList expected{bonus(11, "1000", "50", "5")};
@@ -343,8 +343,8 @@ void TestGraduationBonus::failingWriteEndsTheRunAndKeepsTheEarlierBonus() {
     QVERIFY2(db.failOnCommission(operation, condition, "bonificacao recusada"), qPrintable(db.error()));
 
     FakeRunWindow window = runWindow(db);
-    CommissionGenerator generator(window);
-    generator.setClock([] { return Clock; });
+    GenerationRun generator(window);
+    generator.setClock([] { return Today; });
     try {
         generator.ProcessaPedidos();
         QFAIL("the run went on past a failing write");

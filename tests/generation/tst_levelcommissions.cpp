@@ -1,12 +1,12 @@
 // Level commissions against the real server: who up the sponsor chain is paid, at which
 // level and how much; what earlier records do to a new one; the sponsor lookup; the
 // statement runner; and how failures end or spare the run.
-#include "support/ErpTestDatabase.h"
-#include "support/FakeRunWindow.h"
+#include "ErpTestDatabase.h"
+#include "FakeRunWindow.h"
 
-#include "generation/CommissionGenerator.h"
-#include "generation/CommissionStatements.h"
-#include "generation/Errors.h"
+#include "GenerationRun.h"
+#include "CommissionStatements.h"
+#include "Errors.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -241,7 +241,7 @@ void TestLevelCommissions::writesLevelRecords() {
     QVERIFY2(db.isReady(), qPrintable(db.error()));
     QVERIFY2(db.run(Catalogue + script), qPrintable(db.error()));
     FakeRunWindow window = windowFor(db);
-    CommissionGenerator generator(window);
+    GenerationRun generator(window);
     generator.setClock([] { return Today; });
     generator.ProcessaPedidos();
 
@@ -285,7 +285,7 @@ void TestLevelCommissions::repeatedRun() {
     QVERIFY2(db.run(Catalogue + chain({11, 12}) + level(1, "5") + level(2, "3") + order(1, 100, "1000")),
              qPrintable(db.error()));
     FakeRunWindow window = windowFor(db);
-    CommissionGenerator generator(window);
+    GenerationRun generator(window);
     generator.setClock([] { return Today; });
     generator.ProcessaPedidos();
     QVERIFY2(db.run(between), qPrintable(db.error()));
@@ -310,7 +310,7 @@ void TestLevelCommissions::companyAndUserReadForEachRecord() {
         window.empresa = 6 + window.eventsLetThrough;
         window.usuario = 40 + window.eventsLetThrough;
     };
-    CommissionGenerator generator(window);
+    GenerationRun generator(window);
     generator.setClock([] { return Today; });
     generator.ProcessaPedidos();
 
@@ -357,12 +357,12 @@ void TestLevelCommissions::directCall() {
                     level(2, "3") + purchase(50, 100, "1000", "2024-03-10") + purchase(51, 11, "100", "2024-03-10")),
              qPrintable(db.error()));
     FakeRunWindow window = windowFor(db);
-    CommissionGenerator generator(window);
+    GenerationRun generator(window);
     generator.setClock([] { return Today; });
     generator.ProcessaPedidos(); // no order to walk: only connects
-    QVERIFY(generator.connection().isOpen());
+    QVERIFY(generator.session().connection().isOpen());
 
-    generator.LancaComissaoNiveis(7, 100, compraMinima, 1000, inicio, fim, QDate(2024, 2, 29), 50,
+    generator.levelCommissions().LancaComissaoNiveis(7, 100, compraMinima, 1000, inicio, fim, QDate(2024, 2, 29), 50,
                                   QStringLiteral("PEDIDO"), QStringLiteral("N"));
     QCOMPARE(db.commissions(), expected);
     if (!expected.isEmpty())
@@ -384,7 +384,7 @@ void TestLevelCommissions::emptyLevelTableAbortsTheRun() {
     QVERIFY2(db.isReady(), qPrintable(db.error()));
     QVERIFY2(db.run(Catalogue + script + existing(11, "1", "99", "9", 1)), qPrintable(db.error()));
     FakeRunWindow window = windowFor(db);
-    CommissionGenerator generator(window);
+    GenerationRun generator(window);
     generator.setClock([] { return Today; });
 
     QVERIFY_THROWS_EXCEPTION(SilentAbort, generator.ProcessaPedidos());
@@ -404,7 +404,7 @@ void TestLevelCommissions::failingCheckSkipsTheMemberAndGoesOn() {
                     order(2, 100, "500") + "alter table comissao_clie change status situacao char(1) null;"),
              qPrintable(db.error()));
     FakeRunWindow window = windowFor(db);
-    CommissionGenerator generator(window);
+    GenerationRun generator(window);
     generator.setClock([] { return Today; });
     generator.ProcessaPedidos();
 
@@ -427,7 +427,7 @@ void TestLevelCommissions::failingRemovalWritesNothingForTheMember() {
              qPrintable(db.error()));
     QVERIFY2(db.failOnCommission("DELETE", "OLD.cliente = 12", "remocao bloqueada"), qPrintable(db.error()));
     FakeRunWindow window = windowFor(db);
-    CommissionGenerator generator(window);
+    GenerationRun generator(window);
     generator.setClock([] { return Today; });
     generator.ProcessaPedidos();
 
@@ -446,7 +446,7 @@ void TestLevelCommissions::failingInsertRollsBackTheRemovalAndEndsTheRun() {
              qPrintable(db.error()));
     QVERIFY2(db.failOnCommission("INSERT", "NEW.cliente = 12", "gravacao bloqueada"), qPrintable(db.error()));
     FakeRunWindow window = windowFor(db);
-    CommissionGenerator generator(window);
+    GenerationRun generator(window);
     generator.setClock([] { return Today; });
     try {
         generator.ProcessaPedidos();
@@ -481,7 +481,7 @@ void TestLevelCommissions::failingLookupsEndTheRun() {
     QVERIFY2(db.isReady(), qPrintable(db.error()));
     QVERIFY2(db.run(Catalogue + script), qPrintable(db.error()));
     FakeRunWindow window = windowFor(db);
-    CommissionGenerator generator(window);
+    GenerationRun generator(window);
     generator.setClock([] { return Today; });
     try {
         generator.ProcessaPedidos();
@@ -553,12 +553,12 @@ void TestLevelCommissions::sponsorLookup() {
               purchase(5, 34, "40", "2024-03-15") + purchase(6, 37, "-50", "2024-03-15");
     QVERIFY2(db.run(script), qPrintable(db.error()));
     FakeRunWindow window = windowFor(db);
-    CommissionGenerator generator(window);
+    GenerationRun generator(window);
     generator.ProcessaPedidos();
 
     QString gotAtivo = "?";
     QString gotMinimo = "?";
-    QCOMPARE(generator.BuscaSupervisor(membro, inicio, fim, gotAtivo, gotMinimo), sponsor);
+    QCOMPARE(generator.levelCommissions().BuscaSupervisor(membro, inicio, fim, gotAtivo, gotMinimo), sponsor);
     QCOMPARE(gotAtivo, ativo);
     QCOMPARE(gotMinimo, minimo);
 }
@@ -621,24 +621,24 @@ void TestLevelCommissions::statementRunner() {
     if (blockDelete)
         QVERIFY2(db.failOnCommission("DELETE", "1 = 1", "remocao bloqueada"), qPrintable(db.error()));
     FakeRunWindow window = windowFor(db);
-    CommissionGenerator generator(window);
+    GenerationRun generator(window);
     generator.ProcessaPedidos();
 
-    QCOMPARE(generator.ExecutaSQL(sql, modo), result);
+    QCOMPARE(generator.session().ExecutaSQL(sql, modo), result);
     const QStringList messages =
         message.isEmpty() ? QStringList{}
                           : QStringList{CheckFailure + QString(message).replace("%1", db.connection().database)};
     QCOMPARE(window.messages, messages);
     QCOMPARE(db.rows("select count(*) from comissao_clie"), QStringList{remaining});
     // The auxiliary query is left usable whatever happened.
-    QCOMPARE(generator.ExecutaSQL("select 42", "C"), QStringLiteral("42"));
+    QCOMPARE(generator.session().ExecutaSQL("select 42", "C"), QStringLiteral("42"));
     QCOMPARE(window.messages, messages);
 }
 
 void TestLevelCommissions::statementRunnerWithoutConnection() {
     FakeRunWindow window;
-    CommissionGenerator generator(window);
-    QCOMPARE(generator.ExecutaSQL("select 1", "C"), QStringLiteral("ERRO"));
+    GenerationRun generator(window);
+    QCOMPARE(generator.session().ExecutaSQL("select 1", "C"), QStringLiteral("ERRO"));
     QCOMPARE(window.messages.size(), 1);
     QVERIFY2(window.messages.first().startsWith(CheckFailure), qPrintable(window.messages.first()));
     QVERIFY2(window.messages.first().size() > CheckFailure.size(), "the failure's own text is missing");

@@ -1,8 +1,8 @@
 // Reading and editing the sectioned settings file: names without regard to case, the
 // value cut, comments and quotes, edits that leave every other byte alone, the cp1252
 // text, the permissions of a created file, and refused writes.
-#include "generation/Errors.h"
-#include "settings/IniFile.h"
+#include "Errors.h"
+#include "IniFile.h"
 
 #include <QDir>
 #include <QFile>

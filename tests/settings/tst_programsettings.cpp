@@ -1,8 +1,8 @@
 // The program's section of ERP.INI: defaults, the order the nine keys are read and
 // written in, the movement type read as a whole number, a load stopped by a box that
 // refuses its text, and a save stopped by a refused write.
-#include "generation/Errors.h"
-#include "settings/ProgramSettings.h"
+#include "Errors.h"
+#include "ProgramSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>

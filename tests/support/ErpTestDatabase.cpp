@@ -9,12 +9,12 @@
 #include <QSqlRecord>
 #include <QVariant>
 
-ErpConnection fixtureServer()
+ConnectionSettings fixtureServer()
 {
-    ErpConnection connection;
+    ConnectionSettings connection;
     QString error;
     if (!readConnectionFile(qEnvironmentVariable("QUARVEL_TEST_DB_ENV"), connection, error))
-        return ErpConnection();
+        return ConnectionSettings();
     return connection;
 }
 

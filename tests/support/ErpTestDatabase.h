@@ -20,7 +20,7 @@ public:
 
     bool isReady() const { return m_ready; }
     QString error() const { return m_error; }
-    const ErpConnection& connection() const { return m_connection; }
+    const ConnectionSettings& connection() const { return m_connection; }
 
     // Runs each statement of a script (statements end with ";" at the end of a line).
     // Returns false and sets error() on the first failing statement.
@@ -40,9 +40,9 @@ private:
     bool m_ready = false;
     QString m_error;
     QString m_adminName;
-    ErpConnection m_connection;
+    ConnectionSettings m_connection;
 };
 
 // The connection of the server started by the fixture (QUARVEL_TEST_DB_ENV); empty host
 // when none is there.
-ErpConnection fixtureServer();
+ConnectionSettings fixtureServer();

@@ -1,9 +1,9 @@
 // The window as a generation run sees it, for tests without a window.
 #include "FakeRunWindow.h"
 
-#include "generation/Errors.h"
+#include "Errors.h"
 
-FakeRunWindow::FakeRunWindow(const ErpConnection& connection)
+FakeRunWindow::FakeRunWindow(const ConnectionSettings& connection)
     : host(connection.host), database(connection.database), port(QString::number(connection.port)),
       user(connection.user), password(connection.password) {}
 
@@ -32,6 +32,7 @@ void FakeRunWindow::processEventsWhileWaiting() {
 
 void FakeRunWindow::closeWindow() {
     ++closes;
+    // The window has already shown why it stayed open (the settings could not be saved).
     if (refuseClose)
-        throw AppError(QStringLiteral("Unable to write to ERP.INI"));
+        throw SilentAbort();
 }

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "ErpTestDatabase.h"
-#include "generation/RunWindow.h"
+#include "RunWindow.h"
 
 #include <QStringList>
 #include <functional>
@@ -12,7 +12,7 @@ class FakeRunWindow : public RunWindow {
 public:
     FakeRunWindow() = default;
     // Boxes filled for the test database, base date blank, movement type 0.
-    explicit FakeRunWindow(const ErpConnection& connection);
+    explicit FakeRunWindow(const ConnectionSettings& connection);
 
     QString host, database, port, user, password;
     QString baseText = QStringLiteral("  /  /    ");
@@ -28,7 +28,7 @@ public:
     int eventsLetThrough = 0;
     int waitsLetThrough = 0; // processEventsWhileWaiting() calls
     int closes = 0;
-    bool refuseClose = false;
+    bool refuseClose = false; // closeWindow() then throws SilentAbort, as the window does
     // Called at each processEvents(), e.g. to change a box in the middle of a run.
     std::function<void()> onProcessEvents;
     // Called at each processEventsWhileWaiting().

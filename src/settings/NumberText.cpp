@@ -3,7 +3,7 @@
 // so that large codes keep every digit and a half is recognised exactly.
 #include "NumberText.h"
 
-#include "generation/Errors.h"
+#include "Errors.h"
 
 #include <limits>
 #include <optional>

@@ -18,13 +18,9 @@ private:
     QByteArray m_what;
 };
 
-class QSqlError;
-
 class DatabaseError : public AppError {
 public:
     using AppError::AppError;
-    // The server's own message, or the driver's text when the server gave none.
-    static DatabaseError from(const QSqlError& error);
 };
 
 class SilentAbort : public std::exception {

@@ -2,15 +2,9 @@
 // (shell assignments QUARVEL_DB_HOST=..., one a line), for the tests and the benchmarks.
 #pragma once
 
+#include "ConnectionSettings.h"
+
 #include <QString>
 
-struct ErpConnection {
-    QString host;
-    int port = 0;
-    QString database;
-    QString user;
-    QString password;
-};
-
 // Reads `path`; returns false with `error` set when it cannot be read or names no host and port.
-bool readConnectionFile(const QString& path, ErpConnection& connection, QString& error);
+bool readConnectionFile(const QString& path, ConnectionSettings& connection, QString& error);

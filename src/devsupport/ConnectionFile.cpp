@@ -3,7 +3,7 @@
 
 #include <QFile>
 
-bool readConnectionFile(const QString& path, ErpConnection& connection, QString& error) {
+bool readConnectionFile(const QString& path, ConnectionSettings& connection, QString& error) {
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());

@@ -1,0 +1,16 @@
+// The text of a failure as the operator reads it.
+#include "FailureMessage.h"
+
+#include "Errors.h"
+
+QString currentFailureMessage(const QString& unknown) {
+    try {
+        throw;
+    } catch (const AppError& error) {
+        return error.message();
+    } catch (const std::exception& error) {
+        return QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        return unknown;
+    }
+}

@@ -1,0 +1,127 @@
+// A run's database session: every statement and write of a run.
+#include "DatabaseSession.h"
+
+#include "MysqlConnection.h"
+#include "RunWindow.h"
+#include "SqlFailure.h"
+#include "SqlText.h"
+
+#include "FailureMessage.h"
+
+#include <QAtomicInt>
+#include <QScopeGuard>
+#include <QSqlDriver>
+#include <QSqlError>
+
+namespace {
+QString uniqueConnectionName() {
+    static QAtomicInt counter;
+    return QStringLiteral("con%1").arg(counter.fetchAndAddRelaxed(1));
+}
+} // namespace
+
+DatabaseSession::DatabaseSession(RunWindow& window)
+    : m_window(window), m_connectionName(uniqueConnectionName()),
+      con(QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_connectionName)) {}
+
+DatabaseSession::~DatabaseSession() {
+    close();
+    con = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+void DatabaseSession::close() {
+    Query2 = QSqlQuery();
+    Qaux = QSqlQuery();
+    if (con.isOpen())
+        con.close();
+}
+
+void DatabaseSession::prepare(const ConnectionSettings& settings) {
+    close();
+    applyConnectionSettings(con, settings);
+    con.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=15"));
+}
+
+bool DatabaseSession::open() {
+    if (!con.open())
+        return false;
+    Query2 = QSqlQuery(con);
+    Qaux = QSqlQuery(con);
+    Qaux.setForwardOnly(true);
+    return true;
+}
+
+QSqlQuery& DatabaseSession::exec(QSqlQuery& query, const QString& sql) {
+    if (!query.exec(sql))
+        throw databaseError(query.lastError());
+    return query;
+}
+
+void DatabaseSession::lookup(const QString& sql, const std::function<void(QSqlQuery&)>& read) {
+    Qaux.finish();
+    const auto closeQaux = qScopeGuard([this] { Qaux.finish(); });
+    read(exec(Qaux, sql));
+}
+
+QString DatabaseSession::ExecutaSQL(const QString& sql, const QString& modo) {
+    QString result;
+    QString failure;
+    // A flag rather than a non-empty message marks the failure: a driver may report one
+    // with no text at all, and that must still read as "ERRO", not as an empty result.
+    bool failed = false;
+    try {
+        lookup(sql, [&](QSqlQuery& query) {
+            if (modo != QLatin1String("E") && query.next() && !query.value(0).isNull())
+                result = query.value(0).toString();
+        });
+    } catch (...) {
+        failed = true;
+        failure = currentFailureMessage(QStringLiteral("falha desconhecida"));
+    }
+    if (!failed)
+        return result;
+    m_window.showMessage(QStringLiteral("Erro na consulta SQL. ERRO: ") + failure);
+    return QStringLiteral("ERRO");
+}
+
+// The removal of the member's open record and the insert of its new one run as one
+// transaction: a failing insert rolls the removal back, so the member keeps its earlier
+// record instead of losing it, and a removal that failed writes nothing, so no second open
+// record appears beside the one that could not be removed.
+void DatabaseSession::replaceOpenRecord(const OpenRecordRemoval& removal, NamedStatement& insert,
+                                        const CommissionRecord& record) {
+    if (!con.transaction())
+        throw databaseError(con.lastError());
+    try {
+        if (removal.onFailure == OpenRecordRemoval::OnFailure::ShowAndSkipMember) {
+            if (ExecutaSQL(removal.sql, QStringLiteral("E")) == QLatin1String("ERRO")) {
+                con.rollback();
+                return;
+            }
+        } else {
+            Query2.finish();
+            exec(Query2, removal.sql);
+        }
+        insert.bindValue(QStringLiteral("empresa"), record.empresa);
+        insert.bindValue(QStringLiteral("usuario"), record.usuario);
+        insert.bindValue(QStringLiteral("data"), record.data);
+        insert.bindValue(QStringLiteral("data_movimento"), record.dataMovimento);
+        insert.bindValue(QStringLiteral("movimento"), record.movimento);
+        insert.bindValue(QStringLiteral("tipo"), record.tipo);
+        insert.bindValue(QStringLiteral("cliente"), record.cliente);
+        insert.bindValue(QStringLiteral("valor"), record.valor);
+        insert.bindValue(QStringLiteral("comissao"), record.comissao);
+        insert.bindValue(QStringLiteral("perc"), record.percentual);
+        insert.bindValue(QStringLiteral("status"), record.status);
+        insert.bindValue(QStringLiteral("previsao"), record.previsao);
+        insert.bindValue(QStringLiteral("nivel"), record.nivel);
+        Query2.finish();
+        exec(Query2, insert.sql(*con.driver()));
+        if (!con.commit())
+            throw databaseError(con.lastError());
+    } catch (...) {
+        con.rollback();
+        throw;
+    }
+}

@@ -1,0 +1,56 @@
+// A run's database session: the connection `con` and the queries that serve every part of
+// the run, running a statement with its failure, the statement runner ExecutaSQL, and the
+// replace of a member's open record. Every statement and every write of a run passes
+// through here.
+#pragma once
+
+#include "CommissionRecord.h"
+#include "ConnectionSettings.h"
+#include "OpenRecordRemoval.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <functional>
+
+class NamedStatement;
+class RunWindow;
+
+class DatabaseSession {
+public:
+    explicit DatabaseSession(RunWindow& window);
+    ~DatabaseSession();
+    DatabaseSession(const DatabaseSession&) = delete;
+    DatabaseSession& operator=(const DatabaseSession&) = delete;
+
+    // Closes the connection, if open. Every query made on it elsewhere must have been let go.
+    void close();
+    // Closes the earlier connection, if any, and takes `settings` for the next open().
+    void prepare(const ConnectionSettings& settings);
+    // False when the server cannot be reached or refuses the login. Reads no box, so it may
+    // run on a helper thread.
+    bool open();
+    QSqlDatabase& connection() { return con; }
+
+    // Runs `sql` on `query`; throws DatabaseError with the server's message.
+    QSqlQuery& exec(QSqlQuery& query, const QString& sql);
+    // Runs a lookup on Qaux and hands the result, before its first row, to `read`; Qaux is
+    // closed again however `read` ends, so the next statement starts from a clean state.
+    void lookup(const QString& sql, const std::function<void(QSqlQuery&)>& read);
+
+    // Mode "E" executes; any other mode returns the first column of the first row. A failure
+    // is shown in a message box and returns "ERRO"; it never reaches the caller.
+    QString ExecutaSQL(const QString& sql, const QString& modo);
+
+    // Removes the member's open record and inserts `record` through `insert`, as one
+    // transaction. A removal that fails as ShowAndSkipMember writes nothing; any other
+    // failure rolls back and throws DatabaseError.
+    void replaceOpenRecord(const OpenRecordRemoval& removal, NamedStatement& insert, const CommissionRecord& record);
+
+private:
+    RunWindow& m_window;
+    QString m_connectionName;
+    QSqlDatabase con;
+    QSqlQuery Query2; // inserts and the bonus's removals
+    QSqlQuery Qaux;   // lookups and the statement runner
+};

@@ -1,0 +1,39 @@
+// One generation run over the period's orders and the commissions it writes: level
+// commissions ("PEDIDO") up the sponsor chain and the graduation bonus ("BONIFICACAO").
+// The window owns one run; it talks to the window only through RunWindow.
+#pragma once
+
+#include "Clock.h"
+#include "DatabaseSession.h"
+#include "GraduationBonus.h"
+#include "LevelCommissions.h"
+
+#include <QSqlQuery>
+
+class RunWindow;
+
+class GenerationRun {
+public:
+    explicit GenerationRun(RunWindow& window);
+    GenerationRun(const GenerationRun&) = delete;
+    GenerationRun& operator=(const GenerationRun&) = delete;
+
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+
+    void ProcessaPedidos();
+
+    DatabaseSession& session() { return m_session; }
+    LevelCommissions& levelCommissions() { return m_levels; }
+    GraduationBonus& graduationBonus() { return m_bonus; }
+
+private:
+    bool prepareConnection();
+    bool openConnection();
+
+    RunWindow& m_window;
+    Clock m_clock;
+    DatabaseSession m_session;
+    QSqlQuery Query; // the period's orders, read whole before the walk
+    LevelCommissions m_levels;
+    GraduationBonus m_bonus;
+};

@@ -1,0 +1,39 @@
+// Level commissions up the buyer's sponsor chain ("PEDIDO"), one member per row of the
+// level table, and the lookup of a member's sponsor with the sponsor's qualification.
+#pragma once
+
+#include "Clock.h"
+#include "SqlText.h"
+
+#include <QDate>
+#include <QSqlQuery>
+#include <QString>
+
+class DatabaseSession;
+class RunWindow;
+
+class LevelCommissions {
+public:
+    LevelCommissions(DatabaseSession& session, RunWindow& window, const Clock& clock);
+
+    // Makes the level table's query on the session's open connection; let go with detach()
+    // before the connection closes.
+    void attach();
+    void detach() { Query1 = QSqlQuery(); }
+
+    void LancaComissaoNiveis(qint64 pedido, qint64 comprador, double compraMinimaComprador, double valorLiquido,
+                             const QDate& inicio, const QDate& fim, const QDate& dataMovimento, double percComissao,
+                             const QString& tipo, const QString& previsao);
+    // Returns the sponsor of `membro` (0 when none) with its active and minimum-purchase flags.
+    qint64 BuscaSupervisor(qint64 membro, const QDate& inicio, const QDate& fim, QString& ativo, QString& compraMinima);
+
+private:
+    // "S" when the buyer reached its minimum purchase within the period (or has none).
+    QString buyerQualification(qint64 comprador, double compraMinimaComprador, const QDate& inicio, const QDate& fim);
+
+    DatabaseSession& m_session;
+    RunWindow& m_window;
+    const Clock& m_clock;
+    QSqlQuery Query1; // the level table, walked alongside the sponsor chain
+    NamedStatement m_insert;
+};
