@@ -2,8 +2,8 @@
 // pastes, and shows a zero in place of its empty text while it is not being edited.
 #include "NumberBox.h"
 
-#include "NumberText.h"
 #include "Errors.h"
+#include "NumberText.h"
 
 #include <QApplication>
 #include <QKeyEvent>

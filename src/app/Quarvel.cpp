@@ -5,10 +5,10 @@
 #include "AppTitle.h"
 #include "DateBox.h"
 #include "ErrorDisplay.h"
-#include "LowerCaseEdit.h"
-#include "NumberBox.h"
 #include "Errors.h"
 #include "FailureMessage.h"
+#include "LowerCaseEdit.h"
+#include "NumberBox.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

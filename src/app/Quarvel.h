@@ -4,8 +4,8 @@
 #pragma once
 
 #include "GenerationRun.h"
-#include "RunWindow.h"
 #include "ProgramSettings.h"
+#include "RunWindow.h"
 
 #include <QWidget>
 

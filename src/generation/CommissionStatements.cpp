@@ -6,26 +6,23 @@
 #include "SqlText.h"
 
 namespace {
-QString code(qint64 value)
-{
+QString code(qint64 value) {
     return QString::number(value);
 }
 
-QString recordKey(const QString& verbAndTable, qint64 empresa, qint64 movimento, qint64 cliente, const QString& tipo)
-{
+QString recordKey(const QString& verbAndTable, qint64 empresa, qint64 movimento, qint64 cliente, const QString& tipo) {
     // The kind is one of the generator's own constants, never outside input.
     return verbAndTable + code(empresa) + QStringLiteral(" and movimento = ") + code(movimento) +
            QStringLiteral(" and cliente = ") + code(cliente) + QStringLiteral(" and tipo = \"") + tipo;
 }
 } // namespace
 
-QString levelTableStatement()
-{
-    return QStringLiteral("select nivel, nivel_comissao.percentual, comissaoporvalor  from nivel_comissao order by nivel ");
+QString levelTableStatement() {
+    return QStringLiteral(
+        "select nivel, nivel_comissao.percentual, comissaoporvalor  from nivel_comissao order by nivel ");
 }
 
-QString buyerStatement(qint64 comprador, const QDate& inicio, const QDate& fim)
-{
+QString buyerStatement(qint64 comprador, const QDate& inicio, const QDate& fim) {
     return QStringLiteral("select cliente.codigo, cliente.ativo, cliente.compra_minima, g.descricao as descgraduacao, "
                           "g.percentual, (select sum(pedido.soma) total from pedido where cliente = ") +
            code(comprador) + QStringLiteral(" and pedido.data_encerrado >= ") + sqlDate(inicio) +
@@ -35,8 +32,7 @@ QString buyerStatement(qint64 comprador, const QDate& inicio, const QDate& fim)
            QStringLiteral(" where cliente.codigo = ") + code(comprador);
 }
 
-QString sponsorStatement(qint64 membro, const QDate& inicio, const QDate& fim)
-{
+QString sponsorStatement(qint64 membro, const QDate& inicio, const QDate& fim) {
     return QStringLiteral("select clie.codigo, clie.ativo, clie.compra_minima, g.descricao as descgraduacao, "
                           "g.percentual, (select sum(pedido.soma) total from pedido where cliente = cliente.cliente  "
                           "and pedido.data_encerrado >= ") +
@@ -47,44 +43,38 @@ QString sponsorStatement(qint64 membro, const QDate& inicio, const QDate& fim)
            QStringLiteral(" where cliente.codigo = ") + code(membro);
 }
 
-QString closedRecordCheck(qint64 empresa, qint64 movimento, qint64 cliente, const QString& tipo)
-{
+QString closedRecordCheck(qint64 empresa, qint64 movimento, qint64 cliente, const QString& tipo) {
     return recordKey(QStringLiteral("select codigo from comissao_clie  where empresa = "), empresa, movimento, cliente,
                      tipo) +
            QStringLiteral("\" and status = \"F\" ");
 }
 
-QString openRecordRemoval(qint64 empresa, qint64 movimento, qint64 cliente, const QString& tipo)
-{
+QString openRecordRemoval(qint64 empresa, qint64 movimento, qint64 cliente, const QString& tipo) {
     return recordKey(QStringLiteral("delete from comissao_clie  where empresa = "), empresa, movimento, cliente, tipo) +
            QStringLiteral("\" and status = \"A\" ");
 }
 
-QString levelInsertStatement()
-{
+QString levelInsertStatement() {
     return QStringLiteral("insert into comissao_clie(usuario, empresa, data, data_movimento, movimento, tipo, cliente, "
                           "valor, comissao, percentual, status, previsao, nivel) values(:usuario, :empresa, :data, "
                           ":data_movimento, :movimento,  :tipo, :cliente, :valor, :comissao,:perc, :status, :previsao, "
                           ":nivel)");
 }
 
-QString bonusMemberStatement(qint64 membro)
-{
+QString bonusMemberStatement(qint64 membro) {
     return QStringLiteral("select cliente.codigo, cliente.razao, cliente.cliente, g.descricao as descgraduacao, "
                           "g.percentual from cliente join graduacao_marketing g on g.codigo = cliente.graduacao  "
                           "where cliente.codigo = ") +
            code(membro);
 }
 
-QString openBonusRemoval(qint64 movimento, qint64 cliente)
-{
+QString openBonusRemoval(qint64 movimento, qint64 cliente) {
     return QStringLiteral("delete from comissao_clie  where movimento = ") + code(movimento) +
            QStringLiteral(" and tipo = \"BONIFICACAO\" and status = \"A\" ") + QStringLiteral(" and cliente = ") +
            code(cliente);
 }
 
-QString bonusInsertStatement()
-{
+QString bonusInsertStatement() {
     return QStringLiteral("insert into comissao_clie(empresa, usuario, data, data_movimento, movimento, tipo, cliente, "
                           "valor, comissao, percentual, status, previsao, nivel) values(:empresa, :usuario, :data, "
                           ":data_movimento, :movimento, :tipo, :cliente, :valor, :comissao,:perc, :status, :previsao, "

@@ -21,8 +21,8 @@ bool GenerationRun::prepareConnection() {
         m_session.close();
         return false;
     }
-    m_session.prepare({m_window.hostText(), port, m_window.databaseText(), m_window.userText(),
-                       m_window.passwordText()});
+    m_session.prepare(
+        {m_window.hostText(), port, m_window.databaseText(), m_window.userText(), m_window.passwordText()});
     return true;
 }
 
@@ -75,10 +75,9 @@ void GenerationRun::ProcessaPedidos() {
         if (valorLiquido > 0) {
             const qint64 pedido = codeAt(Query, codigo);
             const QDate encerrado = dateAt(Query, dataEncerrado);
-            m_levels.LancaComissaoNiveis(pedido, codeAt(Query, cliente), numberAt(Query, compraMinima),
-                                         valorLiquido, encerrado, encerrado, encerrado,
-                                         numberAt(Query, perccomissao), QStringLiteral("PEDIDO"),
-                                         QStringLiteral("S"));
+            m_levels.LancaComissaoNiveis(pedido, codeAt(Query, cliente), numberAt(Query, compraMinima), valorLiquido,
+                                         encerrado, encerrado, encerrado, numberAt(Query, perccomissao),
+                                         QStringLiteral("PEDIDO"), QStringLiteral("S"));
             m_bonus.LancaBonificacao(pedido, codeAt(Query, supervisor), maximoGraduacao, valorLiquido);
         }
     }

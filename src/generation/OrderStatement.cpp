@@ -3,8 +3,7 @@
 
 #include "SqlText.h"
 
-QString orderStatement(const QString& baseDateText, const QDate& baseDate, qint64 movementType)
-{
+QString orderStatement(const QString& baseDateText, const QDate& baseDate, qint64 movementType) {
     QString sql = QStringLiteral(
         " select pedido.status, sum(i.total) as valor,  sum(juroscheque) as juros,  pedido.data, "
         "pedido.data_encerrado,  pedido.perccomissao, pedido.codigo,  pedido.cliente, pedido.forma_pagto, "

@@ -5,20 +5,17 @@
 #include <QVariant>
 #include <cmath>
 
-int columnIndex(const QSqlQuery& query, const QString& name)
-{
+int columnIndex(const QSqlQuery& query, const QString& name) {
     return query.record().indexOf(name);
 }
 
-static QVariant valueAt(const QSqlQuery& query, int column)
-{
+static QVariant valueAt(const QSqlQuery& query, int column) {
     if (column < 0 || !query.isValid())
         return {};
     return query.value(column);
 }
 
-double numberAt(const QSqlQuery& query, int column)
-{
+double numberAt(const QSqlQuery& query, int column) {
     const QVariant value = valueAt(query, column);
     if (value.isNull())
         return 0;
@@ -27,8 +24,7 @@ double numberAt(const QSqlQuery& query, int column)
     return ok ? number : 0;
 }
 
-qint64 codeAt(const QSqlQuery& query, int column)
-{
+qint64 codeAt(const QSqlQuery& query, int column) {
     const QVariant value = valueAt(query, column);
     if (value.isNull())
         return 0;
@@ -41,14 +37,12 @@ qint64 codeAt(const QSqlQuery& query, int column)
     return ok ? static_cast<qint64>(std::trunc(number)) : 0;
 }
 
-QString textAt(const QSqlQuery& query, int column)
-{
+QString textAt(const QSqlQuery& query, int column) {
     const QVariant value = valueAt(query, column);
     return value.isNull() ? QString() : value.toString();
 }
 
-QDate dateAt(const QSqlQuery& query, int column)
-{
+QDate dateAt(const QSqlQuery& query, int column) {
     const QVariant value = valueAt(query, column);
     return value.isNull() ? QDate() : value.toDate();
 }

@@ -9,8 +9,7 @@
 
 // Written digit by digit: QDate::toString with a format parses that format on every call,
 // and dates go into several statements per order.
-QString sqlDate(const QDate& date)
-{
+QString sqlDate(const QDate& date) {
     if (!date.isValid())
         return QStringLiteral("''");
     int year = date.year();
@@ -27,8 +26,7 @@ QString sqlDate(const QDate& date)
     return text;
 }
 
-NamedStatement::NamedStatement(const QString& text)
-{
+NamedStatement::NamedStatement(const QString& text) {
     QString piece;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
@@ -48,8 +46,7 @@ NamedStatement::NamedStatement(const QString& text)
     m_values.resize(m_names.size());
 }
 
-void NamedStatement::bindValue(const QString& name, const QVariant& value)
-{
+void NamedStatement::bindValue(const QString& name, const QVariant& value) {
     bool found = false;
     for (qsizetype i = 0; i < m_names.size(); ++i) {
         if (m_names.at(i) == name) {
@@ -61,8 +58,7 @@ void NamedStatement::bindValue(const QString& name, const QVariant& value)
         throw AppError(QStringLiteral("Parameter \"%1\" not found").arg(name));
 }
 
-static QString literal(const QVariant& value, const QString& name, const QSqlDriver& driver)
-{
+static QString literal(const QVariant& value, const QString& name, const QSqlDriver& driver) {
     if (!value.isValid())
         throw AppError(QStringLiteral("No value given for parameter \"%1\"").arg(name));
     if (value.isNull())
@@ -89,8 +85,7 @@ static QString literal(const QVariant& value, const QString& name, const QSqlDri
     }
 }
 
-QString NamedStatement::sql(const QSqlDriver& driver) const
-{
+QString NamedStatement::sql(const QSqlDriver& driver) const {
     QString text = m_pieces.first();
     for (qsizetype i = 0; i < m_names.size(); ++i)
         text += literal(m_values.at(i), m_names.at(i), driver) + m_pieces.at(i + 1);

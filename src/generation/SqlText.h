@@ -29,7 +29,7 @@ public:
     QString sql(const QSqlDriver& driver) const;
 
 private:
-    QStringList m_pieces;     // text between parameters: m_pieces.size() == m_names.size() + 1
-    QStringList m_names;      // parameter names in order of appearance
+    QStringList m_pieces; // text between parameters: m_pieces.size() == m_names.size() + 1
+    QStringList m_names;  // parameter names in order of appearance
     QVector<QVariant> m_values;
 };

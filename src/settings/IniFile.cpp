@@ -17,8 +17,8 @@
 // and the first key of a name in it, are ever read or written.
 #include "IniFile.h"
 
-#include "Errors.h"
 #include "Cp1252.h"
+#include "Errors.h"
 
 #include <QFile>
 #include <QFileInfo>

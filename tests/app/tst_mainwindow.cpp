@@ -2,10 +2,10 @@
 // against a real ERP database as far as the window sees them.
 #include "AppTitle.h"
 #include "DateBox.h"
+#include "ErpTestDatabase.h"
+#include "IniFile.h"
 #include "NumberBox.h"
 #include "Quarvel.h"
-#include "IniFile.h"
-#include "ErpTestDatabase.h"
 #include "TableLock.h"
 
 #include <QApplication>

@@ -4,8 +4,8 @@
 #include "FakeRunWindow.h"
 #include "TableLock.h"
 
-#include "GenerationRun.h"
 #include "Errors.h"
+#include "GenerationRun.h"
 #include "OrderStatement.h"
 
 #include <QSqlError>

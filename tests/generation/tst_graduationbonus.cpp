@@ -4,8 +4,8 @@
 #include "ErpTestDatabase.h"
 #include "FakeRunWindow.h"
 
-#include "GenerationRun.h"
 #include "Errors.h"
+#include "GenerationRun.h"
 
 #include <QtTest>
 

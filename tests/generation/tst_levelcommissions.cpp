@@ -4,9 +4,9 @@
 #include "ErpTestDatabase.h"
 #include "FakeRunWindow.h"
 
-#include "GenerationRun.h"
 #include "CommissionStatements.h"
 #include "Errors.h"
+#include "GenerationRun.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -363,7 +363,7 @@ void TestLevelCommissions::directCall() {
     QVERIFY(generator.session().connection().isOpen());
 
     generator.levelCommissions().LancaComissaoNiveis(7, 100, compraMinima, 1000, inicio, fim, QDate(2024, 2, 29), 50,
-                                  QStringLiteral("PEDIDO"), QStringLiteral("N"));
+                                                     QStringLiteral("PEDIDO"), QStringLiteral("N"));
     QCOMPARE(db.commissions(), expected);
     if (!expected.isEmpty())
         QCOMPARE(db.rows("select distinct data from comissao_clie"), QStringList{"2024-03-20"});

@@ -9,8 +9,7 @@
 #include <QSqlRecord>
 #include <QVariant>
 
-ConnectionSettings fixtureServer()
-{
+ConnectionSettings fixtureServer() {
     ConnectionSettings connection;
     QString error;
     if (!readConnectionFile(qEnvironmentVariable("QUARVEL_TEST_DB_ENV"), connection, error))
@@ -18,8 +17,7 @@ ConnectionSettings fixtureServer()
     return connection;
 }
 
-static QStringList splitStatements(const QString& script)
-{
+static QStringList splitStatements(const QString& script) {
     QStringList statements;
     QString current;
     const QStringList lines = script.split('\n');
@@ -38,8 +36,7 @@ static QStringList splitStatements(const QString& script)
     return statements;
 }
 
-ErpTestDatabase::ErpTestDatabase()
-{
+ErpTestDatabase::ErpTestDatabase() {
     static QAtomicInt counter;
     const int n = counter.fetchAndAddRelaxed(1);
     m_connection = fixtureServer();
@@ -73,8 +70,7 @@ ErpTestDatabase::ErpTestDatabase()
     m_ready = run(QString::fromUtf8(schema.readAll()));
 }
 
-ErpTestDatabase::~ErpTestDatabase()
-{
+ErpTestDatabase::~ErpTestDatabase() {
     {
         QSqlDatabase db = QSqlDatabase::database(m_adminName, false);
         if (db.isOpen() && !m_connection.database.isEmpty()) {
@@ -87,13 +83,11 @@ ErpTestDatabase::~ErpTestDatabase()
         QSqlDatabase::removeDatabase(m_adminName);
 }
 
-QSqlDatabase ErpTestDatabase::admin() const
-{
+QSqlDatabase ErpTestDatabase::admin() const {
     return QSqlDatabase::database(m_adminName, false);
 }
 
-bool ErpTestDatabase::run(const QString& script)
-{
+bool ErpTestDatabase::run(const QString& script) {
     QSqlQuery query(admin());
     for (const QString& statement : splitStatements(script)) {
         if (!query.exec(statement)) {
@@ -104,8 +98,7 @@ bool ErpTestDatabase::run(const QString& script)
     return true;
 }
 
-QStringList ErpTestDatabase::rows(const QString& select)
-{
+QStringList ErpTestDatabase::rows(const QString& select) {
     QStringList result;
     QSqlQuery query(admin());
     if (!query.exec(select)) {
@@ -122,8 +115,7 @@ QStringList ErpTestDatabase::rows(const QString& select)
     return result;
 }
 
-QStringList ErpTestDatabase::commissions()
-{
+QStringList ErpTestDatabase::commissions() {
     QStringList result = rows(QStringLiteral(
         "select empresa, usuario, data_movimento, movimento, tipo, cliente, valor, comissao, percentual, status, "
         "previsao, nivel from comissao_clie"));
@@ -131,8 +123,7 @@ QStringList ErpTestDatabase::commissions()
     return result;
 }
 
-bool ErpTestDatabase::failOnCommission(const QString& operation, const QString& condition, const QString& message)
-{
+bool ErpTestDatabase::failOnCommission(const QString& operation, const QString& condition, const QString& message) {
     static QAtomicInt counter;
     const QString timing = QStringLiteral("BEFORE");
     const QString name = QStringLiteral("fail_%1_%2").arg(operation.toLower()).arg(counter.fetchAndAddRelaxed(1));
