@@ -2,6 +2,7 @@
 #include "DatabaseSession.h"
 
 #include "MysqlConnection.h"
+#include "RunObserver.h"
 #include "RunWindow.h"
 #include "SqlFailure.h"
 #include "SqlText.h"
@@ -14,6 +15,12 @@
 #include <QSqlError>
 
 namespace {
+// Watches nothing: a run without a watcher.
+RunObserver& noObserver() {
+    static RunObserver none;
+    return none;
+}
+
 QString uniqueConnectionName() {
     static QAtomicInt counter;
     return QStringLiteral("con%1").arg(counter.fetchAndAddRelaxed(1));
@@ -21,7 +28,7 @@ QString uniqueConnectionName() {
 } // namespace
 
 DatabaseSession::DatabaseSession(RunWindow& window)
-    : m_window(window), m_connectionName(uniqueConnectionName()),
+    : m_window(window), m_observer(&noObserver()), m_connectionName(uniqueConnectionName()),
       con(QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_connectionName)) {}
 
 DatabaseSession::~DatabaseSession() {
@@ -52,6 +59,11 @@ bool DatabaseSession::open() {
     return true;
 }
 
+QString DatabaseSession::connectionFailure() const {
+    const QSqlError error = con.lastError();
+    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
+}
+
 QSqlQuery& DatabaseSession::exec(QSqlQuery& query, const QString& sql) {
     if (!query.exec(sql))
         throw databaseError(query.lastError());
@@ -71,7 +83,9 @@ QString DatabaseSession::ExecutaSQL(const QString& sql, const QString& modo) {
     // with no text at all, and that must still read as "ERRO", not as an empty result.
     bool failed = false;
     try {
+        m_rowsAffected = 0;
         lookup(sql, [&](QSqlQuery& query) {
+            m_rowsAffected = query.numRowsAffected();
             if (modo != QLatin1String("E") && query.next() && !query.value(0).isNull())
                 result = query.value(0).toString();
         });
@@ -81,7 +95,12 @@ QString DatabaseSession::ExecutaSQL(const QString& sql, const QString& modo) {
     }
     if (!failed)
         return result;
-    m_window.showMessage(QStringLiteral("Erro na consulta SQL. ERRO: ") + failure);
+    const QString message = QStringLiteral("Erro na consulta SQL. ERRO: ") + failure;
+    if (modo == QLatin1String("E"))
+        m_observer->removalFailed(message);
+    else
+        m_observer->checkFailed(message);
+    m_window.showMessage(message);
     return QStringLiteral("ERRO");
 }
 
@@ -94,14 +113,16 @@ void DatabaseSession::replaceOpenRecord(const OpenRecordRemoval& removal, NamedS
     if (!con.transaction())
         throw databaseError(con.lastError());
     try {
+        int replaced = 0;
         if (removal.onFailure == OpenRecordRemoval::OnFailure::ShowAndSkipMember) {
             if (ExecutaSQL(removal.sql, QStringLiteral("E")) == QLatin1String("ERRO")) {
                 con.rollback();
                 return;
             }
+            replaced = m_rowsAffected;
         } else {
             Query2.finish();
-            exec(Query2, removal.sql);
+            replaced = exec(Query2, removal.sql).numRowsAffected();
         }
         insert.bindValue(QStringLiteral("empresa"), record.empresa);
         insert.bindValue(QStringLiteral("usuario"), record.usuario);
@@ -120,6 +141,7 @@ void DatabaseSession::replaceOpenRecord(const OpenRecordRemoval& removal, NamedS
         exec(Query2, insert.sql(*con.driver()));
         if (!con.commit())
             throw databaseError(con.lastError());
+        m_observer->recordWritten(record, replaced);
     } catch (...) {
         con.rollback();
         throw;

@@ -14,6 +14,7 @@
 #include <functional>
 
 class NamedStatement;
+class RunObserver;
 class RunWindow;
 
 class DatabaseSession {
@@ -31,6 +32,13 @@ public:
     // run on a helper thread.
     bool open();
     QSqlDatabase& connection() { return con; }
+    // The client library's or server's reason why open() failed.
+    QString connectionFailure() const;
+
+    // Who is told of every write and every failure; never null (a watcher that ignores all
+    // by default).
+    void setObserver(RunObserver& observer) { m_observer = &observer; }
+    RunObserver& observer() const { return *m_observer; }
 
     // Runs `sql` on `query`; throws DatabaseError with the server's message.
     QSqlQuery& exec(QSqlQuery& query, const QString& sql);
@@ -49,7 +57,9 @@ public:
 
 private:
     RunWindow& m_window;
+    RunObserver* m_observer;
     QString m_connectionName;
+    int m_rowsAffected = 0; // by the last statement of ExecutaSQL
     QSqlDatabase con;
     QSqlQuery Query2; // inserts and the bonus's removals
     QSqlQuery Qaux;   // lookups and the statement runner

@@ -5,7 +5,10 @@
 #include "HelperThread.h"
 #include "OrderStatement.h"
 #include "QueryValues.h"
+#include "RunObserver.h"
 #include "RunWindow.h"
+
+#include "Errors.h"
 
 GenerationRun::GenerationRun(RunWindow& window)
     : m_window(window), m_clock([] { return QDate::currentDate(); }), m_session(window),
@@ -38,10 +41,25 @@ bool GenerationRun::openConnection() {
 void GenerationRun::ProcessaPedidos() {
     if (m_window.hostText().isEmpty())
         return;
+    RunObserver& observer = m_session.observer();
+    const bool currentMonth = m_window.baseDateText() == QLatin1String("  /  /    ");
+    observer.runStarted(currentMonth ? QDate() : m_window.baseDate(), m_window.movementType());
     // Any failure to connect ends the run without a word: an unattended machine whose server
     // is down must not fill the screen with messages.
-    if (!prepareConnection())
+    if (!prepareConnection()) {
+        observer.connectionFailed(QStringLiteral("a porta \"%1\" não é um número inteiro").arg(m_window.portText()));
         return;
+    }
+    try {
+        walkOrders();
+    } catch (const AppError& error) {
+        observer.runFailed(error.message());
+        throw;
+    }
+}
+
+void GenerationRun::walkOrders() {
+    RunObserver& observer = m_session.observer();
     const QString orders = orderStatement(m_window.baseDateText(), m_window.baseDate(), m_window.movementType());
 
     // Connecting (up to the connect timeout on a host that does not answer) and selecting the
@@ -55,8 +73,10 @@ void GenerationRun::ProcessaPedidos() {
         if (connected)
             m_session.exec(Query, orders);
     });
-    if (!connected)
+    if (!connected) {
+        observer.connectionFailed(m_session.connectionFailure());
         return;
+    }
     const int codigo = columnIndex(Query, QStringLiteral("codigo"));
     const int cliente = columnIndex(Query, QStringLiteral("cliente"));
     const int supervisor = columnIndex(Query, QStringLiteral("supervisor"));
@@ -66,22 +86,26 @@ void GenerationRun::ProcessaPedidos() {
     const int dataEncerrado = columnIndex(Query, QStringLiteral("data_encerrado"));
     const int compraMinima = columnIndex(Query, QStringLiteral("compra_minima"));
 
-    m_window.resetProgress(Query.size() > 0 ? Query.size() : 0);
+    const int count = Query.size() > 0 ? Query.size() : 0;
+    observer.ordersSelected(count);
+    m_window.resetProgress(count);
     while (Query.next()) {
         m_window.processEvents();
         double maximoGraduacao = 0;
         m_window.advanceProgress();
         const double valorLiquido = numberAt(Query, valor) - numberAt(Query, juros);
+        const qint64 pedido = codeAt(Query, codigo);
         if (valorLiquido > 0) {
-            const qint64 pedido = codeAt(Query, codigo);
             const QDate encerrado = dateAt(Query, dataEncerrado);
             m_levels.LancaComissaoNiveis(pedido, codeAt(Query, cliente), numberAt(Query, compraMinima), valorLiquido,
                                          encerrado, encerrado, encerrado, numberAt(Query, perccomissao),
                                          QStringLiteral("PEDIDO"), QStringLiteral("S"));
             m_bonus.LancaBonificacao(pedido, codeAt(Query, supervisor), maximoGraduacao, valorLiquido);
         }
+        observer.orderWalked(pedido, valorLiquido > 0);
     }
     Query.finish();
     Query.clear();
+    observer.runCompleted();
     m_window.closeWindow();
 }

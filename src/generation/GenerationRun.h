@@ -10,6 +10,7 @@
 
 #include <QSqlQuery>
 
+class RunObserver;
 class RunWindow;
 
 class GenerationRun {
@@ -19,6 +20,8 @@ public:
     GenerationRun& operator=(const GenerationRun&) = delete;
 
     void setClock(Clock clock) { m_clock = std::move(clock); }
+    // Told of what every run does from now on; it must outlive the runs.
+    void setObserver(RunObserver& observer) { m_session.setObserver(observer); }
 
     void ProcessaPedidos();
 
@@ -29,6 +32,7 @@ public:
 private:
     bool prepareConnection();
     bool openConnection();
+    void walkOrders();
 
     RunWindow& m_window;
     Clock m_clock;

@@ -5,6 +5,7 @@
 #include "CommissionStatements.h"
 #include "DatabaseSession.h"
 #include "QueryValues.h"
+#include "RunObserver.h"
 #include "RunWindow.h"
 
 #include "Errors.h"
@@ -46,6 +47,7 @@ void LevelCommissions::LancaComissaoNiveis(qint64 pedido, qint64 comprador, doub
         Query1.finish();
         // Without levels nothing can be paid on any order: the operator must define them
         // before the run can mean anything, so the whole run stops here.
+        m_session.observer().levelTableEmpty();
         m_window.showMessage(
             QStringLiteral("Atenção! É necessário definir os níveis de comissão para poder continuar!"));
         throw SilentAbort();
@@ -75,6 +77,8 @@ void LevelCommissions::LancaComissaoNiveis(qint64 pedido, qint64 comprador, doub
             // same way, so a member whose state is unknown is left alone.
             const QString fechado =
                 m_session.ExecutaSQL(closedRecordCheck(m_window.company(), pedido, membro, tipo), QStringLiteral("C"));
+            if (!fechado.isEmpty() && fechado != QLatin1String("ERRO"))
+                m_session.observer().closedRecordKept(pedido, membro, tipo);
             if (fechado.isEmpty()) {
                 CommissionRecord record;
                 record.empresa = m_window.company();

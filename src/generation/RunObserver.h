@@ -1,0 +1,52 @@
+// What a run tells whoever watches it (the run log, the command's report): every event that
+// changes what the run wrote or why it stopped. Each call has a default that does nothing,
+// so a watcher overrides only what it counts.
+#pragma once
+
+#include "CommissionRecord.h"
+
+#include <QDate>
+#include <QString>
+
+class RunObserver {
+public:
+    virtual ~RunObserver() = default;
+
+    // The host is set and the run begins: orders closed since `base`, or in the server's
+    // current month when `base` is null; only those of `movementType` unless it is 0.
+    virtual void runStarted(const QDate& base, qint64 movementType) {
+        Q_UNUSED(base);
+        Q_UNUSED(movementType);
+    }
+    // The connection was refused or the server did not answer: `reason` is the server's or
+    // the client library's text (never the password).
+    virtual void connectionFailed(const QString& reason) { Q_UNUSED(reason); }
+    // The period's orders were read: `count` orders will be walked.
+    virtual void ordersSelected(int count) { Q_UNUSED(count); }
+    // One order walked; `paid` is false when its net value was 0 or less and it was skipped.
+    virtual void orderWalked(qint64 pedido, bool paid) {
+        Q_UNUSED(pedido);
+        Q_UNUSED(paid);
+    }
+    // `record` was written in place of `replaced` open records of earlier runs.
+    virtual void recordWritten(const CommissionRecord& record, int replaced) {
+        Q_UNUSED(record);
+        Q_UNUSED(replaced);
+    }
+    // The member has a closed record of the kind for the order and is passed over.
+    virtual void closedRecordKept(qint64 pedido, qint64 cliente, const QString& tipo) {
+        Q_UNUSED(pedido);
+        Q_UNUSED(cliente);
+        Q_UNUSED(tipo);
+    }
+    // A closed-record check failed (the member is left alone) or a level removal failed (the
+    // member gets no new record); the run goes on. `message` is what the operator was shown.
+    virtual void checkFailed(const QString& message) { Q_UNUSED(message); }
+    virtual void removalFailed(const QString& message) { Q_UNUSED(message); }
+    // The level table is empty: nothing can be paid and the run stops.
+    virtual void levelTableEmpty() {}
+    // A statement failed and ended the run with the server's message.
+    virtual void runFailed(const QString& message) { Q_UNUSED(message); }
+    // Every order was walked.
+    virtual void runCompleted() {}
+};
