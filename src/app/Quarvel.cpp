@@ -45,10 +45,6 @@ template <typename W> W* placed(W* widget, const char* name, int left, int top, 
     return widget;
 }
 
-QLabel* label(QWidget* parent, const char* name, const QString& caption, int left, int top, int width, int height) {
-    return placed(new QLabel(caption, parent), name, left, top, width, height);
-}
-
 QPushButton* button(QWidget* parent, const char* name, const QString& caption, int left, int top) {
     return placed(new QPushButton(caption, parent), name, left, top, 75, 25);
 }
@@ -101,7 +97,7 @@ void Quarvel::createControls() {
     ProgressBar1->setTextVisible(false);
 
     Label10 =
-        label(this, "Label10", QStringLiteral("configuração no ERP.ini em QUARVELAUTOMATICO"), 0, 16, ClientWidth, 13);
+        addLabel("Label10", QStringLiteral("configuração no ERP.ini em QUARVELAUTOMATICO"), {0, 16, ClientWidth, 13});
     QFont bold = Label10->font();
     bold.setBold(true);
     Label10->setFont(bold);
@@ -111,31 +107,31 @@ void Quarvel::createControls() {
     red.setColor(QPalette::ButtonText, Qt::red);
     Label10->setPalette(red);
 
-    Label1 = label(this, "Label1", QStringLiteral("Empresa:"), 68, 37, 44, 13);
+    Label1 = addLabel("Label1", QStringLiteral("Empresa:"), {68, 37, 44, 13});
     empresa = placed(new NumberBox(this), "empresa", 116, 32, 65, 21);
     empresa->setValue(1);
-    Label2 = label(this, "Label2", QStringLiteral("Usuário:"), 72, 59, 39, 13);
+    Label2 = addLabel("Label2", QStringLiteral("Usuário:"), {72, 59, 39, 13});
     usuario = placed(new NumberBox(this), "usuario", 116, 56, 65, 21);
     usuario->setValue(37);
-    Label3 = label(this, "Label3", QStringLiteral("Banco:"), 79, 84, 34, 13);
+    Label3 = addLabel("Label3", QStringLiteral("Banco:"), {79, 84, 34, 13});
     banco = placed(new QLineEdit(this), "banco", 116, 80, 121, 21);
-    Label4 = label(this, "Label4", QStringLiteral("Host:"), 87, 106, 25, 13);
+    Label4 = addLabel("Label4", QStringLiteral("Host:"), {87, 106, 25, 13});
     host = placed(new QLineEdit(this), "host", 116, 104, 121, 21);
-    Label7 = label(this, "Label7", QStringLiteral("Porta"), 87, 130, 25, 13);
+    Label7 = addLabel("Label7", QStringLiteral("Porta"), {87, 130, 25, 13});
     porta = placed(new QLineEdit(this), "porta", 116, 128, 121, 21);
-    Label5 = label(this, "Label5", QStringLiteral("Usuario:"), 74, 156, 39, 13);
+    Label5 = addLabel("Label5", QStringLiteral("Usuario:"), {74, 156, 39, 13});
     Edit1 = placed(new LowerCaseEdit(this), "Edit1", 116, 152, 121, 21);
-    Label6 = label(this, "Label6", QStringLiteral("Senha:"), 79, 179, 34, 13);
+    Label6 = addLabel("Label6", QStringLiteral("Senha:"), {79, 179, 34, 13});
     Edit2 = placed(new LowerCaseEdit(this), "Edit2", 116, 176, 121, 21);
     auto* mask = new StarMaskStyle;
     mask->setParent(this);
     Edit2->setStyle(mask);
     Edit2->setEchoMode(QLineEdit::Password);
-    Label8 = label(this, "Label8", QStringLiteral("Data base:"), 60, 203, 52, 13);
+    Label8 = addLabel("Label8", QStringLiteral("Data base:"), {60, 203, 52, 13});
     DateEdit1 = placed(new DateBox(this), "DateEdit1", 116, 200, 121, 21);
     connect(DateEdit1, &DateBox::invalidDate, this,
             [this](const QString& message) { showErrorDisplay(this, message); });
-    Label9 = label(this, "Label9", QStringLiteral("Tipo de movimento:"), 20, 229, 93, 13);
+    Label9 = addLabel("Label9", QStringLiteral("Tipo de movimento:"), {20, 229, 93, 13});
     tipomovimento = placed(new NumberBox(this), "tipomovimento", 116, 224, 65, 21);
     tipomovimento->setValue(1);
     CheckBox1 = placed(new QCheckBox(QStringLiteral("Pausar geração"), this), "CheckBox1", 208, 238, 97, 17);
@@ -143,10 +139,42 @@ void Quarvel::createControls() {
     Button3 = button(this, "Button3", QStringLiteral("gerar"), 206, 256);
     Button1 = button(this, "Button1", QStringLiteral("Cancelar"), 168, 320);
 
+    fitLabels();
+
     connect(Button1, &QPushButton::clicked, this, &Quarvel::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &Quarvel::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &Quarvel::Button3Click);
     connect(CheckBox1, &QCheckBox::toggled, this, &Quarvel::CheckBox1Click);
+}
+
+QLabel* Quarvel::addLabel(const char* name, const QString& caption, const QRect& cell) {
+    auto* widget = placed(new QLabel(caption, this), name, cell.left(), cell.top(), cell.width(), cell.height());
+    m_labelCells.insert(widget, cell);
+    return widget;
+}
+
+// The cells of the control table were measured in the font the operators' screens had; in
+// any other font a caption may be wider than its cell and would lose its end. So a label
+// sizes itself to its caption, as the platform's labels do: it keeps its left and top, and
+// grows (never shrinks) to the width and height its caption needs in its own font.
+void Quarvel::fitLabel(QLabel* widget) {
+    const QRect cell = m_labelCells.value(widget);
+    const QSize needed = widget->sizeHint();
+    widget->setGeometry(cell.left(), cell.top(), qMax(cell.width(), needed.width()),
+                        qMax(cell.height(), needed.height()));
+}
+
+void Quarvel::fitLabels() {
+    for (auto it = m_labelCells.cbegin(); it != m_labelCells.cend(); ++it)
+        fitLabel(it.key());
+}
+
+// A label whose caption or font changes asks its parent for a new layout once the window is
+// visible; a change made while it is hidden is caught when it is shown.
+bool Quarvel::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest)
+        fitLabels();
+    return QWidget::event(event);
 }
 
 void Quarvel::setTabOrders() {
@@ -178,6 +206,7 @@ void Quarvel::centreOnDesktop() {
 }
 
 void Quarvel::showEvent(QShowEvent* event) {
+    fitLabels();
     if (!m_centred) {
         m_centred = true;
         centreOnDesktop();
@@ -316,7 +345,9 @@ qint64 Quarvel::commissionUser() const {
 }
 
 void Quarvel::resetProgress(int maximum) {
-    ProgressBar1->setMaximum(maximum);
+    // A bar whose maximum equals its minimum is drawn as busy, as if orders were being
+    // walked; with no order to walk the operator sees an empty bar instead.
+    ProgressBar1->setRange(0, qMax(maximum, 1));
     ProgressBar1->setValue(0);
 }
 

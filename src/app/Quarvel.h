@@ -7,6 +7,8 @@
 #include "ProgramSettings.h"
 #include "RunWindow.h"
 
+#include <QHash>
+#include <QRect>
 #include <QWidget>
 
 class DateBox;
@@ -64,10 +66,15 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
     void FormClose(QCloseEvent* event);
 
 private:
     void createControls();
+    // A label placed at its cell of the control table; fitLabel grows it to its caption.
+    QLabel* addLabel(const char* name, const QString& caption, const QRect& cell);
+    void fitLabel(QLabel* widget);
+    void fitLabels();
     void setTabOrders();
     void centreOnDesktop();
     // Runs ProcessaPedidos and shows how it failed; true only when it returned normally.
@@ -102,6 +109,9 @@ private:
     QPushButton* Button3 = nullptr;
     QPushButton* Button1 = nullptr;
     QTimer* Timer1 = nullptr;
+
+    // Each label's cell in the control table: where it starts and the least size it takes.
+    QHash<QLabel*, QRect> m_labelCells;
 
     bool m_centred = false;
     bool m_running = false;

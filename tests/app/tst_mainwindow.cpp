@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -112,6 +113,8 @@ private slots:
 
     void controls_data();
     void controls();
+    void labelShowsWholeCaption_data();
+    void labelShowsWholeCaption();
     void windowFrameAndFont();
     void tabOrder();
     void passwordIsMasked();
@@ -132,6 +135,8 @@ private slots:
     void unwritableSettings();
     void invalidDateIsShown();
     void runMessageBox();
+    void progressBarIsNeverBusy_data();
+    void progressBarIsNeverBusy();
     void completeRunClosesWindow_data();
     void completeRunClosesWindow();
     void completeRunWithUnwritableSettingsIsRepeated();
@@ -288,7 +293,14 @@ void TestMainWindow::controls() {
     auto* widget = control<QWidget>(window, name);
     QVERIFY(widget);
     QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), kind);
-    QCOMPARE(widget->geometry(), geometry);
+    if (qobject_cast<QLabel*>(widget)) {
+        // A label grows to its caption where the font needs more than its cell (see below).
+        QCOMPARE(widget->pos(), geometry.topLeft());
+        QVERIFY(widget->width() >= geometry.width());
+        QVERIFY(widget->height() >= geometry.height());
+    } else {
+        QCOMPARE(widget->geometry(), geometry);
+    }
     QVERIFY(!widget->isHidden());
 
     QString shown;
@@ -306,6 +318,80 @@ void TestMainWindow::controls() {
 
     if (auto* check = qobject_cast<QCheckBox*>(widget))
         QVERIFY(!check->isChecked());
+}
+
+void TestMainWindow::labelShowsWholeCaption_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QPoint>("topLeft");
+    QTest::addColumn<QString>("change");
+
+    // clang-format off
+    const QList<std::pair<const char*, QPoint>> labels = {
+        {"Label10", {0, 16}},  {"Label1", {68, 37}},  {"Label2", {72, 59}}, {"Label3", {79, 84}},
+        {"Label4", {87, 106}}, {"Label7", {87, 130}}, {"Label5", {74, 156}}, {"Label6", {79, 179}},
+        {"Label8", {60, 203}}, {"Label9", {20, 229}},
+    };
+    // clang-format on
+    for (const auto& [name, topLeft] : labels) {
+        for (const char* change : {"as made", "font grows", "caption grows"})
+            QTest::addRow("%s, %s", name, change)
+                << QString::fromLatin1(name) << topLeft << QString::fromLatin1(change);
+    }
+}
+
+// Whatever font the platform finds, every caption shows whole: its label keeps its place in
+// the control table and is at least as wide and as tall as its caption, also after the
+// caption or the font changes on screen.
+void TestMainWindow::labelShowsWholeCaption() {
+    QFETCH(QString, name);
+    QFETCH(QPoint, topLeft);
+    QFETCH(QString, change);
+
+    Quarvel window(settingsPath());
+    auto* label = control<QLabel>(window, name);
+    QVERIFY(label);
+    if (change != QLatin1String("as made")) {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (change == QLatin1String("caption grows")) {
+            label->setText(label->text() + QStringLiteral(" e mais um pouco"));
+        } else {
+            QFont larger = label->font();
+            larger.setPixelSize(17);
+            label->setFont(larger);
+        }
+    }
+
+    const QFontMetrics metrics(label->font());
+    const int captionWidth = metrics.horizontalAdvance(label->text());
+    QTRY_VERIFY2(
+        label->width() >= captionWidth,
+        qPrintable(
+            QStringLiteral("%1 is %2 wide, its caption %3").arg(label->text()).arg(label->width()).arg(captionWidth)));
+    QVERIFY(label->height() >= metrics.height());
+    QCOMPARE(label->pos(), topLeft);
+
+    // As made, no control drawn after the label (so over it) hides a part of its caption:
+    // the caption's ink, found in the label's own drawing, ends left of every such control.
+    if (change == QLatin1String("as made")) {
+        const QImage drawn = label->grab().toImage();
+        const QRgb background = drawn.pixel(0, 0);
+        int inkEnd = -1;
+        for (int x = 0; x < drawn.width(); ++x) {
+            for (int y = 0; y < drawn.height(); ++y) {
+                if (drawn.pixel(x, y) != background)
+                    inkEnd = x;
+            }
+        }
+        QVERIFY(inkEnd > 0);
+        const QRect caption(label->x(), label->y(), inkEnd + 1, label->height());
+        const QObjectList siblings = window.children();
+        for (qsizetype i = siblings.indexOf(label) + 1; i < siblings.size(); ++i) {
+            const auto* above = qobject_cast<QWidget*>(siblings.at(i));
+            if (above && !above->isHidden())
+                QVERIFY2(!above->geometry().intersects(caption), qPrintable(above->objectName()));
+        }
+    }
 }
 
 void TestMainWindow::windowFrameAndFont() {
@@ -731,6 +817,37 @@ void TestMainWindow::runMessageBox() {
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 }
 
+void TestMainWindow::progressBarIsNeverBusy_data() {
+    QTest::addColumn<int>("orders");
+    QTest::addColumn<int>("walked");
+    QTest::addColumn<int>("maximum");
+
+    QTest::newRow("no order") << 0 << 0 << 1;
+    QTest::newRow("one order, before it") << 1 << 0 << 1;
+    QTest::newRow("one order, walked") << 1 << 1 << 1;
+    QTest::newRow("three orders, two walked") << 3 << 2 << 3;
+}
+
+// A bar whose maximum equals its minimum is drawn as busy; a run with no order must leave an
+// empty bar, and a run with orders fills it one step per order.
+void TestMainWindow::progressBarIsNeverBusy() {
+    QFETCH(int, orders);
+    QFETCH(int, walked);
+    QFETCH(int, maximum);
+
+    Quarvel window(settingsPath());
+    auto* bar = control<QProgressBar>(window, QStringLiteral("ProgressBar1"));
+    QVERIFY(bar);
+    RunWindow& run = window;
+    run.resetProgress(orders);
+    for (int i = 0; i < walked; ++i)
+        run.advanceProgress();
+
+    QCOMPARE(bar->minimum(), 0);
+    QCOMPARE(bar->maximum(), maximum);
+    QCOMPARE(bar->value(), walked);
+}
+
 // ---- runs against the database
 
 void TestMainWindow::completeRunClosesWindow_data() {
@@ -760,8 +877,10 @@ void TestMainWindow::completeRunClosesWindow() {
     QVERIFY(!window.isVisible());
     QVERIFY(!window.isRunning());
     QCOMPARE(timer->isActive(), !byTimer);
+    // The period had no order: the bar is left empty, not busy.
     auto* bar = control<QProgressBar>(window, QStringLiteral("ProgressBar1"));
-    QCOMPARE(bar->maximum(), 0);
+    QCOMPARE(bar->minimum(), 0);
+    QCOMPARE(bar->maximum(), 1);
     QCOMPARE(bar->value(), 0);
     QCOMPARE(savedValue(QStringLiteral("HOST")), db.connection().host);
     QCOMPARE(savedValue(QStringLiteral("BANCO")), db.connection().database);
