@@ -53,7 +53,8 @@ QByteArray beforeParameters(const QString& insert) {
 // changed statement is still told by its kind and never counted as "other".
 const std::vector<Prefix>& prefixes() {
     static const std::vector<Prefix> list = [] {
-        const QDate a(2001, 1, 1);
+        // Values that differ from their first character on, so the shared start stops before them.
+        const QDate a(1001, 1, 1);
         const QDate b(2002, 2, 2);
         return std::vector<Prefix>{
             // The two period branches: the current month, or from a base date.

@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
     const ServerCounters snapshotCost = calibrateB - calibrateA;
 
     BenchWindow window(connection, baseDate);
-    GenerationRun generator(window);
+    GenerationRun run(window);
     QString failure;
     if (!before.read(monitor, error)) {
         err << error << '\n';
@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
     window.startWatch();
     wall.start();
     try {
-        generator.ProcessaPedidos();
+        run.ProcessaPedidos();
     } catch (const SilentAbort&) {
         failure = QStringLiteral("run aborted after a message box");
     } catch (...) {

@@ -1,6 +1,8 @@
 // A fresh ERP database per test on the fixture's MariaDB server.
 #include "ErpTestDatabase.h"
 
+#include "MysqlConnection.h"
+
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QFile>
@@ -46,11 +48,10 @@ ErpTestDatabase::ErpTestDatabase() {
     }
     const QString name = QStringLiteral("t%1_%2").arg(QCoreApplication::applicationPid()).arg(n);
     m_adminName = QStringLiteral("admin_") + name;
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_adminName);
-    db.setHostName(m_connection.host);
-    db.setPort(m_connection.port);
-    db.setUserName(m_connection.user);
-    db.setPassword(m_connection.password);
+    // The admin connection names no database: it creates and drops this test's own.
+    ConnectionSettings server = m_connection;
+    server.database.clear();
+    QSqlDatabase db = addMysqlConnection(m_adminName, server);
     if (!db.open()) {
         m_error = db.lastError().text();
         return;

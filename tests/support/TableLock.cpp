@@ -1,6 +1,8 @@
 // A table lock with a deadline.
 #include "TableLock.h"
 
+#include "MysqlConnection.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QVariant>
@@ -25,11 +27,7 @@ TableLock::TableLock(ErpTestDatabase& db, const QString& table, int deadlineSeco
             m_expired = true;
             const QString name = QStringLiteral("lockwatch_%1").arg(session);
             {
-                QSqlDatabase killer = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
-                killer.setHostName(server.host);
-                killer.setPort(server.port);
-                killer.setUserName(server.user);
-                killer.setPassword(server.password);
+                QSqlDatabase killer = addMysqlConnection(name, server);
                 if (killer.open())
                     QSqlQuery(killer).exec(QStringLiteral("kill %1").arg(session));
                 killer.close();
