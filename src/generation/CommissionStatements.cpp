@@ -5,6 +5,8 @@
 
 #include "SqlText.h"
 
+#include <QStringList>
+
 namespace {
 QString code(qint64 value) {
     return QString::number(value);
@@ -79,4 +81,21 @@ QString bonusInsertStatement() {
                           "valor, comissao, percentual, status, previsao, nivel) values(:empresa, :usuario, :data, "
                           ":data_movimento, :movimento, :tipo, :cliente, :valor, :comissao,:perc, :status, :previsao, "
                           ":nivel)");
+}
+
+QString openRecordCount(const QString& removal) {
+    const QString verb = QStringLiteral("delete from ");
+    Q_ASSERT(removal.startsWith(verb));
+    return QStringLiteral("select count(*) from ") + removal.mid(verb.size());
+}
+
+QString openRecordsOfOrders(const QList<qint64>& movimentos) {
+    QStringList codes;
+    codes.reserve(movimentos.size());
+    for (const qint64 movimento : movimentos)
+        codes << code(movimento);
+    return QStringLiteral("select empresa, usuario, data, data_movimento, movimento, tipo, cliente, valor, comissao, "
+                          "percentual, status, previsao, nivel from comissao_clie where status = 'A' and tipo in "
+                          "('PEDIDO', 'BONIFICACAO') and movimento in (") +
+           codes.join(QLatin1Char(',')) + QStringLiteral(") order by movimento, tipo, cliente, codigo");
 }

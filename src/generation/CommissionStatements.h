@@ -19,3 +19,8 @@ QString bonusMemberStatement(qint64 membro);
 // Open bonuses of the order and member, whatever their company.
 QString openBonusRemoval(qint64 movimento, qint64 cliente);
 QString bonusInsertStatement();
+
+// What a removal above would take, counted: its own condition in a select.
+QString openRecordCount(const QString& removal);
+// Open records of both kinds for the orders `movimentos`, with the columns of a record.
+QString openRecordsOfOrders(const QList<qint64>& movimentos);

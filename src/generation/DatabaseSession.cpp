@@ -1,7 +1,9 @@
 // A run's database session: every statement and write of a run.
 #include "DatabaseSession.h"
 
+#include "CommissionStatements.h"
 #include "MysqlConnection.h"
+#include "QueryValues.h"
 #include "RunObserver.h"
 #include "RunWindow.h"
 #include "SqlFailure.h"
@@ -15,6 +17,14 @@
 #include <QSqlError>
 
 namespace {
+// What a new record's removal takes: the member's open record of the order and kind; a level
+// record's only under the same company, a bonus whatever its company.
+QString replaceKey(qint64 empresa, qint64 movimento, qint64 cliente, const QString& tipo) {
+    const QString company = tipo == QLatin1String("BONIFICACAO") ? QString() : QString::number(empresa);
+    return QString::number(movimento) + QLatin1Char('|') + tipo + QLatin1Char('|') + QString::number(cliente) +
+           QLatin1Char('|') + company;
+}
+
 // Watches nothing: a run without a watcher.
 RunObserver& noObserver() {
     static RunObserver none;
@@ -110,6 +120,10 @@ QString DatabaseSession::ExecutaSQL(const QString& sql, const QString& modo) {
 // record appears beside the one that could not be removed.
 void DatabaseSession::replaceOpenRecord(const OpenRecordRemoval& removal, NamedStatement& insert,
                                         const CommissionRecord& record) {
+    if (m_preview) {
+        previewReplace(removal, record);
+        return;
+    }
     if (!con.transaction())
         throw databaseError(con.lastError());
     try {
@@ -146,4 +160,50 @@ void DatabaseSession::replaceOpenRecord(const OpenRecordRemoval& removal, NamedS
         con.rollback();
         throw;
     }
+}
+
+// The removal's own condition, read instead of deleted. A failure takes the same road as the
+// removal's would: shown with the member passed over, or the end of the run.
+void DatabaseSession::previewReplace(const OpenRecordRemoval& removal, const CommissionRecord& record) {
+    const QString count = openRecordCount(removal.sql);
+    int replaced = 0;
+    if (removal.onFailure == OpenRecordRemoval::OnFailure::ShowAndSkipMember) {
+        const QString result = ExecutaSQL(count, QStringLiteral("C"));
+        if (result == QLatin1String("ERRO"))
+            return;
+        replaced = result.toInt();
+    } else {
+        lookup(count, [&](QSqlQuery& query) {
+            if (query.next())
+                replaced = query.value(0).toInt();
+        });
+    }
+    m_previewed.insert(replaceKey(record.empresa, record.movimento, record.cliente, record.tipo));
+    m_observer->recordWritten(record, replaced);
+}
+
+void DatabaseSession::reportOpenRecordsLeftInPlace(const QList<qint64>& movimentos) {
+    if (!movimentos.isEmpty()) {
+        lookup(openRecordsOfOrders(movimentos), [&](QSqlQuery& query) {
+            while (query.next()) {
+                CommissionRecord record;
+                record.empresa = codeAt(query, 0);
+                record.usuario = codeAt(query, 1);
+                record.data = dateAt(query, 2);
+                record.dataMovimento = dateAt(query, 3);
+                record.movimento = codeAt(query, 4);
+                record.tipo = textAt(query, 5);
+                record.cliente = codeAt(query, 6);
+                record.valor = numberAt(query, 7);
+                record.comissao = numberAt(query, 8);
+                record.percentual = numberAt(query, 9);
+                record.status = textAt(query, 10);
+                record.previsao = textAt(query, 11);
+                record.nivel = codeAt(query, 12);
+                if (!m_previewed.contains(replaceKey(record.empresa, record.movimento, record.cliente, record.tipo)))
+                    m_observer->openRecordLeftInPlace(record);
+            }
+        });
+    }
+    m_previewed.clear();
 }

@@ -8,6 +8,8 @@
 #include "ConnectionSettings.h"
 #include "OpenRecordRemoval.h"
 
+#include <QList>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -50,16 +52,30 @@ public:
     // is shown in a message box and returns "ERRO"; it never reaches the caller.
     QString ExecutaSQL(const QString& sql, const QString& modo);
 
+    // A preview writes nothing: each replace only reads the open records its removal would
+    // take, and tells the observer of the record it would write.
+    void setPreview(bool preview) { m_preview = preview; }
+    bool isPreview() const { return m_preview; }
+    // A preview only: tells the observer of every open record of `movimentos` that none of the
+    // records previewed for them since the last call would replace, then forgets those.
+    void reportOpenRecordsLeftInPlace(const QList<qint64>& movimentos);
+
     // Removes the member's open record and inserts `record` through `insert`, as one
     // transaction. A removal that fails as ShowAndSkipMember writes nothing; any other
     // failure rolls back and throws DatabaseError.
     void replaceOpenRecord(const OpenRecordRemoval& removal, NamedStatement& insert, const CommissionRecord& record);
 
 private:
+    // A replace in a preview: the removal's rows counted, nothing written, no transaction, so
+    // no lock outlives its statement.
+    void previewReplace(const OpenRecordRemoval& removal, const CommissionRecord& record);
+
     RunWindow& m_window;
     RunObserver* m_observer;
     QString m_connectionName;
     int m_rowsAffected = 0; // by the last statement of ExecutaSQL
+    bool m_preview = false;
+    QSet<QString> m_previewed; // replaceKey() of the records previewed since the last report
     QSqlDatabase con;
     QSqlQuery Query2; // inserts and the bonus's removals
     QSqlQuery Qaux;   // lookups and the statement runner

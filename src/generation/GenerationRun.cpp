@@ -10,6 +10,12 @@
 
 #include "Errors.h"
 
+namespace {
+// Orders per read of the open records a preview would leave: few statements, and a short
+// list of previewed records to hold meanwhile.
+constexpr int LeftInPlaceBatch = 500;
+} // namespace
+
 GenerationRun::GenerationRun(RunWindow& window)
     : m_window(window), m_clock([] { return QDate::currentDate(); }), m_session(window),
       m_levels(m_session, window, m_clock), m_bonus(m_session, window, m_clock) {}
@@ -89,6 +95,7 @@ void GenerationRun::walkOrders() {
     const int count = Query.size() > 0 ? Query.size() : 0;
     observer.ordersSelected(count);
     m_window.resetProgress(count);
+    QList<qint64> walked; // a preview's orders whose open records are not yet reported
     while (Query.next()) {
         m_window.processEvents();
         double maximoGraduacao = 0;
@@ -103,7 +110,16 @@ void GenerationRun::walkOrders() {
             m_bonus.LancaBonificacao(pedido, codeAt(Query, supervisor), maximoGraduacao, valorLiquido);
         }
         observer.orderWalked(pedido, valorLiquido > 0);
+        if (m_session.isPreview()) {
+            walked << pedido;
+            if (walked.size() == LeftInPlaceBatch) {
+                m_session.reportOpenRecordsLeftInPlace(walked);
+                walked.clear();
+            }
+        }
     }
+    if (m_session.isPreview())
+        m_session.reportOpenRecordsLeftInPlace(walked);
     Query.finish();
     Query.clear();
     observer.runCompleted();

@@ -22,6 +22,9 @@ public:
     void setClock(Clock clock) { m_clock = std::move(clock); }
     // Told of what every run does from now on; it must outlive the runs.
     void setObserver(RunObserver& observer) { m_session.setObserver(observer); }
+    // A preview walks the same orders with the same reads and decisions and writes nothing
+    // (see DatabaseSession::setPreview); it also reports the open records a run would leave.
+    void setPreview(bool preview) { m_session.setPreview(preview); }
 
     void ProcessaPedidos();
 

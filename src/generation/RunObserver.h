@@ -28,11 +28,15 @@ public:
         Q_UNUSED(pedido);
         Q_UNUSED(paid);
     }
-    // `record` was written in place of `replaced` open records of earlier runs.
+    // `record` was written in place of `replaced` open records (in a preview: would be, and
+    // `replaced` is what the removal would take).
     virtual void recordWritten(const CommissionRecord& record, int replaced) {
         Q_UNUSED(record);
         Q_UNUSED(replaced);
     }
+    // A preview only: an open record of an earlier run, of an order the preview walked, that
+    // no new record would replace, so a run would leave it in place.
+    virtual void openRecordLeftInPlace(const CommissionRecord& record) { Q_UNUSED(record); }
     // The member has a closed record of the kind for the order and is passed over.
     virtual void closedRecordKept(qint64 pedido, qint64 cliente, const QString& tipo) {
         Q_UNUSED(pedido);

@@ -39,6 +39,12 @@ void RunSummary::recordWritten(const CommissionRecord& record, int replaced) {
     openRecordsReplaced += replaced;
 }
 
+void RunSummary::openRecordLeftInPlace(const CommissionRecord& record) {
+    KindTotals& kind = leftInPlace[record.tipo];
+    ++kind.records;
+    kind.commission += record.comissao;
+}
+
 void RunSummary::closedRecordKept(qint64, qint64, const QString&) {
     ++closedRecordsKept;
 }

@@ -43,9 +43,10 @@ public:
     int ordersPaid = 0;     // walked with a positive net value
     int ordersSkipped = 0;  // walked with a net value of 0 or less
     QMap<QString, KindTotals> byKind;
-    QHash<qint64, double> byMember; // commission per member
-    int openRecordsReplaced = 0;    // open records of earlier runs removed for a new one
-    int closedRecordsKept = 0;      // members passed over because of a closed record
+    QHash<qint64, double> byMember;        // commission per member
+    int openRecordsReplaced = 0;           // open records of earlier runs removed for a new one
+    QMap<QString, KindTotals> leftInPlace; // a preview's open records that a run would leave
+    int closedRecordsKept = 0;             // members passed over because of a closed record
     QStringList checkFailures;
     QStringList removalFailures;
     Outcome outcome = Outcome::NotRun;
@@ -63,6 +64,7 @@ public:
     void ordersSelected(int count) override;
     void orderWalked(qint64 pedido, bool paid) override;
     void recordWritten(const CommissionRecord& record, int replaced) override;
+    void openRecordLeftInPlace(const CommissionRecord& record) override;
     void closedRecordKept(qint64 pedido, qint64 cliente, const QString& tipo) override;
     void checkFailed(const QString& message) override;
     void removalFailed(const QString& message) override;
