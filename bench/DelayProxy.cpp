@@ -11,6 +11,8 @@
 #include <vector>
 
 #include <arpa/inet.h>
+#include <linux/errqueue.h>
+#include <linux/net_tstamp.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -45,10 +47,47 @@ bool writeAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
-void noDelay(int fd) {
+void prepare(int fd) {
     // Each chunk leaves as soon as it is due; Nagle's wait would add up to a round trip.
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // The kernel's time of arrival comes with each read, so that the delay counts from the
+    // moment the bytes arrived rather than from when this thread woke up to read them.
+    const int stamping = SOF_TIMESTAMPING_RX_SOFTWARE | SOF_TIMESTAMPING_SOFTWARE;
+    ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPING, &stamping, sizeof stamping);
+}
+
+// Reads what is there into `buffer`; `arrived` is the kernel's time of arrival of the
+// bytes on the steady clock, or now when the kernel gave none.
+ssize_t receive(int fd, std::vector<char>& buffer, Clock::time_point& arrived) {
+    iovec data{buffer.data(), buffer.size()};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(scm_timestamping))];
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t n = ::recvmsg(fd, &message, 0);
+    arrived = Clock::now();
+    if (n <= 0)
+        return n;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPING)
+            continue;
+        scm_timestamping stamps;
+        std::memcpy(&stamps, CMSG_DATA(c), sizeof stamps);
+        if (stamps.ts[0].tv_sec == 0 && stamps.ts[0].tv_nsec == 0)
+            break;
+        // The stamp is on the real-time clock: its age now, taken off the steady clock.
+        timespec real{};
+        ::clock_gettime(CLOCK_REALTIME, &real);
+        const std::chrono::nanoseconds age((real.tv_sec - stamps.ts[0].tv_sec) * 1000000000LL +
+                                           (real.tv_nsec - stamps.ts[0].tv_nsec));
+        if (age > std::chrono::nanoseconds(0) && age < std::chrono::milliseconds(100))
+            arrived -= age;
+        break;
+    }
+    return n;
 }
 
 int connectTarget(int port) {
@@ -63,7 +102,7 @@ int connectTarget(int port) {
         ::close(fd);
         return -1;
     }
-    noDelay(fd);
+    prepare(fd);
     return fd;
 }
 
@@ -116,7 +155,7 @@ bool DelayProxy::serve(int stopFd) {
         const int client = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0)
             continue;
-        noDelay(client);
+        prepare(client);
         const int server = connectTarget(m_targetPort);
         if (server < 0) {
             // The client sees its connection refused, as it would without the relay.
@@ -175,9 +214,10 @@ void DelayProxy::pump(int from, int to, Connection* connection) {
         if (ready < 0 && errno != EINTR) {
             ended = true;
         } else if (ready > 0) {
-            const ssize_t n = ::recv(from, buffer.data(), buffer.size(), 0);
+            Clock::time_point arrived;
+            const ssize_t n = receive(from, buffer, arrived);
             if (n > 0)
-                queue.push_back({Clock::now() + m_delay, std::vector<char>(buffer.data(), buffer.data() + n)});
+                queue.push_back({arrived + m_delay, std::vector<char>(buffer.data(), buffer.data() + n)});
             else if (n == 0 || (errno != EINTR && errno != EAGAIN))
                 ended = true;
         }
