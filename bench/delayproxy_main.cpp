@@ -19,6 +19,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
@@ -31,13 +32,16 @@ namespace {
 void usage() {
     std::cerr << "usage: quarvel_delayproxy --target-port PORT --delay-ms MS [--listen-port PORT]\n"
                  "                          [--port-file FILE] [--stats-file FILE] [--lifetime-s S]\n"
-                 "       quarvel_delayproxy --self-test --delay-ms MS [--count N]\n"
+                 "                          [--realtime]\n"
+                 "       quarvel_delayproxy --self-test --delay-ms MS [--count N] [--realtime]\n"
                  "  Relays 127.0.0.1:LISTEN to 127.0.0.1:TARGET, holding each chunk MS ms (fractional)\n"
                  "  in each direction. --listen-port 0 (default) takes a free port, written to\n"
                  "  --port-file once listening. On SIGTERM/SIGINT/SIGHUP, when its parent dies or after\n"
                  "  --lifetime-s (default 43200) it writes --stats-file (key=value) and ends.\n"
                  "  --self-test: round trips of one byte to an echo server, direct and through the\n"
-                 "  relay, and what the relay added against 2 x MS.\n";
+                 "  relay, and what the relay added against 2 x MS.\n"
+                 "  --realtime: relay at the lowest real-time priority (SCHED_FIFO 1), so that\n"
+                 "  other work on the machine does not delay it.\n";
 }
 
 bool writeFileAtomically(const std::string& path, const std::string& text) {
@@ -170,6 +174,7 @@ int main(int argc, char** argv) {
     int lifetime = 43200;
     int count = 5000;
     bool test = false;
+    bool realtime = false;
     std::string portFile;
     std::string statsFile;
     for (int i = 1; i < argc; ++i) {
@@ -192,6 +197,8 @@ int main(int argc, char** argv) {
                 count = std::stoi(argv[++i]);
             else if (arg == "--self-test")
                 test = true;
+            else if (arg == "--realtime")
+                realtime = true;
             else if (arg == "--help" || arg == "-h") {
                 usage();
                 return 0;
@@ -216,6 +223,15 @@ int main(int argc, char** argv) {
     // The kernel lets a sleep overrun by the thread's timer slack, 50 µs by default: a fifth
     // of a 0.25 ms delay. Threads inherit it, so set it before any is started.
     ::prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+    if (realtime) {
+        // A woken relay thread otherwise queues behind whatever else runs on the machine's
+        // two cores: tens of µs per hop under load. Its threads sleep nearly all the time
+        // and spin at most 150 µs, so the lowest real-time priority costs others little.
+        const sched_param priority{1};
+        if (::sched_setscheduler(0, SCHED_FIFO, &priority) != 0)
+            std::cerr << "quarvel_delayproxy: no real-time priority (" << std::strerror(errno)
+                      << "), relaying at the normal one\n";
+    }
 
     if (test)
         return selfTest(delay, count);

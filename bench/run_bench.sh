@@ -21,7 +21,7 @@
 #                   which holds every chunk L ms (fractional) in each direction, as an
 #                   office network would; a list (0,0.25) measures each latency in every
 #                   round. 0 is the direct connection, without the relay. Loading the data
-#                   stays direct.
+#                   stays direct. As root the relay runs at the lowest real-time priority.
 #   --compare DIR   also runs DIR's quarvel_bench (another build of the program) in every
 #                   round and at every latency, alternating which build goes first, each on
 #                   a fresh copy of the data; the figures of both are shown side by side.
@@ -67,6 +67,7 @@ for tool in $needed; do
     [ -x "$tools/$tool" ] || { echo "$tools/$tool not built: cmake --build $build --target $tool" >&2; exit 1; }
 done
 if [ -n "$compare" ]; then
+    [ -d "$compare" ] || { echo "--compare: no build folder $compare" >&2; exit 1; }
     compare=$(cd "$compare" && pwd)
     [ -x "$compare/bench/quarvel_bench" ] ||
         { echo "$compare/bench/quarvel_bench not built: cmake --build $compare --target quarvel_bench" >&2; exit 1; }
@@ -81,6 +82,10 @@ base_date=2016-01-01
 db=$work/db
 rm -f "$work"/*.txt "$work"/*.out "$work"/*.log "$work"/proxy.*
 
+# As root (--nice below 0) the relay takes the lowest real-time priority too, so that the
+# rest of the machine's work does not add to its delay.
+proxy_args=()
+[ "$niceness" -lt 0 ] && proxy_args=(--realtime)
 proxy_pid=""
 stop_proxy() {
     if [ -n "$proxy_pid" ]; then
@@ -165,7 +170,7 @@ start_proxy() { # start_proxy LATENCY STATS_FILE
         return
     fi
     rm -f "$work/proxy.port"
-    tool "$tools/quarvel_delayproxy" --target-port "$QUARVEL_DB_PORT" --delay-ms "$1" \
+    tool "$tools/quarvel_delayproxy" --target-port "$QUARVEL_DB_PORT" --delay-ms "$1" "${proxy_args[@]}" \
         --port-file "$work/proxy.port" --stats-file "$2" --lifetime-s 86400 &
     proxy_pid=$!
     for _ in $(seq 1 100); do
@@ -350,17 +355,19 @@ if [ -n "$latencies" ] || [ -n "$compare" ]; then
     echo
     echo "== side by side (medians of $repeat rounds; build = $build${compare:+, compare = $compare})"
     printf '%-34s' ""
-    for latency in "${lat_list[@]}"; do for b in "${builds[@]}"; do printf '%16s' "$b @ ${latency}ms"; done; done
+    for latency in "${lat_list[@]}"; do for b in "${builds[@]}"; do printf '%18s' "$b ${latency} ms"; done; done
     echo
     rows=("ms per order:run_ms_per_order" "round trips per order:round_trips_per_order"
         "client CPU ms per order:run_cpu_ms_per_order" "run wall s:run_wall_s")
     if [ "$replay" != none ]; then
         for mode in ${replay//,/ }; do rows+=("run / replay $mode ($stream_build's stream):run_over_replay_$mode"); done
     fi
+    [ -n "$plain" ] && rows+=("ms per order, no general log:plain_run_ms_per_order")
+    [ -n "$latencies" ] && rows+=("relay: mean µs late per chunk:proxy_late_mean_us")
     for row in "${rows[@]}"; do
         printf '%-34s' "${row%%:*}"
         for latency in "${lat_list[@]}"; do
-            for b in "${builds[@]}"; do printf '%16s' "$(get "$(key "$b" "$latency" "${row#*:}")")"; done
+            for b in "${builds[@]}"; do printf '%18s' "$(get "$(key "$b" "$latency" "${row#*:}")")"; done
         done
         echo
     done
@@ -368,7 +375,8 @@ if [ -n "$latencies" ] || [ -n "$compare" ]; then
         printf '%-34s' "ms per order, build / compare"
         for latency in "${lat_list[@]}"; do
             ratio=$(echo "scale=3; $(get "$(key build "$latency" run_ms_per_order)") / $(get "$(key compare "$latency" run_ms_per_order)")" | bc)
-            printf '%16s%16s' "$ratio" ""
+            printf '%18s' "$ratio"
+            [ ${#builds[@]} -eq 2 ] && printf '%18s' ""
         done
         echo
     fi
