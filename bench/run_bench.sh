@@ -330,6 +330,19 @@ collect_per_order() {
                 echo "${k}plain_run_ms_per_order=$(collect "plain$t" ms_per_order | median)"
             fi
         done
+        if [ -n "$compare" ]; then
+            # The builds' runs of one round are minutes apart at most, so the ratio within a
+            # round is less moved by the machine's load than the ratio of the medians.
+            k=$(tag build "$latency")
+            k="$(echo "${k#-}" | tr '-' '_')_"
+            for round in $(seq 1 "$repeat"); do
+                echo "$(value "$work/run$(tag build "$latency")-$round.txt" ms_per_order)" \
+                    "$(value "$work/run$(tag compare "$latency")-$round.txt" ms_per_order)" | awk '{ printf "%.3f\n", $1 / $2 }'
+            done >"$work/ratios.tmp"
+            echo "${k}over_compare_by_round=$(median <"$work/ratios.tmp")"
+            echo "${k}over_compare_by_round_all=$(paste -sd' ' "$work/ratios.tmp")"
+            rm -f "$work/ratios.tmp"
+        fi
         if [ "$replay" != none ]; then
             rt=$(replay_tag "$latency")
             k=""
@@ -363,7 +376,7 @@ if [ -n "$latencies" ] || [ -n "$compare" ]; then
         for mode in ${replay//,/ }; do rows+=("run / replay $mode ($stream_build's stream):run_over_replay_$mode"); done
     fi
     [ -n "$plain" ] && rows+=("ms per order, no general log:plain_run_ms_per_order")
-    [ -n "$latencies" ] && rows+=("relay: mean µs late per chunk:proxy_late_mean_us")
+    [ -n "$latencies" ] && rows+=("relay, mean µs late per chunk:proxy_late_mean_us")
     for row in "${rows[@]}"; do
         printf '%-34s' "${row%%:*}"
         for latency in "${lat_list[@]}"; do
@@ -375,8 +388,12 @@ if [ -n "$latencies" ] || [ -n "$compare" ]; then
         printf '%-34s' "ms per order, build / compare"
         for latency in "${lat_list[@]}"; do
             ratio=$(echo "scale=3; $(get "$(key build "$latency" run_ms_per_order)") / $(get "$(key compare "$latency" run_ms_per_order)")" | bc)
-            printf '%18s' "$ratio"
-            [ ${#builds[@]} -eq 2 ] && printf '%18s' ""
+            printf '%18s%18s' "$ratio" ""
+        done
+        echo
+        printf '%-34s' "  the same, median of the rounds'"
+        for latency in "${lat_list[@]}"; do
+            printf '%18s%18s' "$(get "$(key build "$latency" over_compare_by_round)")" ""
         done
         echo
     fi
