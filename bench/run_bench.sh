@@ -170,7 +170,9 @@ start_proxy() { # start_proxy LATENCY STATS_FILE
         return
     fi
     rm -f "$work/proxy.port"
-    tool "$tools/quarvel_delayproxy" --target-port "$QUARVEL_DB_PORT" --delay-ms "$1" "${proxy_args[@]}" \
+    # Started through nice itself, not the tool() function, which would put a subshell
+    # between: $! is then the relay, whose end (and its stats file) `wait` sees.
+    nice -n "$niceness" "$tools/quarvel_delayproxy" --target-port "$QUARVEL_DB_PORT" --delay-ms "$1" "${proxy_args[@]}" \
         --port-file "$work/proxy.port" --stats-file "$2" --lifetime-s 86400 &
     proxy_pid=$!
     for _ in $(seq 1 100); do
