@@ -9,6 +9,7 @@
 #include "SqlFailure.h"
 #include "SqlText.h"
 
+#include "Errors.h"
 #include "FailureMessage.h"
 
 #include <QAtomicInt>
@@ -184,26 +185,34 @@ void DatabaseSession::previewReplace(const OpenRecordRemoval& removal, const Com
 
 void DatabaseSession::reportOpenRecordsLeftInPlace(const QList<qint64>& movimentos) {
     if (!movimentos.isEmpty()) {
-        lookup(openRecordsOfOrders(movimentos), [&](QSqlQuery& query) {
-            while (query.next()) {
-                CommissionRecord record;
-                record.empresa = codeAt(query, 0);
-                record.usuario = codeAt(query, 1);
-                record.data = dateAt(query, 2);
-                record.dataMovimento = dateAt(query, 3);
-                record.movimento = codeAt(query, 4);
-                record.tipo = textAt(query, 5);
-                record.cliente = codeAt(query, 6);
-                record.valor = numberAt(query, 7);
-                record.comissao = numberAt(query, 8);
-                record.percentual = numberAt(query, 9);
-                record.status = textAt(query, 10);
-                record.previsao = textAt(query, 11);
-                record.nivel = codeAt(query, 12);
-                if (!m_previewed.contains(replaceKey(record.empresa, record.movimento, record.cliente, record.tipo)))
-                    m_observer->openRecordLeftInPlace(record);
-            }
-        });
+        try {
+            readOpenRecordsLeftInPlace(movimentos);
+        } catch (const DatabaseError& error) {
+            m_observer->openRecordsLeftInPlaceUnread(error.message());
+        }
     }
     m_previewed.clear();
+}
+
+void DatabaseSession::readOpenRecordsLeftInPlace(const QList<qint64>& movimentos) {
+    lookup(openRecordsOfOrders(movimentos), [&](QSqlQuery& query) {
+        while (query.next()) {
+            CommissionRecord record;
+            record.empresa = codeAt(query, 0);
+            record.usuario = codeAt(query, 1);
+            record.data = dateAt(query, 2);
+            record.dataMovimento = dateAt(query, 3);
+            record.movimento = codeAt(query, 4);
+            record.tipo = textAt(query, 5);
+            record.cliente = codeAt(query, 6);
+            record.valor = numberAt(query, 7);
+            record.comissao = numberAt(query, 8);
+            record.percentual = numberAt(query, 9);
+            record.status = textAt(query, 10);
+            record.previsao = textAt(query, 11);
+            record.nivel = codeAt(query, 12);
+            if (!m_previewed.contains(replaceKey(record.empresa, record.movimento, record.cliente, record.tipo)))
+                m_observer->openRecordLeftInPlace(record);
+        }
+    });
 }

@@ -69,6 +69,7 @@ private:
     // A replace in a preview: the removal's rows counted, nothing written, no transaction, so
     // no lock outlives its statement.
     void previewReplace(const OpenRecordRemoval& removal, const CommissionRecord& record);
+    void readOpenRecordsLeftInPlace(const QList<qint64>& movimentos);
 
     RunWindow& m_window;
     RunObserver* m_observer;

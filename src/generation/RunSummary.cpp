@@ -45,6 +45,10 @@ void RunSummary::openRecordLeftInPlace(const CommissionRecord& record) {
     kind.commission += record.comissao;
 }
 
+void RunSummary::openRecordsLeftInPlaceUnread(const QString& message) {
+    leftInPlaceUnread << message;
+}
+
 void RunSummary::closedRecordKept(qint64, qint64, const QString&) {
     ++closedRecordsKept;
 }

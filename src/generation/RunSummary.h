@@ -46,6 +46,7 @@ public:
     QHash<qint64, double> byMember;        // commission per member
     int openRecordsReplaced = 0;           // open records of earlier runs removed for a new one
     QMap<QString, KindTotals> leftInPlace; // a preview's open records that a run would leave
+    QStringList leftInPlaceUnread;         // why some of them could not be read
     int closedRecordsKept = 0;             // members passed over because of a closed record
     QStringList checkFailures;
     QStringList removalFailures;
@@ -65,6 +66,7 @@ public:
     void orderWalked(qint64 pedido, bool paid) override;
     void recordWritten(const CommissionRecord& record, int replaced) override;
     void openRecordLeftInPlace(const CommissionRecord& record) override;
+    void openRecordsLeftInPlaceUnread(const QString& message) override;
     void closedRecordKept(qint64 pedido, qint64 cliente, const QString& tipo) override;
     void checkFailed(const QString& message) override;
     void removalFailed(const QString& message) override;
