@@ -1,12 +1,9 @@
 // The default error display: where its period goes, and the box it shows.
 #include "AppTitle.h"
 #include "ErrorDisplay.h"
+#include "ModalWatcher.h"
 
-#include <QApplication>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 class TestErrorDisplay : public QObject {
     Q_OBJECT
@@ -74,46 +71,21 @@ void TestErrorDisplay::box() {
     QFETCH(QString, shown);
 
     QWidget window;
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QMessageBox::StandardButtons buttons;
-    Qt::TextFormat format = Qt::AutoText;
-    QWidget* parent = &window;
-    bool modal = false;
-    bool seen = false;
-
-    QTimer poll;
-    poll.setInterval(5);
-    connect(&poll, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        seen = true;
-        title = box->windowTitle();
-        text = box->text();
-        icon = box->icon();
-        buttons = box->standardButtons();
-        format = box->textFormat();
-        parent = box->parentWidget();
-        modal = box->isModal();
-        box->button(QMessageBox::Ok)->click();
-    });
-    poll.start();
-
     if (withParent)
         window.show();
+    ModalWatcher watcher;
     showErrorDisplay(withParent ? &window : nullptr, message);
 
-    QVERIFY(seen);
-    QCOMPARE(title, AppTitle);
-    QCOMPARE(title, QStringLiteral("Quarvel Automatico "));
-    QCOMPARE(text, shown);
-    QCOMPARE(icon, QMessageBox::Critical);
-    QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QCOMPARE(format, Qt::PlainText);
-    QVERIFY(modal);
-    QCOMPARE(parent, withParent ? &window : nullptr);
+    QCOMPARE(watcher.boxes.size(), 1);
+    const ModalWatcher::Box box = watcher.boxes.first();
+    QCOMPARE(box.title, AppTitle);
+    QCOMPARE(box.title, QStringLiteral("Quarvel Automatico "));
+    QCOMPARE(box.text, shown);
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(box.textFormat, Qt::PlainText);
+    QVERIFY(box.modal);
+    QCOMPARE(box.parent, withParent ? &window : nullptr);
 }
 
 QTEST_MAIN(TestErrorDisplay)

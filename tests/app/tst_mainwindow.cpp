@@ -4,6 +4,7 @@
 #include "DateBox.h"
 #include "ErpTestDatabase.h"
 #include "IniFile.h"
+#include "ModalWatcher.h"
 #include "NumberBox.h"
 #include "Quarvel.h"
 #include "TableLock.h"
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -25,69 +25,9 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <functional>
 #include <memory>
 
 namespace {
-
-struct ShownBox {
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QMessageBox::StandardButtons buttons;
-    bool hadParent = false;
-};
-
-// Modal boxes are real here: this watcher finds each one as it opens, records it, and
-// clicks its OK button at a later poll, once the test lets it.
-class ModalWatcher : public QObject {
-public:
-    ModalWatcher() {
-        m_timer.setInterval(5);
-        connect(&m_timer, &QTimer::timeout, this, &ModalWatcher::poll);
-        m_timer.start();
-    }
-
-    QList<ShownBox> boxes;
-    // Called once when the box of that index opens (still open during the call).
-    std::function<void(int)> onShown;
-    // Whether the box of that index may be closed now.
-    std::function<bool(int)> mayClose;
-
-    QStringList texts() const {
-        QStringList result;
-        for (const ShownBox& box : boxes)
-            result << box.text;
-        return result;
-    }
-
-private:
-    void poll() {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        if (box != m_current) {
-            m_current = box;
-            m_index = int(boxes.size());
-            boxes << ShownBox{box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
-                              box->parentWidget() != nullptr};
-            if (onShown)
-                onShown(m_index);
-            return;
-        }
-        if (mayClose && !mayClose(m_index))
-            return;
-        m_current = nullptr;
-        if (QAbstractButton* ok = box->button(QMessageBox::Ok))
-            ok->click();
-        else
-            box->reject();
-    }
-
-    QTimer m_timer;
-    QPointer<QMessageBox> m_current;
-    int m_index = -1;
-};
 
 const QString Blank = QStringLiteral("  /  /    ");
 const QString Absent = QStringLiteral("<absent>");
@@ -144,14 +84,15 @@ private slots:
     void requestDuringRunIsIgnored();
     void cancelDuringRun();
     void windowAnswersWhileOrdersAreRead();
-    void failingTimedRunShowsOneDisplay();
-    void emptyLevelTableRepeatsItsMessage();
+    void tickWhileTheBoxIsOpen_data();
+    void tickWhileTheBoxIsOpen();
 
 private:
     QString settingsPath() const { return m_dir->filePath(QStringLiteral("ERP.INI")); }
     void writeSettings(const QString& lines);
     QString savedValue(const QString& key) const;
     static void fillConnection(Quarvel& window, const ConnectionSettings& connection);
+    static bool showOn(Quarvel& window, const ErpTestDatabase& db);
     static bool activate(Quarvel& window);
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -186,6 +127,13 @@ void TestMainWindow::fillConnection(Quarvel& window, const ConnectionSettings& c
     window.setBoxText(SettingsKey::Porta, QString::number(connection.port));
     window.setBoxText(SettingsKey::Usuario, connection.user);
     window.setBoxText(SettingsKey::Senha, connection.password);
+}
+
+// The window with its boxes pointed at the test's database, shown as a run expects it.
+bool TestMainWindow::showOn(Quarvel& window, const ErpTestDatabase& db) {
+    fillConnection(window, db.connection());
+    window.show();
+    return QTest::qWaitForWindowExposed(&window);
 }
 
 bool TestMainWindow::activate(Quarvel& window) {
@@ -455,14 +403,14 @@ void TestMainWindow::tabOrder() {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited << owner(QApplication::focusWidget());
     }
+    // One more step starts the second round where the first one did.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    const QString wrapped = owner(QApplication::focusWidget());
+    visited << owner(QApplication::focusWidget());
 
     QStringList expected = names;
     expected.removeOne(QStringLiteral("ProgressBar1")); // holds a place, never takes the focus
-    expected << QStringLiteral("Button1");
-    visited << wrapped;
-    QCOMPARE(visited.mid(0, 14), expected.mid(0, 14));
+    expected << QStringLiteral("Button1") << QStringLiteral("empresa");
+    QCOMPARE(visited, expected);
 }
 
 void TestMainWindow::passwordIsMasked() {
@@ -545,12 +493,12 @@ void TestMainWindow::settingsLoadStopsAtBadNumber() {
     Quarvel window(settingsPath());
 
     QCOMPARE(watcher.boxes.size(), 1);
-    const ShownBox box = watcher.boxes.first();
+    const ModalWatcher::Box box = watcher.boxes.first();
     QCOMPARE(box.text, QStringLiteral("'12x' is not a valid floating point value."));
     QCOMPARE(box.title, AppTitle);
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QVERIFY(!box.hadParent); // shown before the window is
+    QCOMPARE(box.parent, nullptr); // shown before the window is
 
     // The window opens all the same, its start count running.
     auto* timer = window.findChild<QTimer*>(QStringLiteral("Timer1"));
@@ -810,7 +758,7 @@ void TestMainWindow::runMessageBox() {
     RunWindow& run = window;
     run.showMessage(QStringLiteral("Erro na consulta SQL. ERRO: <tabela> & cia"));
     QCOMPARE(watcher.boxes.size(), 1);
-    const ShownBox box = watcher.boxes.first();
+    const ModalWatcher::Box box = watcher.boxes.first();
     QCOMPARE(box.text, QStringLiteral("Erro na consulta SQL. ERRO: <tabela> & cia"));
     QCOMPARE(box.title, AppTitle);
     QCOMPARE(box.icon, QMessageBox::NoIcon);
@@ -860,12 +808,9 @@ void TestMainWindow::completeRunClosesWindow() {
     QFETCH(bool, byTimer);
 
     ErpTestDatabase db;
-    if (!db.isReady())
-        QFAIL(qPrintable(db.error()));
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
     Quarvel window(settingsPath());
-    fillConnection(window, db.connection());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(showOn(window, db));
     ModalWatcher watcher;
     auto* timer = window.findChild<QTimer*>(QStringLiteral("Timer1"));
     if (byTimer)
@@ -890,13 +835,10 @@ void TestMainWindow::completeRunClosesWindow() {
 // stays, and the timer tries again.
 void TestMainWindow::completeRunWithUnwritableSettingsIsRepeated() {
     ErpTestDatabase db;
-    if (!db.isReady())
-        QFAIL(qPrintable(db.error()));
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
     QVERIFY(QDir().mkdir(settingsPath()));
     Quarvel window(settingsPath());
-    fillConnection(window, db.connection());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(showOn(window, db));
     auto* timer = window.findChild<QTimer*>(QStringLiteral("Timer1"));
 
     ModalWatcher watcher;
@@ -922,14 +864,11 @@ void TestMainWindow::requestDuringRunIsIgnored() {
     QFETCH(bool, tick);
 
     ErpTestDatabase db;
-    if (!db.isReady())
-        QFAIL(qPrintable(db.error()));
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
     QVERIFY2(db.run(OneOrderPayingNothing), qPrintable(db.error()));
 
     Quarvel window(settingsPath());
-    fillConnection(window, db.connection());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(showOn(window, db));
     auto* timer = window.findChild<QTimer*>(QStringLiteral("Timer1"));
     ModalWatcher watcher;
 
@@ -961,8 +900,7 @@ void TestMainWindow::requestDuringRunIsIgnored() {
 
 void TestMainWindow::cancelDuringRun() {
     ErpTestDatabase db;
-    if (!db.isReady())
-        QFAIL(qPrintable(db.error()));
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
     QVERIFY2(db.run(QStringLiteral("INSERT INTO grupo (codigo, geracomissao) VALUES (1, 'S');\n"
                                    "INSERT INTO produto (codigo, grupo) VALUES (1, 1);\n"
                                    "INSERT INTO cliente (codigo, cliente) VALUES (10, 0), (11, 0);\n"
@@ -973,9 +911,7 @@ void TestMainWindow::cancelDuringRun() {
              qPrintable(db.error()));
 
     Quarvel window(settingsPath());
-    fillConnection(window, db.connection());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(showOn(window, db));
     ModalWatcher watcher;
 
     bool visibleAfterCancel = true;
@@ -1002,16 +938,13 @@ void TestMainWindow::cancelDuringRun() {
 // orders come.
 void TestMainWindow::windowAnswersWhileOrdersAreRead() {
     ErpTestDatabase db;
-    if (!db.isReady())
-        QFAIL(qPrintable(db.error()));
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
     QVERIFY2(db.run(OneOrderPayingNothing), qPrintable(db.error()));
     TableLock lock(db, QStringLiteral("pedido"));
     QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
 
     Quarvel window(settingsPath());
-    fillConnection(window, db.connection());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(showOn(window, db));
     auto* timer = window.findChild<QTimer*>(QStringLiteral("Timer1"));
     auto* pause = control<QCheckBox>(window, QStringLiteral("CheckBox1"));
     auto* bar = control<QProgressBar>(window, QStringLiteral("ProgressBar1"));
@@ -1046,26 +979,51 @@ void TestMainWindow::windowAnswersWhileOrdersAreRead() {
     QCOMPARE(bar->value(), 1);
 }
 
-void TestMainWindow::failingTimedRunShowsOneDisplay() {
-    ErpTestDatabase db;
-    if (!db.isReady())
-        QFAIL(qPrintable(db.error()));
-    QVERIFY2(db.run(QStringLiteral("DROP TABLE grupo;\n")), qPrintable(db.error()));
+void TestMainWindow::tickWhileTheBoxIsOpen_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("message"); // %1: the database's name
+    QTest::addColumn<QMessageBox::Icon>("icon");
+    QTest::addColumn<bool>("runningAtTick");
 
+    // One order with a positive net value and no level rows.
+    const QString noLevels =
+        QStringLiteral("insert into grupo (codigo, geracomissao) values (1, 'S');\n"
+                       "insert into produto (codigo, grupo) values (10, 1);\n"
+                       "insert into cliente (codigo, cliente, ativo) values (1, 0, 'S'), (2, 1, 'S');\n"
+                       "insert into pedido (codigo, cliente, data_encerrado, status, perccomissao) "
+                       "values (7, 2, curdate(), 'F', 100);\n"
+                       "insert into items_pedido (pedido, produto, total) values (7, 10, 50);\n");
+    // clang-format off
+    QTest::newRow("error display of a failed run: the run is over, the tick waits for the display")
+        << "DROP TABLE grupo;\n" << "Table '%1.grupo' doesn't exist." << QMessageBox::Critical << false;
+    QTest::newRow("empty level table: the run is still in progress, the tick is ignored")
+        << noLevels << "Atenção! É necessário definir os níveis de comissão para poder continuar!" << QMessageBox::NoIcon << true;
+    // clang-format on
+}
+
+// A tick arrives while a run's box is open; the box stays until the tick was handled, one box
+// only is shown (the abort after the level message is silent), and the first tick after the
+// box was closed runs again and shows it again.
+void TestMainWindow::tickWhileTheBoxIsOpen() {
+    QFETCH(QString, script);
+    QFETCH(QString, message);
+    QFETCH(QMessageBox::Icon, icon);
+    QFETCH(bool, runningAtTick);
+
+    ErpTestDatabase db;
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    QVERIFY2(db.run(script), qPrintable(db.error()));
     Quarvel window(settingsPath());
-    fillConnection(window, db.connection());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(showOn(window, db));
     auto* timer = window.findChild<QTimer*>(QStringLiteral("Timer1"));
 
-    // While the first display is open a tick arrives; the display stays until it was handled.
     ModalWatcher watcher;
     bool ticked = false;
-    bool runningAtTick = true;
+    bool runningThen = !runningAtTick;
     watcher.onShown = [&](int index) {
         if (index == 0) {
             QTimer::singleShot(0, &window, [&] {
-                runningAtTick = window.isRunning();
+                runningThen = window.isRunning();
                 window.Timer1Timer();
                 ticked = true;
             });
@@ -1073,72 +1031,24 @@ void TestMainWindow::failingTimedRunShowsOneDisplay() {
     };
     watcher.mayClose = [&](int index) { return index > 0 || ticked; };
 
-    const QString expected = QStringLiteral("Table '%1.grupo' doesn't exist.").arg(db.connection().database);
+    const QString expected = message.arg(db.connection().database);
     window.Timer1Timer();
     QVERIFY(ticked);
-    QVERIFY(!runningAtTick);
+    QCOMPARE(runningThen, runningAtTick);
     QCOMPARE(watcher.texts(), QStringList{expected});
     QCOMPARE(watcher.boxes.first().title, AppTitle);
-    QCOMPARE(watcher.boxes.first().icon, QMessageBox::Critical);
-    QVERIFY(watcher.boxes.first().hadParent);
+    QCOMPARE(watcher.boxes.first().icon, icon);
+    QCOMPARE(watcher.boxes.first().parent, static_cast<QWidget*>(&window));
     QVERIFY(timer->isActive());
     QVERIFY(window.isVisible());
     QVERIFY(!window.isRunning());
+    QCOMPARE(db.rows(QStringLiteral("select count(*) from comissao_clie")), QStringList{QStringLiteral("0")});
 
-    // The first tick after the display was closed runs again.
     watcher.onShown = nullptr;
     window.Timer1Timer();
     QCOMPARE(watcher.texts(), (QStringList{expected, expected}));
     QVERIFY(timer->isActive());
     QVERIFY(window.isVisible());
-}
-
-void TestMainWindow::emptyLevelTableRepeatsItsMessage() {
-    ErpTestDatabase db;
-    if (!db.isReady())
-        QFAIL(qPrintable(db.error()));
-    // One order with a positive net value and no level rows.
-    QVERIFY2(db.run(QStringLiteral("insert into grupo (codigo, geracomissao) values (1, 'S');\n"
-                                   "insert into produto (codigo, grupo) values (10, 1);\n"
-                                   "insert into cliente (codigo, cliente, ativo) values (1, 0, 'S'), (2, 1, 'S');\n"
-                                   "insert into pedido (codigo, cliente, data_encerrado, status, perccomissao) "
-                                   "values (7, 2, curdate(), 'F', 100);\n"
-                                   "insert into items_pedido (pedido, produto, total) values (7, 10, 50);\n")),
-             qPrintable(db.error()));
-
-    Quarvel window(settingsPath());
-    fillConnection(window, db.connection());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto* timer = window.findChild<QTimer*>(QStringLiteral("Timer1"));
-
-    // A tick while the message is open is ignored: the run is still in progress.
-    ModalWatcher watcher;
-    bool ticked = false;
-    watcher.onShown = [&](int index) {
-        if (index == 0)
-            QTimer::singleShot(0, &window, [&] {
-                window.Timer1Timer();
-                ticked = true;
-            });
-    };
-    watcher.mayClose = [&](int index) { return index > 0 || ticked; };
-
-    const QString message = QStringLiteral("Atenção! É necessário definir os níveis de comissão para poder continuar!");
-    window.Timer1Timer();
-    QVERIFY(ticked);
-    // The abort after the message is silent: no error display follows it.
-    QCOMPARE(watcher.texts(), QStringList{message});
-    QCOMPARE(watcher.boxes.first().icon, QMessageBox::NoIcon);
-    QVERIFY(timer->isActive());
-    QVERIFY(window.isVisible());
-    QCOMPARE(db.rows(QStringLiteral("select count(*) from comissao_clie")), QStringList{QStringLiteral("0")});
-
-    // The first tick after it was closed shows it again.
-    watcher.onShown = nullptr;
-    window.Timer1Timer();
-    QCOMPARE(watcher.texts(), (QStringList{message, message}));
-    QVERIFY(timer->isActive());
 }
 
 QTEST_MAIN(TestMainWindow)
