@@ -19,34 +19,22 @@ void TestErrorDisplay::finalPeriod_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("empty stays empty") << ""
-                                       << "";
-    QTest::newRow("letter gets a period") << "Unable to write to /x/ERP.INI"
-                                          << "Unable to write to /x/ERP.INI.";
-    QTest::newRow("period kept single") << "Fim."
-                                        << "Fim.";
-    QTest::newRow("blank sorts before the period") << "Fim "
-                                                   << "Fim ";
-    QTest::newRow("exclamation sorts before") << "Fim!"
-                                              << "Fim!";
-    QTest::newRow("comma sorts before") << "Fim,"
-                                        << "Fim,";
-    QTest::newRow("hyphen sorts before") << "Fim-"
-                                         << "Fim-";
-    QTest::newRow("closing parenthesis sorts before") << "(x)"
-                                                      << "(x)";
-    QTest::newRow("quote sorts before") << "'x'"
-                                        << "'x'";
-    QTest::newRow("line break sorts before") << "Fim\n"
-                                             << "Fim\n";
-    QTest::newRow("slash sorts after") << "a/"
-                                       << "a/.";
-    QTest::newRow("digit sorts after") << "erro 1045"
-                                       << "erro 1045.";
-    QTest::newRow("question mark sorts after") << "Fim?"
-                                               << "Fim?.";
-    QTest::newRow("accented letter sorts after") << "geração"
-                                                 << "geração.";
+    // clang-format off
+    QTest::newRow("empty stays empty") << "" << "";
+    QTest::newRow("letter gets a period") << "Unable to write to /x/ERP.INI" << "Unable to write to /x/ERP.INI.";
+    QTest::newRow("period kept single") << "Fim." << "Fim.";
+    QTest::newRow("blank sorts before the period") << "Fim " << "Fim ";
+    QTest::newRow("exclamation sorts before") << "Fim!" << "Fim!";
+    QTest::newRow("comma sorts before") << "Fim," << "Fim,";
+    QTest::newRow("hyphen sorts before") << "Fim-" << "Fim-";
+    QTest::newRow("closing parenthesis sorts before") << "(x)" << "(x)";
+    QTest::newRow("quote sorts before") << "'x'" << "'x'";
+    QTest::newRow("line break sorts before") << "Fim\n" << "Fim\n";
+    QTest::newRow("slash sorts after") << "a/" << "a/.";
+    QTest::newRow("digit sorts after") << "erro 1045" << "erro 1045.";
+    QTest::newRow("question mark sorts after") << "Fim?" << "Fim?.";
+    QTest::newRow("accented letter sorts after") << "geração" << "geração.";
+    // clang-format on
 }
 
 void TestErrorDisplay::finalPeriod() {
@@ -59,10 +47,12 @@ void TestErrorDisplay::box_data() {
     QTest::addColumn<bool>("withParent");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("no window yet") << false << "'abc' is not a valid floating point value"
-                                   << "'abc' is not a valid floating point value.";
-    QTest::newRow("over the window, markup shown as written") << true << "You have an error near '<b>x</b> & y'"
-                                                              << "You have an error near '<b>x</b> & y'";
+    // clang-format off
+    QTest::newRow("no window yet")
+        << false << "'abc' is not a valid floating point value" << "'abc' is not a valid floating point value.";
+    QTest::newRow("over the window, markup shown as written")
+        << true << "You have an error near '<b>x</b> & y'" << "You have an error near '<b>x</b> & y'";
+    // clang-format on
 }
 
 void TestErrorDisplay::box() {

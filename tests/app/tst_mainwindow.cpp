@@ -152,78 +152,34 @@ void TestMainWindow::controls_data() {
     QTest::addColumn<QString>("content");
     QTest::addColumn<QRect>("geometry");
 
+    // clang-format off
     // The file stops the load at EMPRESA: the boxes after it keep their initial content.
-    QTest::newRow("ProgressBar1") << "ProgressBar1"
-                                  << "QProgressBar"
-                                  << "0" << QRect(0, 0, 414, 16);
-    QTest::newRow("Label10") << "Label10"
-                             << "QLabel"
-                             << "configuração no ERP.ini em QUARVELAUTOMATICO" << QRect(0, 16, 414, 13);
-    QTest::newRow("Label1") << "Label1"
-                            << "QLabel"
-                            << "Empresa:" << QRect(68, 37, 44, 13);
-    QTest::newRow("empresa") << "empresa"
-                             << "NumberBox"
-                             << "1" << QRect(116, 32, 65, 21);
-    QTest::newRow("Label2") << "Label2"
-                            << "QLabel"
-                            << "Usuário:" << QRect(72, 59, 39, 13);
-    QTest::newRow("usuario") << "usuario"
-                             << "NumberBox"
-                             << "37" << QRect(116, 56, 65, 21);
-    QTest::newRow("Label3") << "Label3"
-                            << "QLabel"
-                            << "Banco:" << QRect(79, 84, 34, 13);
-    QTest::newRow("banco") << "banco"
-                           << "QLineEdit"
-                           << "erp" << QRect(116, 80, 121, 21);
-    QTest::newRow("Label4") << "Label4"
-                            << "QLabel"
-                            << "Host:" << QRect(87, 106, 25, 13);
-    QTest::newRow("host") << "host"
-                          << "QLineEdit"
-                          << "Servidor" << QRect(116, 104, 121, 21);
-    QTest::newRow("Label7") << "Label7"
-                            << "QLabel"
-                            << "Porta" << QRect(87, 130, 25, 13);
-    QTest::newRow("porta") << "porta"
-                           << "QLineEdit"
-                           << "3306" << QRect(116, 128, 121, 21);
-    QTest::newRow("Label5") << "Label5"
-                            << "QLabel"
-                            << "Usuario:" << QRect(74, 156, 39, 13);
-    QTest::newRow("Edit1") << "Edit1"
-                           << "LowerCaseEdit"
-                           << "dumo" << QRect(116, 152, 121, 21);
-    QTest::newRow("Label6") << "Label6"
-                            << "QLabel"
-                            << "Senha:" << QRect(79, 179, 34, 13);
-    QTest::newRow("Edit2") << "Edit2"
-                           << "LowerCaseEdit"
-                           << "segredo" << QRect(116, 176, 121, 21);
-    QTest::newRow("Label8") << "Label8"
-                            << "QLabel"
-                            << "Data base:" << QRect(60, 203, 52, 13);
-    QTest::newRow("DateEdit1") << "DateEdit1"
-                               << "DateBox" << Blank << QRect(116, 200, 121, 21);
-    QTest::newRow("Label9") << "Label9"
-                            << "QLabel"
-                            << "Tipo de movimento:" << QRect(20, 229, 93, 13);
-    QTest::newRow("tipomovimento") << "tipomovimento"
-                                   << "NumberBox"
-                                   << "1" << QRect(116, 224, 65, 21);
-    QTest::newRow("CheckBox1") << "CheckBox1"
-                               << "QCheckBox"
-                               << "Pausar geração" << QRect(208, 238, 97, 17);
-    QTest::newRow("Button2") << "Button2"
-                             << "QPushButton"
-                             << "Salvar" << QRect(118, 256, 75, 25);
-    QTest::newRow("Button3") << "Button3"
-                             << "QPushButton"
-                             << "gerar" << QRect(206, 256, 75, 25);
-    QTest::newRow("Button1") << "Button1"
-                             << "QPushButton"
-                             << "Cancelar" << QRect(168, 320, 75, 25);
+    QTest::newRow("ProgressBar1") << "ProgressBar1" << "QProgressBar" << "0" << QRect(0, 0, 414, 16);
+    QTest::newRow("Label10")
+        << "Label10" << "QLabel" << "configuração no ERP.ini em QUARVELAUTOMATICO" << QRect(0, 16, 414, 13);
+    QTest::newRow("Label1") << "Label1" << "QLabel" << "Empresa:" << QRect(68, 37, 44, 13);
+    QTest::newRow("empresa") << "empresa" << "NumberBox" << "1" << QRect(116, 32, 65, 21);
+    QTest::newRow("Label2") << "Label2" << "QLabel" << "Usuário:" << QRect(72, 59, 39, 13);
+    QTest::newRow("usuario") << "usuario" << "NumberBox" << "37" << QRect(116, 56, 65, 21);
+    QTest::newRow("Label3") << "Label3" << "QLabel" << "Banco:" << QRect(79, 84, 34, 13);
+    QTest::newRow("banco") << "banco" << "QLineEdit" << "erp" << QRect(116, 80, 121, 21);
+    QTest::newRow("Label4") << "Label4" << "QLabel" << "Host:" << QRect(87, 106, 25, 13);
+    QTest::newRow("host") << "host" << "QLineEdit" << "Servidor" << QRect(116, 104, 121, 21);
+    QTest::newRow("Label7") << "Label7" << "QLabel" << "Porta" << QRect(87, 130, 25, 13);
+    QTest::newRow("porta") << "porta" << "QLineEdit" << "3306" << QRect(116, 128, 121, 21);
+    QTest::newRow("Label5") << "Label5" << "QLabel" << "Usuario:" << QRect(74, 156, 39, 13);
+    QTest::newRow("Edit1") << "Edit1" << "LowerCaseEdit" << "dumo" << QRect(116, 152, 121, 21);
+    QTest::newRow("Label6") << "Label6" << "QLabel" << "Senha:" << QRect(79, 179, 34, 13);
+    QTest::newRow("Edit2") << "Edit2" << "LowerCaseEdit" << "segredo" << QRect(116, 176, 121, 21);
+    QTest::newRow("Label8") << "Label8" << "QLabel" << "Data base:" << QRect(60, 203, 52, 13);
+    QTest::newRow("DateEdit1") << "DateEdit1" << "DateBox" << Blank << QRect(116, 200, 121, 21);
+    QTest::newRow("Label9") << "Label9" << "QLabel" << "Tipo de movimento:" << QRect(20, 229, 93, 13);
+    QTest::newRow("tipomovimento") << "tipomovimento" << "NumberBox" << "1" << QRect(116, 224, 65, 21);
+    QTest::newRow("CheckBox1") << "CheckBox1" << "QCheckBox" << "Pausar geração" << QRect(208, 238, 97, 17);
+    QTest::newRow("Button2") << "Button2" << "QPushButton" << "Salvar" << QRect(118, 256, 75, 25);
+    QTest::newRow("Button3") << "Button3" << "QPushButton" << "gerar" << QRect(206, 256, 75, 25);
+    QTest::newRow("Button1") << "Button1" << "QPushButton" << "Cancelar" << QRect(168, 320, 75, 25);
+    // clang-format on
 }
 
 void TestMainWindow::controls() {
@@ -433,40 +389,26 @@ void TestMainWindow::settingsFillBoxes_data() {
     const QString full = QStringLiteral("HOST=Servidor.Local\r\nBANCO=ErpX\r\nPORTA=3307\r\nUSUARIO=ADMIN\r\n"
                                         "SENHA=S3nHa\r\nEMPRESA=2,5\r\nUSUARIO_COMISSAO=1.234\r\n"
                                         "DATABASE=01/11/2019\r\nTIPOMOVIMENTO=0x10\r\n");
-    QTest::newRow("host as written") << full << "host"
-                                     << "Servidor.Local";
-    QTest::newRow("database name as written") << full << "banco"
-                                              << "ErpX";
-    QTest::newRow("port") << full << "porta"
-                          << "3307";
-    QTest::newRow("user lowered") << full << "Edit1"
-                                  << "admin";
-    QTest::newRow("password lowered") << full << "Edit2"
-                                      << "s3nha";
-    QTest::newRow("company rounded half away from zero") << full << "empresa"
-                                                         << "3";
-    QTest::newRow("commission user without separator") << full << "usuario"
-                                                       << "1234";
-    QTest::newRow("base date") << full << "DateEdit1"
-                               << "01/11/2019";
-    QTest::newRow("movement type in hexadecimal") << full << "tipomovimento"
-                                                  << "16";
+    // clang-format off
+    QTest::newRow("host as written") << full << "host" << "Servidor.Local";
+    QTest::newRow("database name as written") << full << "banco" << "ErpX";
+    QTest::newRow("port") << full << "porta" << "3307";
+    QTest::newRow("user lowered") << full << "Edit1" << "admin";
+    QTest::newRow("password lowered") << full << "Edit2" << "s3nha";
+    QTest::newRow("company rounded half away from zero") << full << "empresa" << "3";
+    QTest::newRow("commission user without separator") << full << "usuario" << "1234";
+    QTest::newRow("base date") << full << "DateEdit1" << "01/11/2019";
+    QTest::newRow("movement type in hexadecimal") << full << "tipomovimento" << "16";
 
-    QTest::newRow("no file: empty host") << QString() << "host"
-                                         << "";
-    QTest::newRow("no file: database ERP") << QString() << "banco"
-                                           << "ERP";
-    QTest::newRow("no file: port 3306") << QString() << "porta"
-                                        << "3306";
-    QTest::newRow("no file: user dumo") << QString() << "Edit1"
-                                        << "dumo";
-    QTest::newRow("no file: company 1") << QString() << "empresa"
-                                        << "1";
-    QTest::newRow("no file: commission user 0") << QString() << "usuario"
-                                                << "";
+    QTest::newRow("no file: empty host") << QString() << "host" << "";
+    QTest::newRow("no file: database ERP") << QString() << "banco" << "ERP";
+    QTest::newRow("no file: port 3306") << QString() << "porta" << "3306";
+    QTest::newRow("no file: user dumo") << QString() << "Edit1" << "dumo";
+    QTest::newRow("no file: company 1") << QString() << "empresa" << "1";
+    QTest::newRow("no file: commission user 0") << QString() << "usuario" << "";
     QTest::newRow("no file: blank base date") << QString() << "DateEdit1" << Blank;
-    QTest::newRow("no file: movement type 0") << QString() << "tipomovimento"
-                                              << "";
+    QTest::newRow("no file: movement type 0") << QString() << "tipomovimento" << "";
+    // clang-format on
 }
 
 void TestMainWindow::settingsFillBoxes() {
@@ -543,10 +485,10 @@ void TestMainWindow::runReadsBoxes() {
 void TestMainWindow::typedUpperCaseIsLowered_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("key");
-    QTest::newRow("database user") << "Edit1"
-                                   << "USUARIO";
-    QTest::newRow("password") << "Edit2"
-                              << "SENHA";
+    // clang-format off
+    QTest::newRow("database user") << "Edit1" << "USUARIO";
+    QTest::newRow("password") << "Edit2" << "SENHA";
+    // clang-format on
 }
 
 void TestMainWindow::typedUpperCaseIsLowered() {
@@ -997,7 +939,8 @@ void TestMainWindow::tickWhileTheBoxIsOpen_data() {
     QTest::newRow("error display of a failed run: the run is over, the tick waits for the display")
         << "DROP TABLE grupo;\n" << "Table '%1.grupo' doesn't exist." << QMessageBox::Critical << false;
     QTest::newRow("empty level table: the run is still in progress, the tick is ignored")
-        << noLevels << "Atenção! É necessário definir os níveis de comissão para poder continuar!" << QMessageBox::NoIcon << true;
+        << noLevels << "Atenção! É necessário definir os níveis de comissão para poder continuar!"
+        << QMessageBox::NoIcon << true;
     // clang-format on
 }
 

@@ -84,20 +84,25 @@ void TestGenerationRun::orderStatementText_data() {
     const QString month = QStringLiteral(" and YEAR(pedido.data_encerrado) = year(current_date) and "
                                          "MONTH(pedido.data_encerrado) = MONTH(current_date) ");
     const QString end = QStringLiteral(" group by pedido.codigo order by pedido.codigo");
+    // clang-format off
     QTest::newRow("blank date: current month, all types")
         << QStringLiteral("  /  /    ") << QDate(1899, 12, 30) << qint64(0) << month + end;
-    QTest::newRow("blank date, movement type 3") << QStringLiteral("  /  /    ") << QDate(1899, 12, 30) << qint64(3)
-                                                 << month + QStringLiteral(" and pedido.tipomovimento = 3") + end;
-    QTest::newRow("base date 01/11/2019") << QStringLiteral("01/11/2019") << QDate(2019, 11, 1) << qint64(0)
-                                          << QStringLiteral(" and pedido.data_encerrado >= '2019-11-01'") + end;
+    QTest::newRow("blank date, movement type 3")
+        << QStringLiteral("  /  /    ") << QDate(1899, 12, 30) << qint64(3)
+        << month + QStringLiteral(" and pedido.tipomovimento = 3") + end;
+    QTest::newRow("base date 01/11/2019")
+        << QStringLiteral("01/11/2019") << QDate(2019, 11, 1) << qint64(0)
+        << QStringLiteral(" and pedido.data_encerrado >= '2019-11-01'") + end;
     QTest::newRow("date typed in part reads as 30/12/1899")
         << QStringLiteral("12/1 /    ") << QDate(1899, 12, 30) << qint64(-4)
         << QStringLiteral(" and pedido.data_encerrado >= '1899-12-30'") + end;
-    QTest::newRow("two-digit day and month") << QStringLiteral("31/12/1999") << QDate(1999, 12, 31) << qint64(0)
-                                             << QStringLiteral(" and pedido.data_encerrado >= '1999-12-31'") + end;
+    QTest::newRow("two-digit day and month")
+        << QStringLiteral("31/12/1999") << QDate(1999, 12, 31) << qint64(0)
+        << QStringLiteral(" and pedido.data_encerrado >= '1999-12-31'") + end;
     QTest::newRow("base date and movement type 12")
         << QStringLiteral("05/02/2024") << QDate(2024, 2, 5) << qint64(12)
         << QStringLiteral(" and pedido.data_encerrado >= '2024-02-05' and pedido.tipomovimento = 12") + end;
+    // clang-format on
 }
 
 void TestGenerationRun::orderStatementText() {

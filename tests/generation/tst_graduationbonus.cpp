@@ -189,13 +189,14 @@ void TestGraduationBonus::runningMaximumHandedIn_data() {
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<double>("maximumAfter");
 
-    QTest::newRow("from 0") << 0.0
-                            << QStringList{bonus(11, "1000", "50", "5"), bonus(13, "1000", "30", "3"),
-                                           bonus(15, "1000", "20", "2")}
-                            << 10.0;
+    // clang-format off
+    QTest::newRow("from 0")
+        << 0.0 << QStringList{bonus(11, "1000", "50", "5"), bonus(13, "1000", "30", "3"), bonus(15, "1000", "20", "2")}
+        << 10.0;
     QTest::newRow("from 6 only 8 and 10 pay")
         << 6.0 << QStringList{bonus(13, "1000", "20", "2"), bonus(15, "1000", "20", "2")} << 10.0;
     QTest::newRow("from 12 nobody pays and the maximum stays") << 12.0 << QStringList{} << 12.0;
+    // clang-format on
 }
 
 void TestGraduationBonus::runningMaximumHandedIn() {
@@ -293,15 +294,16 @@ void TestGraduationBonus::failingWriteEndsTheRunAndKeepsTheEarlierBonus_data() {
     // Chain 11 (5 %), 12 (8 %), 13 (10 %); 11 and 12 hold open bonuses of an earlier run.
     const QString earlier11 = bonus(11, "1000", "40", "4", EarlierText);
     const QString earlier12 = bonus(12, "1000", "20", "2", EarlierText);
+    // clang-format off
     QTest::newRow("insert of the first member fails")
-        << "INSERT"
-        << "NEW.tipo = 'BONIFICACAO' and NEW.cliente = 11" << QStringList{earlier11, earlier12};
+        << "INSERT" << "NEW.tipo = 'BONIFICACAO' and NEW.cliente = 11" << QStringList{earlier11, earlier12};
     QTest::newRow("insert of the second member fails: the first one's new bonus stays")
-        << "INSERT"
-        << "NEW.tipo = 'BONIFICACAO' and NEW.cliente = 12" << QStringList{bonus(11, "1000", "50", "5"), earlier12};
+        << "INSERT" << "NEW.tipo = 'BONIFICACAO' and NEW.cliente = 12"
+        << QStringList{bonus(11, "1000", "50", "5"), earlier12};
     QTest::newRow("removal for the second member fails")
-        << "DELETE"
-        << "OLD.tipo = 'BONIFICACAO' and OLD.cliente = 12" << QStringList{bonus(11, "1000", "50", "5"), earlier12};
+        << "DELETE" << "OLD.tipo = 'BONIFICACAO' and OLD.cliente = 12"
+        << QStringList{bonus(11, "1000", "50", "5"), earlier12};
+    // clang-format on
 }
 
 void TestGraduationBonus::failingWriteEndsTheRunAndKeepsTheEarlierBonus() {

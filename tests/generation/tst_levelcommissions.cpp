@@ -445,13 +445,15 @@ void TestLevelCommissions::failingLookupsEndTheRun_data() {
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("table");
     const QString levels = level(1, "5");
-    QTest::newRow("level table") << chain({11}) + order(1, 100, "1000") + "drop table nivel_comissao;"
-                                 << "nivel_comissao";
+    // clang-format off
+    QTest::newRow("level table")
+        << chain({11}) + order(1, 100, "1000") + "drop table nivel_comissao;" << "nivel_comissao";
     QTest::newRow("buyer's minimum") << member(100, 11, "'S'", "10") + member(11, 0) + levels + order(1, 100, "1000") +
                                             "drop table graduacao_marketing;"
                                      << "graduacao_marketing";
-    QTest::newRow("sponsor lookup") << chain({11}) + levels + order(1, 100, "1000") + "drop table graduacao_marketing;"
-                                    << "graduacao_marketing";
+    QTest::newRow("sponsor lookup")
+        << chain({11}) + levels + order(1, 100, "1000") + "drop table graduacao_marketing;" << "graduacao_marketing";
+    // clang-format on
 }
 
 void TestLevelCommissions::failingLookupsEndTheRun() {
@@ -480,33 +482,22 @@ void TestLevelCommissions::sponsorLookup_data() {
     QTest::addColumn<QString>("minimo");
 
     const QDate day = Closing;
-    QTest::newRow("member unknown") << qint64(999) << day << day << qint64(0) << "N"
-                                    << "N";
-    QTest::newRow("sponsor 0") << qint64(200) << day << day << qint64(0) << "N"
-                               << "N";
-    QTest::newRow("sponsor NULL") << qint64(201) << day << day << qint64(0) << "N"
-                                  << "N";
-    QTest::newRow("sponsor not a client") << qint64(202) << day << day << qint64(0) << "N"
-                                          << "N";
-    QTest::newRow("active sponsor, no minimum") << qint64(203) << day << day << qint64(30) << "S"
-                                                << "S";
-    QTest::newRow("active flag as stored") << qint64(204) << day << day << qint64(31) << "s"
-                                           << "S";
-    QTest::newRow("active flag NULL reads empty") << qint64(205) << day << day << qint64(32) << ""
-                                                  << "S";
-    QTest::newRow("below minimum on the day") << qint64(206) << day << day << qint64(33) << "S"
-                                              << "N";
-    QTest::newRow("minimum reached over two days") << qint64(206) << day.addDays(-1) << day << qint64(33) << "S"
-                                                   << "S";
-    QTest::newRow("minimum reached exactly") << qint64(207) << day << day << qint64(34) << "S"
-                                             << "S";
-    QTest::newRow("negative minimum") << qint64(208) << day << day << qint64(35) << "S"
-                                      << "S";
+    // clang-format off
+    QTest::newRow("member unknown") << qint64(999) << day << day << qint64(0) << "N" << "N";
+    QTest::newRow("sponsor 0") << qint64(200) << day << day << qint64(0) << "N" << "N";
+    QTest::newRow("sponsor NULL") << qint64(201) << day << day << qint64(0) << "N" << "N";
+    QTest::newRow("sponsor not a client") << qint64(202) << day << day << qint64(0) << "N" << "N";
+    QTest::newRow("active sponsor, no minimum") << qint64(203) << day << day << qint64(30) << "S" << "S";
+    QTest::newRow("active flag as stored") << qint64(204) << day << day << qint64(31) << "s" << "S";
+    QTest::newRow("active flag NULL reads empty") << qint64(205) << day << day << qint64(32) << "" << "S";
+    QTest::newRow("below minimum on the day") << qint64(206) << day << day << qint64(33) << "S" << "N";
+    QTest::newRow("minimum reached over two days") << qint64(206) << day.addDays(-1) << day << qint64(33) << "S" << "S";
+    QTest::newRow("minimum reached exactly") << qint64(207) << day << day << qint64(34) << "S" << "S";
+    QTest::newRow("negative minimum") << qint64(208) << day << day << qint64(35) << "S" << "S";
     QTest::newRow("no minimum whatever the day's total, a negative one too")
-        << qint64(210) << day << day << qint64(37) << "S"
-        << "S";
-    QTest::newRow("inactive sponsor with nothing bought") << qint64(209) << day << day << qint64(36) << "N"
-                                                          << "N";
+        << qint64(210) << day << day << qint64(37) << "S" << "S";
+    QTest::newRow("inactive sponsor with nothing bought") << qint64(209) << day << day << qint64(36) << "N" << "N";
+    // clang-format on
 }
 
 void TestLevelCommissions::sponsorLookup() {
@@ -547,39 +538,22 @@ void TestLevelCommissions::statementRunner_data() {
     QTest::addColumn<QString>("message"); // %1: the database's name
     QTest::addColumn<QString>("remaining");
 
+    // clang-format off
     QTest::newRow("C reads the first column of the first row")
-        << "select comissao, codigo from comissao_clie order by codigo"
-        << "C" << false << "12.5"
-        << ""
-        << "2";
-    QTest::newRow("any mode but E reads") << "select codigo from comissao_clie order by codigo desc"
-                                          << "X" << false << "2"
-                                          << ""
-                                          << "2";
-    QTest::newRow("no row reads empty") << "select codigo from comissao_clie where codigo = 0"
-                                        << "C" << false << ""
-                                        << ""
-                                        << "2";
-    QTest::newRow("NULL reads empty") << "select usuario from comissao_clie"
-                                      << "C" << false << ""
-                                      << ""
-                                      << "2";
-    QTest::newRow("E executes and returns empty") << "delete from comissao_clie where codigo = 1"
-                                                  << "E" << false << ""
-                                                  << ""
-                                                  << "1";
-    QTest::newRow("E on a select returns empty") << "select 42"
-                                                 << "E" << false << ""
-                                                 << ""
-                                                 << "2";
-    QTest::newRow("failing select") << "select codigo from nao_existe"
-                                    << "C" << false << "ERRO"
-                                    << "Table '%1.nao_existe' doesn't exist"
-                                    << "2";
-    QTest::newRow("failing delete") << "delete from comissao_clie"
-                                    << "E" << true << "ERRO"
-                                    << "remocao bloqueada"
-                                    << "2";
+        << "select comissao, codigo from comissao_clie order by codigo" << "C" << false << "12.5" << "" << "2";
+    QTest::newRow("any mode but E reads")
+        << "select codigo from comissao_clie order by codigo desc" << "X" << false << "2" << "" << "2";
+    QTest::newRow("no row reads empty")
+        << "select codigo from comissao_clie where codigo = 0" << "C" << false << "" << "" << "2";
+    QTest::newRow("NULL reads empty") << "select usuario from comissao_clie" << "C" << false << "" << "" << "2";
+    QTest::newRow("E executes and returns empty")
+        << "delete from comissao_clie where codigo = 1" << "E" << false << "" << "" << "1";
+    QTest::newRow("E on a select returns empty") << "select 42" << "E" << false << "" << "" << "2";
+    QTest::newRow("failing select")
+        << "select codigo from nao_existe" << "C" << false << "ERRO" << "Table '%1.nao_existe' doesn't exist" << "2";
+    QTest::newRow("failing delete")
+        << "delete from comissao_clie" << "E" << true << "ERRO" << "remocao bloqueada" << "2";
+    // clang-format on
 }
 
 void TestLevelCommissions::statementRunner() {
