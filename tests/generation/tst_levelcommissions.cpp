@@ -448,9 +448,9 @@ void TestLevelCommissions::failingLookupsEndTheRun_data() {
     // clang-format off
     QTest::newRow("level table")
         << chain({11}) + order(1, 100, "1000") + "drop table nivel_comissao;" << "nivel_comissao";
-    QTest::newRow("buyer's minimum") << member(100, 11, "'S'", "10") + member(11, 0) + levels + order(1, 100, "1000") +
-                                            "drop table graduacao_marketing;"
-                                     << "graduacao_marketing";
+    QTest::newRow("buyer's minimum")
+        << member(100, 11, "'S'", "10") + member(11, 0) + levels + order(1, 100, "1000") + "drop table graduacao_marketing;"
+        << "graduacao_marketing";
     QTest::newRow("sponsor lookup")
         << chain({11}) + levels + order(1, 100, "1000") + "drop table graduacao_marketing;" << "graduacao_marketing";
     // clang-format on
