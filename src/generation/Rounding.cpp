@@ -171,12 +171,8 @@ double ArredondaValor(int posicao, double valor) {
     const int n = int(decimals);
     const ExtendedFloat scale = ExtendedFloat::powerOfTen(n);
     // The product and the quotient are each rounded to 64 bits, and the quotient once more
-    // to 53 when stored, as an x87 unit does; the double rounding is reproduced, not
-    // replaced by a single one. For cents of amounts below 2^45 it gives the correctly
-    // rounded k/100 anyway: the two differ only when bits 55 to 64 of the quotient are all
-    // equal, and these bits then lie in the fraction (k mod 100)/100, two bits followed by
-    // the expansion of some j/25 or i/5, where no more than six equal bits ever follow on
-    // one another (1/25 repeats 00001010001111010111, 1/5 repeats 0011).
+    // to 53 when stored, as an x87 unit does: the double rounding is reproduced, not replaced
+    // by a single one (why cents still come out right: see tst_rounding, halfCentsRoundUp).
     const ExtendedFloat product = ExtendedFloat::fromDouble(valor).multipliedBy(scale);
     return product.roundedToWhole(mode).dividedBy(scale).toDouble();
 }

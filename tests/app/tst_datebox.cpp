@@ -66,18 +66,13 @@ void TestDateBox::setText_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("date dd/mm/yyyy") << "01/02/2020"
-                                     << "01/02/2020";
-    QTest::newRow("one-digit day and month") << "1/2/2020"
-                                             << "01/02/2020";
-    QTest::newRow("blanks of the mask around digits") << "1 /2 /2020"
-                                                      << "01/02/2020";
-    QTest::newRow("digits without separators") << "01022020"
-                                               << "01/02/2020";
-    QTest::newRow("leap day") << "29/02/2024"
-                              << "29/02/2024";
-    QTest::newRow("last day of the calendar") << "31/12/9999"
-                                              << "31/12/9999";
+    // clang-format off
+    QTest::newRow("date dd/mm/yyyy") << "01/02/2020" << "01/02/2020";
+    QTest::newRow("one-digit day and month") << "1/2/2020" << "01/02/2020";
+    QTest::newRow("blanks of the mask around digits") << "1 /2 /2020" << "01/02/2020";
+    QTest::newRow("digits without separators") << "01022020" << "01/02/2020";
+    QTest::newRow("leap day") << "29/02/2024" << "29/02/2024";
+    QTest::newRow("last day of the calendar") << "31/12/9999" << "31/12/9999";
     QTest::newRow("empty") << "" << Blank;
     QTest::newRow("blank mask text") << Blank << Blank;
     QTest::newRow("blank mask text without its blanks") << "//" << Blank;
@@ -91,6 +86,7 @@ void TestDateBox::setText_data() {
     QTest::newRow("two-digit year") << "05/06/20" << Blank;
     QTest::newRow("year first") << "2020-02-01" << Blank;
     QTest::newRow("garbage") << "abc" << Blank;
+    // clang-format on
 }
 
 void TestDateBox::setText() {
@@ -191,11 +187,11 @@ void TestDateBox::leavingWithDateOrBlank_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
 
+    // clang-format off
     QTest::newRow("blank stays blank") << "" << Blank;
-    QTest::newRow("date kept") << "24/12/2022"
-                               << "24/12/2022";
-    QTest::newRow("one-digit day and month rewritten") << "1/2/2020"
-                                                       << "01/02/2020";
+    QTest::newRow("date kept") << "24/12/2022" << "24/12/2022";
+    QTest::newRow("one-digit day and month rewritten") << "1/2/2020" << "01/02/2020";
+    // clang-format on
 }
 
 void TestDateBox::leavingWithDateOrBlank() {

@@ -1,12 +1,9 @@
 // The default error display: where its period goes, and the box it shows.
 #include "AppTitle.h"
 #include "ErrorDisplay.h"
+#include "ModalWatcher.h"
 
-#include <QApplication>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 class TestErrorDisplay : public QObject {
     Q_OBJECT
@@ -22,34 +19,22 @@ void TestErrorDisplay::finalPeriod_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("empty stays empty") << ""
-                                       << "";
-    QTest::newRow("letter gets a period") << "Unable to write to /x/ERP.INI"
-                                          << "Unable to write to /x/ERP.INI.";
-    QTest::newRow("period kept single") << "Fim."
-                                        << "Fim.";
-    QTest::newRow("blank sorts before the period") << "Fim "
-                                                   << "Fim ";
-    QTest::newRow("exclamation sorts before") << "Fim!"
-                                              << "Fim!";
-    QTest::newRow("comma sorts before") << "Fim,"
-                                        << "Fim,";
-    QTest::newRow("hyphen sorts before") << "Fim-"
-                                         << "Fim-";
-    QTest::newRow("closing parenthesis sorts before") << "(x)"
-                                                      << "(x)";
-    QTest::newRow("quote sorts before") << "'x'"
-                                        << "'x'";
-    QTest::newRow("line break sorts before") << "Fim\n"
-                                             << "Fim\n";
-    QTest::newRow("slash sorts after") << "a/"
-                                       << "a/.";
-    QTest::newRow("digit sorts after") << "erro 1045"
-                                       << "erro 1045.";
-    QTest::newRow("question mark sorts after") << "Fim?"
-                                               << "Fim?.";
-    QTest::newRow("accented letter sorts after") << "geração"
-                                                 << "geração.";
+    // clang-format off
+    QTest::newRow("empty stays empty") << "" << "";
+    QTest::newRow("letter gets a period") << "Unable to write to /x/ERP.INI" << "Unable to write to /x/ERP.INI.";
+    QTest::newRow("period kept single") << "Fim." << "Fim.";
+    QTest::newRow("blank sorts before the period") << "Fim " << "Fim ";
+    QTest::newRow("exclamation sorts before") << "Fim!" << "Fim!";
+    QTest::newRow("comma sorts before") << "Fim," << "Fim,";
+    QTest::newRow("hyphen sorts before") << "Fim-" << "Fim-";
+    QTest::newRow("closing parenthesis sorts before") << "(x)" << "(x)";
+    QTest::newRow("quote sorts before") << "'x'" << "'x'";
+    QTest::newRow("line break sorts before") << "Fim\n" << "Fim\n";
+    QTest::newRow("slash sorts after") << "a/" << "a/.";
+    QTest::newRow("digit sorts after") << "erro 1045" << "erro 1045.";
+    QTest::newRow("question mark sorts after") << "Fim?" << "Fim?.";
+    QTest::newRow("accented letter sorts after") << "geração" << "geração.";
+    // clang-format on
 }
 
 void TestErrorDisplay::finalPeriod() {
@@ -62,10 +47,12 @@ void TestErrorDisplay::box_data() {
     QTest::addColumn<bool>("withParent");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("no window yet") << false << "'abc' is not a valid floating point value"
-                                   << "'abc' is not a valid floating point value.";
-    QTest::newRow("over the window, markup shown as written") << true << "You have an error near '<b>x</b> & y'"
-                                                              << "You have an error near '<b>x</b> & y'";
+    // clang-format off
+    QTest::newRow("no window yet")
+        << false << "'abc' is not a valid floating point value" << "'abc' is not a valid floating point value.";
+    QTest::newRow("over the window, markup shown as written")
+        << true << "You have an error near '<b>x</b> & y'" << "You have an error near '<b>x</b> & y'";
+    // clang-format on
 }
 
 void TestErrorDisplay::box() {
@@ -74,46 +61,21 @@ void TestErrorDisplay::box() {
     QFETCH(QString, shown);
 
     QWidget window;
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QMessageBox::StandardButtons buttons;
-    Qt::TextFormat format = Qt::AutoText;
-    QWidget* parent = &window;
-    bool modal = false;
-    bool seen = false;
-
-    QTimer poll;
-    poll.setInterval(5);
-    connect(&poll, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        seen = true;
-        title = box->windowTitle();
-        text = box->text();
-        icon = box->icon();
-        buttons = box->standardButtons();
-        format = box->textFormat();
-        parent = box->parentWidget();
-        modal = box->isModal();
-        box->button(QMessageBox::Ok)->click();
-    });
-    poll.start();
-
     if (withParent)
         window.show();
+    ModalWatcher watcher;
     showErrorDisplay(withParent ? &window : nullptr, message);
 
-    QVERIFY(seen);
-    QCOMPARE(title, AppTitle);
-    QCOMPARE(title, QStringLiteral("Quarvel Automatico "));
-    QCOMPARE(text, shown);
-    QCOMPARE(icon, QMessageBox::Critical);
-    QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QCOMPARE(format, Qt::PlainText);
-    QVERIFY(modal);
-    QCOMPARE(parent, withParent ? &window : nullptr);
+    QCOMPARE(watcher.boxes.size(), 1);
+    const ModalWatcher::Box box = watcher.boxes.first();
+    QCOMPARE(box.title, AppTitle);
+    QCOMPARE(box.title, QStringLiteral("Quarvel Automatico "));
+    QCOMPARE(box.text, shown);
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(box.textFormat, Qt::PlainText);
+    QVERIFY(box.modal);
+    QCOMPARE(box.parent, withParent ? &window : nullptr);
 }
 
 QTEST_MAIN(TestErrorDisplay)

@@ -36,20 +36,18 @@ void TestLowerCaseEdit::typed_data() {
     QTest::addColumn<QString>("expected");
     QTest::addColumn<int>("expectedCursor");
 
-    QTest::newRow("upper case lowered") << "" << 0 << "DUMO"
-                                        << "dumo" << 4;
-    QTest::newRow("mixed case lowered") << "" << 0 << "AbC1-x_Y"
-                                        << "abc1-x_y" << 8;
+    // clang-format off
+    QTest::newRow("upper case lowered") << "" << 0 << "DUMO" << "dumo" << 4;
+    QTest::newRow("mixed case lowered") << "" << 0 << "AbC1-x_Y" << "abc1-x_y" << 8;
     QTest::newRow("accented upper case lowered")
         << "" << 0 << QString::fromUtf8("ÇÃO") << QString::fromUtf8("ção") << 3;
-    QTest::newRow("typed in the middle keeps the cursor there") << "abc" << 1 << "XY"
-                                                                << "axybc" << 3;
-    QTest::newRow("typed at the start") << "abc" << 0 << "Z"
-                                        << "zabc" << 1;
+    QTest::newRow("typed in the middle keeps the cursor there") << "abc" << 1 << "XY" << "axybc" << 3;
+    QTest::newRow("typed at the start") << "abc" << 0 << "Z" << "zabc" << 1;
     // U+0130 lowers to two code units: the cursor goes after both, and the next key lands
     // after them.
     QTest::newRow("character lowering to two units")
         << "ab" << 1 << QString::fromUtf8("\u0130C") << QString::fromUtf8("ai\u0307cb") << 4;
+    // clang-format on
 }
 
 void TestLowerCaseEdit::typed() {
@@ -71,15 +69,13 @@ void TestLowerCaseEdit::setText_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("settings default user") << "DUMO"
-                                           << "dumo";
-    QTest::newRow("password with digits and signs") << "SeNhA#123"
-                                                    << "senha#123";
+    // clang-format off
+    QTest::newRow("settings default user") << "DUMO" << "dumo";
+    QTest::newRow("password with digits and signs") << "SeNhA#123" << "senha#123";
     QTest::newRow("accented") << QString::fromUtf8("JOÃO") << QString::fromUtf8("joão");
-    QTest::newRow("already lower case") << "erp"
-                                        << "erp";
-    QTest::newRow("empty") << ""
-                           << "";
+    QTest::newRow("already lower case") << "erp" << "erp";
+    QTest::newRow("empty") << "" << "";
+    // clang-format on
 }
 
 void TestLowerCaseEdit::setText() {

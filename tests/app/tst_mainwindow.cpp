@@ -4,6 +4,7 @@
 #include "DateBox.h"
 #include "ErpTestDatabase.h"
 #include "IniFile.h"
+#include "ModalWatcher.h"
 #include "NumberBox.h"
 #include "Quarvel.h"
 #include "TableLock.h"
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -25,69 +25,9 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <functional>
 #include <memory>
 
 namespace {
-
-struct ShownBox {
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QMessageBox::StandardButtons buttons;
-    bool hadParent = false;
-};
-
-// Modal boxes are real here: this watcher finds each one as it opens, records it, and
-// clicks its OK button at a later poll, once the test lets it.
-class ModalWatcher : public QObject {
-public:
-    ModalWatcher() {
-        m_timer.setInterval(5);
-        connect(&m_timer, &QTimer::timeout, this, &ModalWatcher::poll);
-        m_timer.start();
-    }
-
-    QList<ShownBox> boxes;
-    // Called once when the box of that index opens (still open during the call).
-    std::function<void(int)> onShown;
-    // Whether the box of that index may be closed now.
-    std::function<bool(int)> mayClose;
-
-    QStringList texts() const {
-        QStringList result;
-        for (const ShownBox& box : boxes)
-            result << box.text;
-        return result;
-    }
-
-private:
-    void poll() {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        if (box != m_current) {
-            m_current = box;
-            m_index = int(boxes.size());
-            boxes << ShownBox{box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
-                              box->parentWidget() != nullptr};
-            if (onShown)
-                onShown(m_index);
-            return;
-        }
-        if (mayClose && !mayClose(m_index))
-            return;
-        m_current = nullptr;
-        if (QAbstractButton* ok = box->button(QMessageBox::Ok))
-            ok->click();
-        else
-            box->reject();
-    }
-
-    QTimer m_timer;
-    QPointer<QMessageBox> m_current;
-    int m_index = -1;
-};
 
 const QString Blank = QStringLiteral("  /  /    ");
 const QString Absent = QStringLiteral("<absent>");
@@ -144,14 +84,15 @@ private slots:
     void requestDuringRunIsIgnored();
     void cancelDuringRun();
     void windowAnswersWhileOrdersAreRead();
-    void failingTimedRunShowsOneDisplay();
-    void emptyLevelTableRepeatsItsMessage();
+    void tickWhileTheBoxIsOpen_data();
+    void tickWhileTheBoxIsOpen();
 
 private:
     QString settingsPath() const { return m_dir->filePath(QStringLiteral("ERP.INI")); }
     void writeSettings(const QString& lines);
     QString savedValue(const QString& key) const;
     static void fillConnection(Quarvel& window, const ConnectionSettings& connection);
+    static bool showOn(Quarvel& window, const ErpTestDatabase& db);
     static bool activate(Quarvel& window);
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -188,6 +129,13 @@ void TestMainWindow::fillConnection(Quarvel& window, const ConnectionSettings& c
     window.setBoxText(SettingsKey::Senha, connection.password);
 }
 
+// The window with its boxes pointed at the test's database, shown as a run expects it.
+bool TestMainWindow::showOn(Quarvel& window, const ErpTestDatabase& db) {
+    fillConnection(window, db.connection());
+    window.show();
+    return QTest::qWaitForWindowExposed(&window);
+}
+
 bool TestMainWindow::activate(Quarvel& window) {
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
@@ -204,78 +152,34 @@ void TestMainWindow::controls_data() {
     QTest::addColumn<QString>("content");
     QTest::addColumn<QRect>("geometry");
 
+    // clang-format off
     // The file stops the load at EMPRESA: the boxes after it keep their initial content.
-    QTest::newRow("ProgressBar1") << "ProgressBar1"
-                                  << "QProgressBar"
-                                  << "0" << QRect(0, 0, 414, 16);
-    QTest::newRow("Label10") << "Label10"
-                             << "QLabel"
-                             << "configuração no ERP.ini em QUARVELAUTOMATICO" << QRect(0, 16, 414, 13);
-    QTest::newRow("Label1") << "Label1"
-                            << "QLabel"
-                            << "Empresa:" << QRect(68, 37, 44, 13);
-    QTest::newRow("empresa") << "empresa"
-                             << "NumberBox"
-                             << "1" << QRect(116, 32, 65, 21);
-    QTest::newRow("Label2") << "Label2"
-                            << "QLabel"
-                            << "Usuário:" << QRect(72, 59, 39, 13);
-    QTest::newRow("usuario") << "usuario"
-                             << "NumberBox"
-                             << "37" << QRect(116, 56, 65, 21);
-    QTest::newRow("Label3") << "Label3"
-                            << "QLabel"
-                            << "Banco:" << QRect(79, 84, 34, 13);
-    QTest::newRow("banco") << "banco"
-                           << "QLineEdit"
-                           << "erp" << QRect(116, 80, 121, 21);
-    QTest::newRow("Label4") << "Label4"
-                            << "QLabel"
-                            << "Host:" << QRect(87, 106, 25, 13);
-    QTest::newRow("host") << "host"
-                          << "QLineEdit"
-                          << "Servidor" << QRect(116, 104, 121, 21);
-    QTest::newRow("Label7") << "Label7"
-                            << "QLabel"
-                            << "Porta" << QRect(87, 130, 25, 13);
-    QTest::newRow("porta") << "porta"
-                           << "QLineEdit"
-                           << "3306" << QRect(116, 128, 121, 21);
-    QTest::newRow("Label5") << "Label5"
-                            << "QLabel"
-                            << "Usuario:" << QRect(74, 156, 39, 13);
-    QTest::newRow("Edit1") << "Edit1"
-                           << "LowerCaseEdit"
-                           << "dumo" << QRect(116, 152, 121, 21);
-    QTest::newRow("Label6") << "Label6"
-                            << "QLabel"
-                            << "Senha:" << QRect(79, 179, 34, 13);
-    QTest::newRow("Edit2") << "Edit2"
-                           << "LowerCaseEdit"
-                           << "segredo" << QRect(116, 176, 121, 21);
-    QTest::newRow("Label8") << "Label8"
-                            << "QLabel"
-                            << "Data base:" << QRect(60, 203, 52, 13);
-    QTest::newRow("DateEdit1") << "DateEdit1"
-                               << "DateBox" << Blank << QRect(116, 200, 121, 21);
-    QTest::newRow("Label9") << "Label9"
-                            << "QLabel"
-                            << "Tipo de movimento:" << QRect(20, 229, 93, 13);
-    QTest::newRow("tipomovimento") << "tipomovimento"
-                                   << "NumberBox"
-                                   << "1" << QRect(116, 224, 65, 21);
-    QTest::newRow("CheckBox1") << "CheckBox1"
-                               << "QCheckBox"
-                               << "Pausar geração" << QRect(208, 238, 97, 17);
-    QTest::newRow("Button2") << "Button2"
-                             << "QPushButton"
-                             << "Salvar" << QRect(118, 256, 75, 25);
-    QTest::newRow("Button3") << "Button3"
-                             << "QPushButton"
-                             << "gerar" << QRect(206, 256, 75, 25);
-    QTest::newRow("Button1") << "Button1"
-                             << "QPushButton"
-                             << "Cancelar" << QRect(168, 320, 75, 25);
+    QTest::newRow("ProgressBar1") << "ProgressBar1" << "QProgressBar" << "0" << QRect(0, 0, 414, 16);
+    QTest::newRow("Label10")
+        << "Label10" << "QLabel" << "configuração no ERP.ini em QUARVELAUTOMATICO" << QRect(0, 16, 414, 13);
+    QTest::newRow("Label1") << "Label1" << "QLabel" << "Empresa:" << QRect(68, 37, 44, 13);
+    QTest::newRow("empresa") << "empresa" << "NumberBox" << "1" << QRect(116, 32, 65, 21);
+    QTest::newRow("Label2") << "Label2" << "QLabel" << "Usuário:" << QRect(72, 59, 39, 13);
+    QTest::newRow("usuario") << "usuario" << "NumberBox" << "37" << QRect(116, 56, 65, 21);
+    QTest::newRow("Label3") << "Label3" << "QLabel" << "Banco:" << QRect(79, 84, 34, 13);
+    QTest::newRow("banco") << "banco" << "QLineEdit" << "erp" << QRect(116, 80, 121, 21);
+    QTest::newRow("Label4") << "Label4" << "QLabel" << "Host:" << QRect(87, 106, 25, 13);
+    QTest::newRow("host") << "host" << "QLineEdit" << "Servidor" << QRect(116, 104, 121, 21);
+    QTest::newRow("Label7") << "Label7" << "QLabel" << "Porta" << QRect(87, 130, 25, 13);
+    QTest::newRow("porta") << "porta" << "QLineEdit" << "3306" << QRect(116, 128, 121, 21);
+    QTest::newRow("Label5") << "Label5" << "QLabel" << "Usuario:" << QRect(74, 156, 39, 13);
+    QTest::newRow("Edit1") << "Edit1" << "LowerCaseEdit" << "dumo" << QRect(116, 152, 121, 21);
+    QTest::newRow("Label6") << "Label6" << "QLabel" << "Senha:" << QRect(79, 179, 34, 13);
+    QTest::newRow("Edit2") << "Edit2" << "LowerCaseEdit" << "segredo" << QRect(116, 176, 121, 21);
+    QTest::newRow("Label8") << "Label8" << "QLabel" << "Data base:" << QRect(60, 203, 52, 13);
+    QTest::newRow("DateEdit1") << "DateEdit1" << "DateBox" << Blank << QRect(116, 200, 121, 21);
+    QTest::newRow("Label9") << "Label9" << "QLabel" << "Tipo de movimento:" << QRect(20, 229, 93, 13);
+    QTest::newRow("tipomovimento") << "tipomovimento" << "NumberBox" << "1" << QRect(116, 224, 65, 21);
+    QTest::newRow("CheckBox1") << "CheckBox1" << "QCheckBox" << "Pausar geração" << QRect(208, 238, 97, 17);
+    QTest::newRow("Button2") << "Button2" << "QPushButton" << "Salvar" << QRect(118, 256, 75, 25);
+    QTest::newRow("Button3") << "Button3" << "QPushButton" << "gerar" << QRect(206, 256, 75, 25);
+    QTest::newRow("Button1") << "Button1" << "QPushButton" << "Cancelar" << QRect(168, 320, 75, 25);
+    // clang-format on
 }
 
 void TestMainWindow::controls() {
@@ -455,14 +359,14 @@ void TestMainWindow::tabOrder() {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited << owner(QApplication::focusWidget());
     }
+    // One more step starts the second round where the first one did.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    const QString wrapped = owner(QApplication::focusWidget());
+    visited << owner(QApplication::focusWidget());
 
     QStringList expected = names;
     expected.removeOne(QStringLiteral("ProgressBar1")); // holds a place, never takes the focus
-    expected << QStringLiteral("Button1");
-    visited << wrapped;
-    QCOMPARE(visited.mid(0, 14), expected.mid(0, 14));
+    expected << QStringLiteral("Button1") << QStringLiteral("empresa");
+    QCOMPARE(visited, expected);
 }
 
 void TestMainWindow::passwordIsMasked() {
@@ -485,40 +389,26 @@ void TestMainWindow::settingsFillBoxes_data() {
     const QString full = QStringLiteral("HOST=Servidor.Local\r\nBANCO=ErpX\r\nPORTA=3307\r\nUSUARIO=ADMIN\r\n"
                                         "SENHA=S3nHa\r\nEMPRESA=2,5\r\nUSUARIO_COMISSAO=1.234\r\n"
                                         "DATABASE=01/11/2019\r\nTIPOMOVIMENTO=0x10\r\n");
-    QTest::newRow("host as written") << full << "host"
-                                     << "Servidor.Local";
-    QTest::newRow("database name as written") << full << "banco"
-                                              << "ErpX";
-    QTest::newRow("port") << full << "porta"
-                          << "3307";
-    QTest::newRow("user lowered") << full << "Edit1"
-                                  << "admin";
-    QTest::newRow("password lowered") << full << "Edit2"
-                                      << "s3nha";
-    QTest::newRow("company rounded half away from zero") << full << "empresa"
-                                                         << "3";
-    QTest::newRow("commission user without separator") << full << "usuario"
-                                                       << "1234";
-    QTest::newRow("base date") << full << "DateEdit1"
-                               << "01/11/2019";
-    QTest::newRow("movement type in hexadecimal") << full << "tipomovimento"
-                                                  << "16";
+    // clang-format off
+    QTest::newRow("host as written") << full << "host" << "Servidor.Local";
+    QTest::newRow("database name as written") << full << "banco" << "ErpX";
+    QTest::newRow("port") << full << "porta" << "3307";
+    QTest::newRow("user lowered") << full << "Edit1" << "admin";
+    QTest::newRow("password lowered") << full << "Edit2" << "s3nha";
+    QTest::newRow("company rounded half away from zero") << full << "empresa" << "3";
+    QTest::newRow("commission user without separator") << full << "usuario" << "1234";
+    QTest::newRow("base date") << full << "DateEdit1" << "01/11/2019";
+    QTest::newRow("movement type in hexadecimal") << full << "tipomovimento" << "16";
 
-    QTest::newRow("no file: empty host") << QString() << "host"
-                                         << "";
-    QTest::newRow("no file: database ERP") << QString() << "banco"
-                                           << "ERP";
-    QTest::newRow("no file: port 3306") << QString() << "porta"
-                                        << "3306";
-    QTest::newRow("no file: user dumo") << QString() << "Edit1"
-                                        << "dumo";
-    QTest::newRow("no file: company 1") << QString() << "empresa"
-                                        << "1";
-    QTest::newRow("no file: commission user 0") << QString() << "usuario"
-                                                << "";
+    QTest::newRow("no file: empty host") << QString() << "host" << "";
+    QTest::newRow("no file: database ERP") << QString() << "banco" << "ERP";
+    QTest::newRow("no file: port 3306") << QString() << "porta" << "3306";
+    QTest::newRow("no file: user dumo") << QString() << "Edit1" << "dumo";
+    QTest::newRow("no file: company 1") << QString() << "empresa" << "1";
+    QTest::newRow("no file: commission user 0") << QString() << "usuario" << "";
     QTest::newRow("no file: blank base date") << QString() << "DateEdit1" << Blank;
-    QTest::newRow("no file: movement type 0") << QString() << "tipomovimento"
-                                              << "";
+    QTest::newRow("no file: movement type 0") << QString() << "tipomovimento" << "";
+    // clang-format on
 }
 
 void TestMainWindow::settingsFillBoxes() {
@@ -545,12 +435,12 @@ void TestMainWindow::settingsLoadStopsAtBadNumber() {
     Quarvel window(settingsPath());
 
     QCOMPARE(watcher.boxes.size(), 1);
-    const ShownBox box = watcher.boxes.first();
+    const ModalWatcher::Box box = watcher.boxes.first();
     QCOMPARE(box.text, QStringLiteral("'12x' is not a valid floating point value."));
     QCOMPARE(box.title, AppTitle);
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QVERIFY(!box.hadParent); // shown before the window is
+    QCOMPARE(box.parent, nullptr); // shown before the window is
 
     // The window opens all the same, its start count running.
     auto* timer = window.findChild<QTimer*>(QStringLiteral("Timer1"));
@@ -595,10 +485,10 @@ void TestMainWindow::runReadsBoxes() {
 void TestMainWindow::typedUpperCaseIsLowered_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("key");
-    QTest::newRow("database user") << "Edit1"
-                                   << "USUARIO";
-    QTest::newRow("password") << "Edit2"
-                              << "SENHA";
+    // clang-format off
+    QTest::newRow("database user") << "Edit1" << "USUARIO";
+    QTest::newRow("password") << "Edit2" << "SENHA";
+    // clang-format on
 }
 
 void TestMainWindow::typedUpperCaseIsLowered() {
@@ -810,7 +700,7 @@ void TestMainWindow::runMessageBox() {
     RunWindow& run = window;
     run.showMessage(QStringLiteral("Erro na consulta SQL. ERRO: <tabela> & cia"));
     QCOMPARE(watcher.boxes.size(), 1);
-    const ShownBox box = watcher.boxes.first();
+    const ModalWatcher::Box box = watcher.boxes.first();
     QCOMPARE(box.text, QStringLiteral("Erro na consulta SQL. ERRO: <tabela> & cia"));
     QCOMPARE(box.title, AppTitle);
     QCOMPARE(box.icon, QMessageBox::NoIcon);
@@ -860,12 +750,9 @@ void TestMainWindow::completeRunClosesWindow() {
     QFETCH(bool, byTimer);
 
     ErpTestDatabase db;
-    if (!db.isReady())
-        QFAIL(qPrintable(db.error()));
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
     Quarvel window(settingsPath());
-    fillConnection(window, db.connection());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(showOn(window, db));
     ModalWatcher watcher;
     auto* timer = window.findChild<QTimer*>(QStringLiteral("Timer1"));
     if (byTimer)
@@ -890,13 +777,10 @@ void TestMainWindow::completeRunClosesWindow() {
 // stays, and the timer tries again.
 void TestMainWindow::completeRunWithUnwritableSettingsIsRepeated() {
     ErpTestDatabase db;
-    if (!db.isReady())
-        QFAIL(qPrintable(db.error()));
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
     QVERIFY(QDir().mkdir(settingsPath()));
     Quarvel window(settingsPath());
-    fillConnection(window, db.connection());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(showOn(window, db));
     auto* timer = window.findChild<QTimer*>(QStringLiteral("Timer1"));
 
     ModalWatcher watcher;
@@ -922,14 +806,11 @@ void TestMainWindow::requestDuringRunIsIgnored() {
     QFETCH(bool, tick);
 
     ErpTestDatabase db;
-    if (!db.isReady())
-        QFAIL(qPrintable(db.error()));
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
     QVERIFY2(db.run(OneOrderPayingNothing), qPrintable(db.error()));
 
     Quarvel window(settingsPath());
-    fillConnection(window, db.connection());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(showOn(window, db));
     auto* timer = window.findChild<QTimer*>(QStringLiteral("Timer1"));
     ModalWatcher watcher;
 
@@ -961,8 +842,7 @@ void TestMainWindow::requestDuringRunIsIgnored() {
 
 void TestMainWindow::cancelDuringRun() {
     ErpTestDatabase db;
-    if (!db.isReady())
-        QFAIL(qPrintable(db.error()));
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
     QVERIFY2(db.run(QStringLiteral("INSERT INTO grupo (codigo, geracomissao) VALUES (1, 'S');\n"
                                    "INSERT INTO produto (codigo, grupo) VALUES (1, 1);\n"
                                    "INSERT INTO cliente (codigo, cliente) VALUES (10, 0), (11, 0);\n"
@@ -973,9 +853,7 @@ void TestMainWindow::cancelDuringRun() {
              qPrintable(db.error()));
 
     Quarvel window(settingsPath());
-    fillConnection(window, db.connection());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(showOn(window, db));
     ModalWatcher watcher;
 
     bool visibleAfterCancel = true;
@@ -1002,16 +880,13 @@ void TestMainWindow::cancelDuringRun() {
 // orders come.
 void TestMainWindow::windowAnswersWhileOrdersAreRead() {
     ErpTestDatabase db;
-    if (!db.isReady())
-        QFAIL(qPrintable(db.error()));
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
     QVERIFY2(db.run(OneOrderPayingNothing), qPrintable(db.error()));
     TableLock lock(db, QStringLiteral("pedido"));
     QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
 
     Quarvel window(settingsPath());
-    fillConnection(window, db.connection());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(showOn(window, db));
     auto* timer = window.findChild<QTimer*>(QStringLiteral("Timer1"));
     auto* pause = control<QCheckBox>(window, QStringLiteral("CheckBox1"));
     auto* bar = control<QProgressBar>(window, QStringLiteral("ProgressBar1"));
@@ -1046,26 +921,52 @@ void TestMainWindow::windowAnswersWhileOrdersAreRead() {
     QCOMPARE(bar->value(), 1);
 }
 
-void TestMainWindow::failingTimedRunShowsOneDisplay() {
-    ErpTestDatabase db;
-    if (!db.isReady())
-        QFAIL(qPrintable(db.error()));
-    QVERIFY2(db.run(QStringLiteral("DROP TABLE grupo;\n")), qPrintable(db.error()));
+void TestMainWindow::tickWhileTheBoxIsOpen_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("message"); // %1: the database's name
+    QTest::addColumn<QMessageBox::Icon>("icon");
+    QTest::addColumn<bool>("runningAtTick");
 
+    // One order with a positive net value and no level rows.
+    const QString noLevels =
+        QStringLiteral("insert into grupo (codigo, geracomissao) values (1, 'S');\n"
+                       "insert into produto (codigo, grupo) values (10, 1);\n"
+                       "insert into cliente (codigo, cliente, ativo) values (1, 0, 'S'), (2, 1, 'S');\n"
+                       "insert into pedido (codigo, cliente, data_encerrado, status, perccomissao) "
+                       "values (7, 2, curdate(), 'F', 100);\n"
+                       "insert into items_pedido (pedido, produto, total) values (7, 10, 50);\n");
+    // clang-format off
+    QTest::newRow("error display of a failed run: the run is over, the tick waits for the display")
+        << "DROP TABLE grupo;\n" << "Table '%1.grupo' doesn't exist." << QMessageBox::Critical << false;
+    QTest::newRow("empty level table: the run is still in progress, the tick is ignored")
+        << noLevels << "Atenção! É necessário definir os níveis de comissão para poder continuar!"
+        << QMessageBox::NoIcon << true;
+    // clang-format on
+}
+
+// A tick arrives while a run's box is open; the box stays until the tick was handled, one box
+// only is shown (the abort after the level message is silent), and the first tick after the
+// box was closed runs again and shows it again.
+void TestMainWindow::tickWhileTheBoxIsOpen() {
+    QFETCH(QString, script);
+    QFETCH(QString, message);
+    QFETCH(QMessageBox::Icon, icon);
+    QFETCH(bool, runningAtTick);
+
+    ErpTestDatabase db;
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    QVERIFY2(db.run(script), qPrintable(db.error()));
     Quarvel window(settingsPath());
-    fillConnection(window, db.connection());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(showOn(window, db));
     auto* timer = window.findChild<QTimer*>(QStringLiteral("Timer1"));
 
-    // While the first display is open a tick arrives; the display stays until it was handled.
     ModalWatcher watcher;
     bool ticked = false;
-    bool runningAtTick = true;
+    bool runningThen = !runningAtTick;
     watcher.onShown = [&](int index) {
         if (index == 0) {
             QTimer::singleShot(0, &window, [&] {
-                runningAtTick = window.isRunning();
+                runningThen = window.isRunning();
                 window.Timer1Timer();
                 ticked = true;
             });
@@ -1073,72 +974,24 @@ void TestMainWindow::failingTimedRunShowsOneDisplay() {
     };
     watcher.mayClose = [&](int index) { return index > 0 || ticked; };
 
-    const QString expected = QStringLiteral("Table '%1.grupo' doesn't exist.").arg(db.connection().database);
+    const QString expected = message.arg(db.connection().database);
     window.Timer1Timer();
     QVERIFY(ticked);
-    QVERIFY(!runningAtTick);
+    QCOMPARE(runningThen, runningAtTick);
     QCOMPARE(watcher.texts(), QStringList{expected});
     QCOMPARE(watcher.boxes.first().title, AppTitle);
-    QCOMPARE(watcher.boxes.first().icon, QMessageBox::Critical);
-    QVERIFY(watcher.boxes.first().hadParent);
+    QCOMPARE(watcher.boxes.first().icon, icon);
+    QCOMPARE(watcher.boxes.first().parent, static_cast<QWidget*>(&window));
     QVERIFY(timer->isActive());
     QVERIFY(window.isVisible());
     QVERIFY(!window.isRunning());
+    QCOMPARE(db.rows(QStringLiteral("select count(*) from comissao_clie")), QStringList{QStringLiteral("0")});
 
-    // The first tick after the display was closed runs again.
     watcher.onShown = nullptr;
     window.Timer1Timer();
     QCOMPARE(watcher.texts(), (QStringList{expected, expected}));
     QVERIFY(timer->isActive());
     QVERIFY(window.isVisible());
-}
-
-void TestMainWindow::emptyLevelTableRepeatsItsMessage() {
-    ErpTestDatabase db;
-    if (!db.isReady())
-        QFAIL(qPrintable(db.error()));
-    // One order with a positive net value and no level rows.
-    QVERIFY2(db.run(QStringLiteral("insert into grupo (codigo, geracomissao) values (1, 'S');\n"
-                                   "insert into produto (codigo, grupo) values (10, 1);\n"
-                                   "insert into cliente (codigo, cliente, ativo) values (1, 0, 'S'), (2, 1, 'S');\n"
-                                   "insert into pedido (codigo, cliente, data_encerrado, status, perccomissao) "
-                                   "values (7, 2, curdate(), 'F', 100);\n"
-                                   "insert into items_pedido (pedido, produto, total) values (7, 10, 50);\n")),
-             qPrintable(db.error()));
-
-    Quarvel window(settingsPath());
-    fillConnection(window, db.connection());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto* timer = window.findChild<QTimer*>(QStringLiteral("Timer1"));
-
-    // A tick while the message is open is ignored: the run is still in progress.
-    ModalWatcher watcher;
-    bool ticked = false;
-    watcher.onShown = [&](int index) {
-        if (index == 0)
-            QTimer::singleShot(0, &window, [&] {
-                window.Timer1Timer();
-                ticked = true;
-            });
-    };
-    watcher.mayClose = [&](int index) { return index > 0 || ticked; };
-
-    const QString message = QStringLiteral("Atenção! É necessário definir os níveis de comissão para poder continuar!");
-    window.Timer1Timer();
-    QVERIFY(ticked);
-    // The abort after the message is silent: no error display follows it.
-    QCOMPARE(watcher.texts(), QStringList{message});
-    QCOMPARE(watcher.boxes.first().icon, QMessageBox::NoIcon);
-    QVERIFY(timer->isActive());
-    QVERIFY(window.isVisible());
-    QCOMPARE(db.rows(QStringLiteral("select count(*) from comissao_clie")), QStringList{QStringLiteral("0")});
-
-    // The first tick after it was closed shows it again.
-    watcher.onShown = nullptr;
-    window.Timer1Timer();
-    QCOMPARE(watcher.texts(), (QStringList{message, message}));
-    QVERIFY(timer->isActive());
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -58,32 +58,21 @@ void TestNumberBox::typedKeys_data() {
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("digits taken") << "" << 0 << "1234567890"
-                                  << "1234567890";
-    QTest::newRow("letters refused") << "" << 0 << "1a2B"
-                                     << "12";
-    QTest::newRow("comma refused") << "" << 0 << "1,5"
-                                   << "15";
-    QTest::newRow("point refused") << "" << 0 << "1.5"
-                                   << "15";
-    QTest::newRow("blank refused") << "" << 0 << "1 2"
-                                   << "12";
-    QTest::newRow("plus refused") << "" << 0 << "+1"
-                                  << "1";
-    QTest::newRow("minus at the start taken") << "" << 0 << "-12"
-                                              << "-12";
-    QTest::newRow("minus after a digit refused") << "" << 0 << "1-2"
-                                                 << "12";
-    QTest::newRow("second minus refused") << "" << 0 << "--1"
-                                          << "-1";
-    QTest::newRow("minus in front of digits taken") << "25" << 0 << "-"
-                                                    << "-25";
-    QTest::newRow("minus in the middle refused") << "25" << 1 << "-"
-                                                 << "25";
-    QTest::newRow("digit before the minus refused") << "-5" << 0 << "3"
-                                                    << "-5";
-    QTest::newRow("digit beyond the largest refused") << "922337203685477580" << 18 << "879"
-                                                      << "9223372036854775807";
+    // clang-format off
+    QTest::newRow("digits taken") << "" << 0 << "1234567890" << "1234567890";
+    QTest::newRow("letters refused") << "" << 0 << "1a2B" << "12";
+    QTest::newRow("comma refused") << "" << 0 << "1,5" << "15";
+    QTest::newRow("point refused") << "" << 0 << "1.5" << "15";
+    QTest::newRow("blank refused") << "" << 0 << "1 2" << "12";
+    QTest::newRow("plus refused") << "" << 0 << "+1" << "1";
+    QTest::newRow("minus at the start taken") << "" << 0 << "-12" << "-12";
+    QTest::newRow("minus after a digit refused") << "" << 0 << "1-2" << "12";
+    QTest::newRow("second minus refused") << "" << 0 << "--1" << "-1";
+    QTest::newRow("minus in front of digits taken") << "25" << 0 << "-" << "-25";
+    QTest::newRow("minus in the middle refused") << "25" << 1 << "-" << "25";
+    QTest::newRow("digit before the minus refused") << "-5" << 0 << "3" << "-5";
+    QTest::newRow("digit beyond the largest refused") << "922337203685477580" << 18 << "879" << "9223372036854775807";
+    // clang-format on
 }
 
 void TestNumberBox::typedKeys() {
@@ -119,27 +108,15 @@ void TestNumberBox::paste_data() {
     QTest::addColumn<QString>("pasted");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("digits taken") << "1"
-                                  << "234"
-                                  << "1234";
-    QTest::newRow("negative number into an empty box") << ""
-                                                       << "-42"
-                                                       << "-42";
-    QTest::newRow("letters refused whole") << "1"
-                                           << "2a3"
-                                           << "1";
-    QTest::newRow("decimal refused") << ""
-                                     << "2,5"
-                                     << "";
-    QTest::newRow("grouped number refused") << ""
-                                            << "1.234"
-                                            << "";
-    QTest::newRow("minus after digits refused") << "7"
-                                                << "-1"
-                                                << "7";
-    QTest::newRow("beyond the largest refused") << ""
-                                                << "9223372036854775808"
-                                                << "";
+    // clang-format off
+    QTest::newRow("digits taken") << "1" << "234" << "1234";
+    QTest::newRow("negative number into an empty box") << "" << "-42" << "-42";
+    QTest::newRow("letters refused whole") << "1" << "2a3" << "1";
+    QTest::newRow("decimal refused") << "" << "2,5" << "";
+    QTest::newRow("grouped number refused") << "" << "1.234" << "";
+    QTest::newRow("minus after digits refused") << "7" << "-1" << "7";
+    QTest::newRow("beyond the largest refused") << "" << "9223372036854775808" << "";
+    // clang-format on
 }
 
 void TestNumberBox::paste() {
@@ -160,16 +137,13 @@ void TestNumberBox::valueAndSettingsText_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("settingsText");
 
-    QTest::newRow("zero leaves the text empty") << qint64(0) << ""
-                                                << "";
-    QTest::newRow("positive") << qint64(37) << "37"
-                              << "37";
-    QTest::newRow("negative") << qint64(-5) << "-5"
-                              << "-5";
-    QTest::newRow("no grouping") << qint64(1234567) << "1234567"
-                                 << "1234567";
-    QTest::newRow("largest") << std::numeric_limits<qint64>::max() << "9223372036854775807"
-                             << "9223372036854775807";
+    // clang-format off
+    QTest::newRow("zero leaves the text empty") << qint64(0) << "" << "";
+    QTest::newRow("positive") << qint64(37) << "37" << "37";
+    QTest::newRow("negative") << qint64(-5) << "-5" << "-5";
+    QTest::newRow("no grouping") << qint64(1234567) << "1234567" << "1234567";
+    QTest::newRow("largest") << std::numeric_limits<qint64>::max() << "9223372036854775807" << "9223372036854775807";
+    // clang-format on
 }
 
 void TestNumberBox::valueAndSettingsText() {
@@ -205,18 +179,14 @@ void TestNumberBox::setTextFromSettings_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<qint64>("value");
 
-    QTest::newRow("plain") << "37"
-                           << "37" << qint64(37);
-    QTest::newRow("fraction rounded at once") << "2,5"
-                                              << "3" << qint64(3);
-    QTest::newRow("negative fraction rounded away from zero") << "-2,5"
-                                                              << "-3" << qint64(-3);
-    QTest::newRow("grouped") << "1.000"
-                             << "1000" << qint64(1000);
-    QTest::newRow("empty value is zero") << ""
-                                         << "" << qint64(0);
-    QTest::newRow("zero") << "0"
-                          << "" << qint64(0);
+    // clang-format off
+    QTest::newRow("plain") << "37" << "37" << qint64(37);
+    QTest::newRow("fraction rounded at once") << "2,5" << "3" << qint64(3);
+    QTest::newRow("negative fraction rounded away from zero") << "-2,5" << "-3" << qint64(-3);
+    QTest::newRow("grouped") << "1.000" << "1000" << qint64(1000);
+    QTest::newRow("empty value is zero") << "" << "" << qint64(0);
+    QTest::newRow("zero") << "0" << "" << qint64(0);
+    // clang-format on
 }
 
 void TestNumberBox::setTextFromSettings() {
@@ -289,18 +259,14 @@ void TestNumberBox::leavingSettlesTypedText_data() {
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("settled");
 
-    QTest::newRow("minus alone becomes the empty zero") << "-"
-                                                        << "";
-    QTest::newRow("zeros become the empty zero") << "000"
-                                                 << "";
-    QTest::newRow("negative zero becomes the empty zero") << "-0"
-                                                          << "";
-    QTest::newRow("leading zeros dropped") << "007"
-                                           << "7";
-    QTest::newRow("negative leading zeros dropped") << "-012"
-                                                    << "-12";
-    QTest::newRow("plain number kept") << "120"
-                                       << "120";
+    // clang-format off
+    QTest::newRow("minus alone becomes the empty zero") << "-" << "";
+    QTest::newRow("zeros become the empty zero") << "000" << "";
+    QTest::newRow("negative zero becomes the empty zero") << "-0" << "";
+    QTest::newRow("leading zeros dropped") << "007" << "7";
+    QTest::newRow("negative leading zeros dropped") << "-012" << "-12";
+    QTest::newRow("plain number kept") << "120" << "120";
+    // clang-format on
 }
 
 void TestNumberBox::leavingSettlesTypedText() {

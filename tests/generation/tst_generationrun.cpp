@@ -1,7 +1,7 @@
 // The generation run against the real server: which orders the period selects, the walk
 // with its progress bar, and how the run ends.
 #include "ErpTestDatabase.h"
-#include "FakeRunWindow.h"
+#include "RunScenario.h"
 #include "TableLock.h"
 
 #include "Errors.h"
@@ -84,20 +84,25 @@ void TestGenerationRun::orderStatementText_data() {
     const QString month = QStringLiteral(" and YEAR(pedido.data_encerrado) = year(current_date) and "
                                          "MONTH(pedido.data_encerrado) = MONTH(current_date) ");
     const QString end = QStringLiteral(" group by pedido.codigo order by pedido.codigo");
+    // clang-format off
     QTest::newRow("blank date: current month, all types")
         << QStringLiteral("  /  /    ") << QDate(1899, 12, 30) << qint64(0) << month + end;
-    QTest::newRow("blank date, movement type 3") << QStringLiteral("  /  /    ") << QDate(1899, 12, 30) << qint64(3)
-                                                 << month + QStringLiteral(" and pedido.tipomovimento = 3") + end;
-    QTest::newRow("base date 01/11/2019") << QStringLiteral("01/11/2019") << QDate(2019, 11, 1) << qint64(0)
-                                          << QStringLiteral(" and pedido.data_encerrado >= '2019-11-01'") + end;
+    QTest::newRow("blank date, movement type 3")
+        << QStringLiteral("  /  /    ") << QDate(1899, 12, 30) << qint64(3)
+        << month + QStringLiteral(" and pedido.tipomovimento = 3") + end;
+    QTest::newRow("base date 01/11/2019")
+        << QStringLiteral("01/11/2019") << QDate(2019, 11, 1) << qint64(0)
+        << QStringLiteral(" and pedido.data_encerrado >= '2019-11-01'") + end;
     QTest::newRow("date typed in part reads as 30/12/1899")
         << QStringLiteral("12/1 /    ") << QDate(1899, 12, 30) << qint64(-4)
         << QStringLiteral(" and pedido.data_encerrado >= '1899-12-30'") + end;
-    QTest::newRow("two-digit day and month") << QStringLiteral("31/12/1999") << QDate(1999, 12, 31) << qint64(0)
-                                             << QStringLiteral(" and pedido.data_encerrado >= '1999-12-31'") + end;
+    QTest::newRow("two-digit day and month")
+        << QStringLiteral("31/12/1999") << QDate(1999, 12, 31) << qint64(0)
+        << QStringLiteral(" and pedido.data_encerrado >= '1999-12-31'") + end;
     QTest::newRow("base date and movement type 12")
         << QStringLiteral("05/02/2024") << QDate(2024, 2, 5) << qint64(12)
         << QStringLiteral(" and pedido.data_encerrado >= '2024-02-05' and pedido.tipomovimento = 12") + end;
+    // clang-format on
 }
 
 void TestGenerationRun::orderStatementText() {
@@ -181,20 +186,17 @@ void TestGenerationRun::sumsOnlyCommissionItems() {
 }
 
 void TestGenerationRun::walkAdvancesProgressForEveryOrder() {
-    ErpTestDatabase db;
-    QVERIFY2(db.isReady(), qPrintable(db.error()));
     QString script = Network;
     // Order 2's interest equals its items and order 3's exceeds them: skipped, still counted.
     script += order(3, "F", "curdate()") + item(3, 10, "10", "11");
     script += order(1, "F", "curdate()") + item(1, 10, "10");
     script += order(2, "F", "curdate()") + item(2, 10, "10", "10");
-    QVERIFY2(db.run(script), qPrintable(db.error()));
-
-    FakeRunWindow window(db.connection());
+    RunScenario scenario(script);
+    QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
+    FakeRunWindow& window = scenario.window;
     QList<int> positionsSeen;
     window.onProcessEvents = [&] { positionsSeen << window.progressPosition; };
-    GenerationRun generator(window);
-    generator.ProcessaPedidos();
+    scenario.run();
 
     QCOMPARE(window.progressMaximums, QList<int>({3}));
     QCOMPARE(window.progressPosition, 3);
@@ -205,14 +207,12 @@ void TestGenerationRun::walkAdvancesProgressForEveryOrder() {
 }
 
 void TestGenerationRun::emptyPeriodClosesRightAfterConnecting() {
-    ErpTestDatabase db;
-    QVERIFY2(db.isReady(), qPrintable(db.error()));
-    FakeRunWindow window(db.connection());
-    GenerationRun generator(window);
-    generator.ProcessaPedidos();
-    QCOMPARE(window.progressMaximums, QList<int>({0}));
-    QCOMPARE(window.eventsLetThrough, 0);
-    QCOMPARE(window.closes, 1);
+    RunScenario scenario;
+    QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
+    QCOMPARE(scenario.run(), QStringList());
+    QCOMPARE(scenario.window.progressMaximums, QList<int>({0}));
+    QCOMPARE(scenario.window.eventsLetThrough, 0);
+    QCOMPARE(scenario.window.closes, 1);
 }
 
 void TestGenerationRun::runsThatReturnSilently_data() {
@@ -226,9 +226,9 @@ void TestGenerationRun::runsThatReturnSilently_data() {
 
 void TestGenerationRun::runsThatReturnSilently() {
     QFETCH(QString, what);
-    ErpTestDatabase db;
-    QVERIFY2(db.isReady(), qPrintable(db.error()));
-    FakeRunWindow window(db.connection());
+    RunScenario scenario;
+    QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
+    FakeRunWindow& window = scenario.window;
     if (what == "host") {
         window.host.clear();
     } else if (what == "port") {
@@ -243,49 +243,43 @@ void TestGenerationRun::runsThatReturnSilently() {
     } else {
         window.database = "nao_existe";
     }
-    GenerationRun generator(window);
-    generator.ProcessaPedidos();
+    scenario.run();
     QCOMPARE(window.closes, 0);
     QCOMPARE(window.progressMaximums, QList<int>());
     QVERIFY(window.messages.isEmpty());
-    QVERIFY(!generator.session().connection().isOpen());
+    QVERIFY(!scenario.generator.session().connection().isOpen());
 }
 
 void TestGenerationRun::rejectedOrderStatementEndsTheRun() {
-    ErpTestDatabase db;
-    QVERIFY2(db.isReady(), qPrintable(db.error()));
-    QVERIFY2(db.run("drop table grupo;"), qPrintable(db.error()));
-    FakeRunWindow window(db.connection());
-    GenerationRun generator(window);
+    RunScenario scenario("drop table grupo;");
+    QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
     try {
-        generator.ProcessaPedidos();
+        scenario.run();
         QFAIL("the run went on without its orders");
     } catch (const DatabaseError& error) {
-        QCOMPARE(error.message(), QStringLiteral("Table '%1.grupo' doesn't exist").arg(db.connection().database));
+        QCOMPARE(error.message(),
+                 QStringLiteral("Table '%1.grupo' doesn't exist").arg(scenario.db.connection().database));
     }
-    QCOMPARE(window.closes, 0);
+    QCOMPARE(scenario.window.closes, 0);
 }
 
 // While the server holds the order statement back (another session has locked `pedido`), the
 // run keeps letting events through; once the lock goes, it walks as usual.
 void TestGenerationRun::heldOrderStatementLetsEventsThrough() {
-    ErpTestDatabase db;
-    QVERIFY2(db.isReady(), qPrintable(db.error()));
-    QVERIFY2(db.run(Network + order(1, "F", "curdate()") + item(1, 10, "10") + order(2, "F", "curdate()") +
-                    item(2, 10, "10")),
-             qPrintable(db.error()));
-    TableLock lock(db, "pedido");
+    RunScenario scenario(Network + order(1, "F", "curdate()") + item(1, 10, "10") + order(2, "F", "curdate()") +
+                         item(2, 10, "10"));
+    QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
+    TableLock lock(scenario.db, "pedido");
     QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
 
-    FakeRunWindow window(db.connection());
+    FakeRunWindow& window = scenario.window;
     const int waitsHeld = 10;
     bool unlocked = false;
     window.onWait = [&] {
         if (window.waitsLetThrough == waitsHeld)
             unlocked = lock.release();
     };
-    GenerationRun generator(window);
-    generator.ProcessaPedidos();
+    scenario.run();
 
     QVERIFY(!lock.expired());
     QVERIFY(unlocked);
@@ -323,16 +317,14 @@ void TestGenerationRun::silentServerLetsEventsThroughWhileConnecting() {
 }
 
 void TestGenerationRun::refusedCloseEndsTheRunWithItsError() {
-    ErpTestDatabase db;
-    QVERIFY2(db.isReady(), qPrintable(db.error()));
-    FakeRunWindow window(db.connection());
-    window.refuseClose = true;
-    GenerationRun generator(window);
-    QVERIFY_THROWS_EXCEPTION(SilentAbort, generator.ProcessaPedidos());
+    RunScenario scenario;
+    QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
+    scenario.window.refuseClose = true;
+    QVERIFY_THROWS_EXCEPTION(SilentAbort, scenario.run());
     // A second run reconnects and walks again.
-    window.refuseClose = false;
-    generator.ProcessaPedidos();
-    QCOMPARE(window.closes, 2);
+    scenario.window.refuseClose = false;
+    scenario.run();
+    QCOMPARE(scenario.window.closes, 2);
 }
 
 QTEST_GUILESS_MAIN(TestGenerationRun)

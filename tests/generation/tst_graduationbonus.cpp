@@ -1,8 +1,7 @@
 // The graduation bonus against the real server, driven through whole generation runs: who
 // up the sponsor chain is paid and how much, how earlier bonuses are replaced, how a loop
 // in the chain ends, and what a failing write leaves behind.
-#include "ErpTestDatabase.h"
-#include "FakeRunWindow.h"
+#include "RunScenario.h"
 
 #include "Errors.h"
 #include "GenerationRun.h"
@@ -68,17 +67,15 @@ QString insertRecord(const QString& row) {
         .arg(c[9], c[10], c[11]);
 }
 
-QStringList bonuses(ErpTestDatabase& db) {
-    QStringList rows = db.commissions();
+QStringList bonuses(QStringList rows) {
     rows.removeIf([](const QString& row) { return !row.contains(QStringLiteral("|BONIFICACAO|")); });
     return rows;
 }
 
-FakeRunWindow runWindow(const ErpTestDatabase& db) {
-    FakeRunWindow window(db.connection());
-    window.empresa = 4;
-    window.usuario = 9;
-    return window;
+// The records are written for company 4 and user 9.
+void forCompany4User9(RunScenario& scenario) {
+    scenario.window.empresa = 4;
+    scenario.window.usuario = 9;
 }
 
 } // namespace
@@ -157,41 +154,34 @@ void TestGraduationBonus::paysTheDifferencesUpTheChain() {
     QFETCH(QString, script);
     QFETCH(QStringList, expected);
 
-    ErpTestDatabase db;
-    QVERIFY2(db.isReady(), qPrintable(db.error()));
-    QVERIFY2(db.run(Base + script), qPrintable(db.error()));
+    RunScenario scenario(Base + script, Today);
+    QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
+    forCompany4User9(scenario);
+    const QStringList written = scenario.run();
 
-    FakeRunWindow window = runWindow(db);
-    GenerationRun generator(window);
-    generator.setClock([] { return Today; });
-    generator.ProcessaPedidos();
-
-    QVERIFY(window.messages.isEmpty());
-    QCOMPARE(window.closes, 1);
+    QVERIFY(scenario.window.messages.isEmpty());
+    QCOMPARE(scenario.window.closes, 1);
     expected.sort();
-    QCOMPARE(bonuses(db), expected);
+    QCOMPARE(bonuses(written), expected);
     // Written on the generator's date, not the order's closing date.
-    const QStringList writtenOn = db.rows("select distinct data from comissao_clie where tipo = 'BONIFICACAO'");
+    const QStringList writtenOn =
+        scenario.db.rows("select distinct data from comissao_clie where tipo = 'BONIFICACAO'");
     QCOMPARE(writtenOn, expected.isEmpty() ? QStringList() : QStringList{ClockText});
 }
 
 void TestGraduationBonus::eachOrderStartsItsOwnWalk() {
-    ErpTestDatabase db;
-    QVERIFY2(db.isReady(), qPrintable(db.error()));
     // Both buyers sit under the same loop 11 → 12 → 11.
-    QVERIFY2(db.run(Base + member(100, "11", "NULL") + member(101, "11", "NULL") + member(11, "12", "5") +
-                    member(12, "11", "8") + order(1, 100, "1000") + order(2, 101, "200")),
-             qPrintable(db.error()));
-
-    FakeRunWindow window = runWindow(db);
-    GenerationRun generator(window);
-    generator.setClock([] { return Today; });
-    generator.ProcessaPedidos();
+    RunScenario scenario(Base + member(100, "11", "NULL") + member(101, "11", "NULL") + member(11, "12", "5") +
+                             member(12, "11", "8") + order(1, 100, "1000") + order(2, 101, "200"),
+                         Today);
+    QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
+    forCompany4User9(scenario);
+    const QStringList written = scenario.run();
 
     QStringList expected{bonus(11, "1000", "50", "5"), bonus(11, "200", "10", "5", ClockText, 2),
                          bonus(12, "1000", "30", "3"), bonus(12, "200", "6", "3", ClockText, 2)};
     expected.sort();
-    QCOMPARE(bonuses(db), expected);
+    QCOMPARE(bonuses(written), expected);
 }
 
 void TestGraduationBonus::runningMaximumHandedIn_data() {
@@ -199,13 +189,14 @@ void TestGraduationBonus::runningMaximumHandedIn_data() {
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<double>("maximumAfter");
 
-    QTest::newRow("from 0") << 0.0
-                            << QStringList{bonus(11, "1000", "50", "5"), bonus(13, "1000", "30", "3"),
-                                           bonus(15, "1000", "20", "2")}
-                            << 10.0;
+    // clang-format off
+    QTest::newRow("from 0")
+        << 0.0 << QStringList{bonus(11, "1000", "50", "5"), bonus(13, "1000", "30", "3"), bonus(15, "1000", "20", "2")}
+        << 10.0;
     QTest::newRow("from 6 only 8 and 10 pay")
         << 6.0 << QStringList{bonus(13, "1000", "20", "2"), bonus(15, "1000", "20", "2")} << 10.0;
     QTest::newRow("from 12 nobody pays and the maximum stays") << 12.0 << QStringList{} << 12.0;
+    // clang-format on
 }
 
 void TestGraduationBonus::runningMaximumHandedIn() {
@@ -213,19 +204,15 @@ void TestGraduationBonus::runningMaximumHandedIn() {
     QFETCH(QStringList, expected);
     QFETCH(double, maximumAfter);
 
-    ErpTestDatabase db;
-    QVERIFY2(db.isReady(), qPrintable(db.error()));
-    QVERIFY2(db.run(Base + chain5381810()), qPrintable(db.error()));
+    RunScenario scenario(Base + chain5381810(), Today);
+    QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
+    forCompany4User9(scenario);
+    scenario.run(); // no order: only connects, and leaves the connection open
+    QVERIFY(scenario.generator.session().connection().isOpen());
 
-    FakeRunWindow window = runWindow(db);
-    GenerationRun generator(window);
-    generator.setClock([] { return Today; });
-    generator.ProcessaPedidos(); // no order: only connects, and leaves the connection open
-    QVERIFY(generator.session().connection().isOpen());
-
-    generator.graduationBonus().LancaBonificacao(1, 11, maximum, 1000);
+    scenario.generator.graduationBonus().LancaBonificacao(1, 11, maximum, 1000);
     QCOMPARE(maximum, maximumAfter);
-    QCOMPARE(bonuses(db), expected);
+    QCOMPARE(bonuses(scenario.db.commissions()), expected);
 }
 
 void TestGraduationBonus::secondRunReplacesOnlyWhatItEarnsAgain_data() {
@@ -247,27 +234,21 @@ void TestGraduationBonus::secondRunReplacesOnlyWhatItEarnsAgain() {
     QFETCH(QString, between);
     QFETCH(QStringList, expected);
 
-    ErpTestDatabase db;
-    QVERIFY2(db.isReady(), qPrintable(db.error()));
-    QVERIFY2(
-        db.run(Base + member(100, "11", "NULL") + member(11, "12", "5") + member(12, "0", "8") + order(1, 100, "1000")),
-        qPrintable(db.error()));
-
-    FakeRunWindow window = runWindow(db);
-    GenerationRun generator(window);
+    RunScenario scenario(Base + member(100, "11", "NULL") + member(11, "12", "5") + member(12, "0", "8") +
+                         order(1, 100, "1000"));
+    QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
+    forCompany4User9(scenario);
     QDate today = QDate::fromString(EarlierText, Qt::ISODate);
-    generator.setClock([&today] { return today; });
-    generator.ProcessaPedidos();
-    QCOMPARE(bonuses(db),
+    scenario.generator.setClock([&today] { return today; });
+    QCOMPARE(bonuses(scenario.run()),
              QStringList({bonus(11, "1000", "50", "5", EarlierText), bonus(12, "1000", "30", "3", EarlierText)}));
 
     if (!between.isEmpty())
-        QVERIFY2(db.run(between), qPrintable(db.error()));
+        QVERIFY2(scenario.db.run(between), qPrintable(scenario.error()));
     today = Today;
-    generator.ProcessaPedidos();
 
     expected.sort();
-    QCOMPARE(bonuses(db), expected);
+    QCOMPARE(bonuses(scenario.run()), expected);
 }
 
 void TestGraduationBonus::removalTouchesOnlyOpenBonusesOfThePaidMember_data() {
@@ -291,22 +272,18 @@ void TestGraduationBonus::removalTouchesOnlyOpenBonusesOfThePaidMember() {
     QFETCH(QString, earlier);
     QFETCH(bool, removed);
 
-    ErpTestDatabase db;
-    QVERIFY2(db.isReady(), qPrintable(db.error()));
-    QVERIFY2(db.run(Base + member(100, "11", "NULL") + member(11, "12", "5") + member(12, "13", "NULL") +
-                    member(13, "0", "10") + order(1, 100, "1000") + insertRecord(earlier)),
-             qPrintable(db.error()));
-
-    FakeRunWindow window = runWindow(db);
-    GenerationRun generator(window);
-    generator.setClock([] { return Today; });
-    generator.ProcessaPedidos();
+    RunScenario scenario(Base + member(100, "11", "NULL") + member(11, "12", "5") + member(12, "13", "NULL") +
+                             member(13, "0", "10") + order(1, 100, "1000") + insertRecord(earlier),
+                         Today);
+    QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
+    forCompany4User9(scenario);
+    const QStringList written = scenario.run();
 
     QStringList expected{bonus(11, "1000", "50", "5")};
     if (!removed)
         expected << earlier;
     expected.sort();
-    QCOMPARE(db.commissions(), expected);
+    QCOMPARE(written, expected);
 }
 
 void TestGraduationBonus::failingWriteEndsTheRunAndKeepsTheEarlierBonus_data() {
@@ -317,15 +294,16 @@ void TestGraduationBonus::failingWriteEndsTheRunAndKeepsTheEarlierBonus_data() {
     // Chain 11 (5 %), 12 (8 %), 13 (10 %); 11 and 12 hold open bonuses of an earlier run.
     const QString earlier11 = bonus(11, "1000", "40", "4", EarlierText);
     const QString earlier12 = bonus(12, "1000", "20", "2", EarlierText);
+    // clang-format off
     QTest::newRow("insert of the first member fails")
-        << "INSERT"
-        << "NEW.tipo = 'BONIFICACAO' and NEW.cliente = 11" << QStringList{earlier11, earlier12};
+        << "INSERT" << "NEW.tipo = 'BONIFICACAO' and NEW.cliente = 11" << QStringList{earlier11, earlier12};
     QTest::newRow("insert of the second member fails: the first one's new bonus stays")
-        << "INSERT"
-        << "NEW.tipo = 'BONIFICACAO' and NEW.cliente = 12" << QStringList{bonus(11, "1000", "50", "5"), earlier12};
+        << "INSERT" << "NEW.tipo = 'BONIFICACAO' and NEW.cliente = 12"
+        << QStringList{bonus(11, "1000", "50", "5"), earlier12};
     QTest::newRow("removal for the second member fails")
-        << "DELETE"
-        << "OLD.tipo = 'BONIFICACAO' and OLD.cliente = 12" << QStringList{bonus(11, "1000", "50", "5"), earlier12};
+        << "DELETE" << "OLD.tipo = 'BONIFICACAO' and OLD.cliente = 12"
+        << QStringList{bonus(11, "1000", "50", "5"), earlier12};
+    // clang-format on
 }
 
 void TestGraduationBonus::failingWriteEndsTheRunAndKeepsTheEarlierBonus() {
@@ -333,28 +311,25 @@ void TestGraduationBonus::failingWriteEndsTheRunAndKeepsTheEarlierBonus() {
     QFETCH(QString, condition);
     QFETCH(QStringList, expected);
 
-    ErpTestDatabase db;
-    QVERIFY2(db.isReady(), qPrintable(db.error()));
-    QVERIFY2(db.run(Base + member(100, "11", "NULL") + member(11, "12", "5") + member(12, "13", "8") +
-                    member(13, "0", "10") + order(1, 100, "1000") +
-                    insertRecord(bonus(11, "1000", "40", "4", EarlierText)) +
-                    insertRecord(bonus(12, "1000", "20", "2", EarlierText))),
-             qPrintable(db.error()));
-    QVERIFY2(db.failOnCommission(operation, condition, "bonificacao recusada"), qPrintable(db.error()));
+    RunScenario scenario(Base + member(100, "11", "NULL") + member(11, "12", "5") + member(12, "13", "8") +
+                             member(13, "0", "10") + order(1, 100, "1000") +
+                             insertRecord(bonus(11, "1000", "40", "4", EarlierText)) +
+                             insertRecord(bonus(12, "1000", "20", "2", EarlierText)),
+                         Today);
+    QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
+    QVERIFY2(scenario.db.failOnCommission(operation, condition, "bonificacao recusada"), qPrintable(scenario.error()));
+    forCompany4User9(scenario);
 
-    FakeRunWindow window = runWindow(db);
-    GenerationRun generator(window);
-    generator.setClock([] { return Today; });
     try {
-        generator.ProcessaPedidos();
+        scenario.run();
         QFAIL("the run went on past a failing write");
     } catch (const DatabaseError& error) {
         QCOMPARE(error.message(), QStringLiteral("bonificacao recusada"));
     }
-    QCOMPARE(window.closes, 0);
-    QVERIFY(window.messages.isEmpty());
+    QCOMPARE(scenario.window.closes, 0);
+    QVERIFY(scenario.window.messages.isEmpty());
     expected.sort();
-    QCOMPARE(bonuses(db), expected);
+    QCOMPARE(bonuses(scenario.db.commissions()), expected);
 }
 
 QTEST_GUILESS_MAIN(TestGraduationBonus)

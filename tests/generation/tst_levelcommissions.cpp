@@ -1,8 +1,7 @@
 // Level commissions against the real server: who up the sponsor chain is paid, at which
 // level and how much; what earlier records do to a new one; the sponsor lookup; the
 // statement runner; and how failures end or spare the run.
-#include "ErpTestDatabase.h"
-#include "FakeRunWindow.h"
+#include "RunScenario.h"
 
 #include "CommissionStatements.h"
 #include "Errors.h"
@@ -108,12 +107,6 @@ QString shortest(double value) {
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-FakeRunWindow windowFor(const ErpTestDatabase& db) {
-    FakeRunWindow window(db.connection());
-    window.setBaseDate(RunStart);
-    return window;
-}
-
 } // namespace
 
 class TestLevelCommissions : public QObject {
@@ -130,8 +123,8 @@ private slots:
     void emptyLevelTableAbortsTheRun_data();
     void emptyLevelTableAbortsTheRun();
     void failingCheckSkipsTheMemberAndGoesOn();
-    void failingRemovalWritesNothingForTheMember();
-    void failingInsertRollsBackTheRemovalAndEndsTheRun();
+    void failingReplaceOfAnOpenRecord_data();
+    void failingReplaceOfAnOpenRecord();
     void failingLookupsEndTheRun_data();
     void failingLookupsEndTheRun();
     void sponsorLookup_data();
@@ -237,18 +230,14 @@ void TestLevelCommissions::writesLevelRecords() {
     QFETCH(QString, script);
     QFETCH(QStringList, expected);
 
-    ErpTestDatabase db;
-    QVERIFY2(db.isReady(), qPrintable(db.error()));
-    QVERIFY2(db.run(Catalogue + script), qPrintable(db.error()));
-    FakeRunWindow window = windowFor(db);
-    GenerationRun generator(window);
-    generator.setClock([] { return Today; });
-    generator.ProcessaPedidos();
+    RunScenario scenario(Catalogue + script, Today);
+    QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
+    scenario.window.setBaseDate(RunStart);
 
     expected.sort();
-    QCOMPARE(db.commissions(), expected);
-    QVERIFY(window.messages.isEmpty());
-    QCOMPARE(window.closes, 1);
+    QCOMPARE(scenario.run(), expected);
+    QVERIFY(scenario.window.messages.isEmpty());
+    QCOMPARE(scenario.window.closes, 1);
 }
 
 void TestLevelCommissions::repeatedRun_data() {
@@ -280,45 +269,38 @@ void TestLevelCommissions::repeatedRun() {
     QFETCH(QString, between);
     QFETCH(QStringList, expected);
 
-    ErpTestDatabase db;
-    QVERIFY2(db.isReady(), qPrintable(db.error()));
-    QVERIFY2(db.run(Catalogue + chain({11, 12}) + level(1, "5") + level(2, "3") + order(1, 100, "1000")),
-             qPrintable(db.error()));
-    FakeRunWindow window = windowFor(db);
-    GenerationRun generator(window);
-    generator.setClock([] { return Today; });
-    generator.ProcessaPedidos();
-    QVERIFY2(db.run(between), qPrintable(db.error()));
-    generator.ProcessaPedidos();
+    RunScenario scenario(Catalogue + chain({11, 12}) + level(1, "5") + level(2, "3") + order(1, 100, "1000"), Today);
+    QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
+    scenario.window.setBaseDate(RunStart);
+    scenario.run();
+    QVERIFY2(scenario.db.run(between), qPrintable(scenario.error()));
 
     expected.sort();
-    QCOMPARE(db.commissions(), expected);
-    QVERIFY(window.messages.isEmpty());
+    QCOMPARE(scenario.run(), expected);
+    QVERIFY(scenario.window.messages.isEmpty());
 }
 
 // The company and the user are the boxes' values when each record is made: an edit made
 // while the run lets events through counts from the next order on, for the closed-record
 // check too.
 void TestLevelCommissions::companyAndUserReadForEachRecord() {
-    ErpTestDatabase db;
-    QVERIFY2(db.isReady(), qPrintable(db.error()));
-    QVERIFY2(db.run(Catalogue + chain({11, 12}) + level(1, "5") + level(2, "3") + order(1, 100, "1000") +
-                    order(2, 100, "200") + existing(11, "1", "99", "9", 1, 2, 8, "F")),
-             qPrintable(db.error()));
-    FakeRunWindow window = windowFor(db);
+    RunScenario scenario(Catalogue + chain({11, 12}) + level(1, "5") + level(2, "3") + order(1, 100, "1000") +
+                             order(2, 100, "200") + existing(11, "1", "99", "9", 1, 2, 8, "F"),
+                         Today);
+    QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
+    FakeRunWindow& window = scenario.window;
+    window.setBaseDate(RunStart);
     window.onProcessEvents = [&] {
         window.empresa = 6 + window.eventsLetThrough;
         window.usuario = 40 + window.eventsLetThrough;
     };
-    GenerationRun generator(window);
-    generator.setClock([] { return Today; });
-    generator.ProcessaPedidos();
+    const QStringList written = scenario.run();
 
     QStringList expected{row(11, "500", "25", "5", 1, 1, 7, "A", "PEDIDO", 41),
                          row(12, "500", "15", "3", 2, 1, 7, "A", "PEDIDO", 41), row(11, "1", "99", "9", 1, 2, 8, "F"),
                          row(12, "100", "3", "3", 2, 2, 8, "A", "PEDIDO", 42)};
     expected.sort();
-    QCOMPARE(db.commissions(), expected);
+    QCOMPARE(written, expected);
 }
 
 void TestLevelCommissions::directCall_data() {
@@ -351,23 +333,21 @@ void TestLevelCommissions::directCall() {
     QFETCH(QDate, fim);
     QFETCH(QStringList, expected);
 
-    ErpTestDatabase db;
-    QVERIFY2(db.isReady(), qPrintable(db.error()));
-    QVERIFY2(db.run(member(100, 11, "'S'", "1000") + member(11, 12, "'S'", "100") + member(12, 0) + level(1, "5") +
-                    level(2, "3") + purchase(50, 100, "1000", "2024-03-10") + purchase(51, 11, "100", "2024-03-10")),
-             qPrintable(db.error()));
-    FakeRunWindow window = windowFor(db);
-    GenerationRun generator(window);
-    generator.setClock([] { return Today; });
-    generator.ProcessaPedidos(); // no order to walk: only connects
-    QVERIFY(generator.session().connection().isOpen());
+    RunScenario scenario(member(100, 11, "'S'", "1000") + member(11, 12, "'S'", "100") + member(12, 0) + level(1, "5") +
+                             level(2, "3") + purchase(50, 100, "1000", "2024-03-10") +
+                             purchase(51, 11, "100", "2024-03-10"),
+                         Today);
+    QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
+    scenario.window.setBaseDate(RunStart);
+    QCOMPARE(scenario.run(), QStringList()); // no order to walk: only connects
+    QVERIFY(scenario.generator.session().connection().isOpen());
 
-    generator.levelCommissions().LancaComissaoNiveis(7, 100, compraMinima, 1000, inicio, fim, QDate(2024, 2, 29), 50,
-                                                     QStringLiteral("PEDIDO"), QStringLiteral("N"));
-    QCOMPARE(db.commissions(), expected);
+    scenario.generator.levelCommissions().LancaComissaoNiveis(
+        7, 100, compraMinima, 1000, inicio, fim, QDate(2024, 2, 29), 50, QStringLiteral("PEDIDO"), QStringLiteral("N"));
+    QCOMPARE(scenario.db.commissions(), expected);
     if (!expected.isEmpty())
-        QCOMPARE(db.rows("select distinct data from comissao_clie"), QStringList{"2024-03-20"});
-    QVERIFY(window.messages.isEmpty());
+        QCOMPARE(scenario.db.rows("select distinct data from comissao_clie"), QStringList{"2024-03-20"});
+    QVERIFY(scenario.window.messages.isEmpty());
 }
 
 void TestLevelCommissions::emptyLevelTableAbortsTheRun_data() {
@@ -380,17 +360,14 @@ void TestLevelCommissions::emptyLevelTableAbortsTheRun_data() {
 
 void TestLevelCommissions::emptyLevelTableAbortsTheRun() {
     QFETCH(QString, script);
-    ErpTestDatabase db;
-    QVERIFY2(db.isReady(), qPrintable(db.error()));
-    QVERIFY2(db.run(Catalogue + script + existing(11, "1", "99", "9", 1)), qPrintable(db.error()));
-    FakeRunWindow window = windowFor(db);
-    GenerationRun generator(window);
-    generator.setClock([] { return Today; });
+    RunScenario scenario(Catalogue + script + existing(11, "1", "99", "9", 1), Today);
+    QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
+    scenario.window.setBaseDate(RunStart);
 
-    QVERIFY_THROWS_EXCEPTION(SilentAbort, generator.ProcessaPedidos());
-    QCOMPARE(window.messages, QStringList{NoLevels});
-    QCOMPARE(window.closes, 0);
-    QCOMPARE(db.commissions(), QStringList{row(11, "1", "99", "9", 1)});
+    QVERIFY_THROWS_EXCEPTION(SilentAbort, scenario.run());
+    QCOMPARE(scenario.window.messages, QStringList{NoLevels});
+    QCOMPARE(scenario.window.closes, 0);
+    QCOMPARE(scenario.db.commissions(), QStringList{row(11, "1", "99", "9", 1)});
 }
 
 // A failing closed-record check is forced by renaming `status`: the check can no longer
@@ -398,99 +375,102 @@ void TestLevelCommissions::emptyLevelTableAbortsTheRun() {
 // not stop its record would show up as a further message (the removal) or as a run ended
 // by the insert's error.
 void TestLevelCommissions::failingCheckSkipsTheMemberAndGoesOn() {
-    ErpTestDatabase db;
-    QVERIFY2(db.isReady(), qPrintable(db.error()));
-    QVERIFY2(db.run(Catalogue + chain({11, 12}) + level(1, "5") + level(2, "3") + order(1, 100, "1000") +
-                    order(2, 100, "500") + "alter table comissao_clie change status situacao char(1) null;"),
-             qPrintable(db.error()));
-    FakeRunWindow window = windowFor(db);
-    GenerationRun generator(window);
-    generator.setClock([] { return Today; });
-    generator.ProcessaPedidos();
+    RunScenario scenario(Catalogue + chain({11, 12}) + level(1, "5") + level(2, "3") + order(1, 100, "1000") +
+                             order(2, 100, "500") + "alter table comissao_clie change status situacao char(1) null;",
+                         Today);
+    QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
+    FakeRunWindow& window = scenario.window;
+    window.setBaseDate(RunStart);
+    scenario.run();
 
     // The server words the unknown column its own way (it differs between versions): ask it.
-    QSqlQuery probe(db.admin());
+    QSqlQuery probe(scenario.db.admin());
     QVERIFY(!probe.exec(closedRecordCheck(1, 1, 11, QStringLiteral("PEDIDO"))));
     const QString serverText = probe.lastError().databaseText();
     QVERIFY2(serverText.contains("Unknown column 'status'"), qPrintable(serverText));
     const QString message = CheckFailure + serverText;
     QCOMPARE(window.messages, QStringList(4, message));
     QCOMPARE(window.closes, 1);
-    QCOMPARE(db.rows("select count(*) from comissao_clie"), QStringList{"0"});
+    QCOMPARE(scenario.db.rows("select count(*) from comissao_clie"), QStringList{"0"});
 }
 
-void TestLevelCommissions::failingRemovalWritesNothingForTheMember() {
-    ErpTestDatabase db;
-    QVERIFY2(db.isReady(), qPrintable(db.error()));
-    QVERIFY2(db.run(Catalogue + chain({11, 12, 13}) + level(1, "5") + level(2, "3") + level(3, "1") +
-                    order(1, 100, "1000") + existing(11, "1", "99", "9", 1) + existing(12, "1", "98", "9", 2)),
-             qPrintable(db.error()));
-    QVERIFY2(db.failOnCommission("DELETE", "OLD.cliente = 12", "remocao bloqueada"), qPrintable(db.error()));
-    FakeRunWindow window = windowFor(db);
-    GenerationRun generator(window);
-    generator.setClock([] { return Today; });
-    generator.ProcessaPedidos();
+void TestLevelCommissions::failingReplaceOfAnOpenRecord_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("condition");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<bool>("endsTheRun");
+    QTest::addColumn<QStringList>("expected");
 
-    QCOMPARE(window.messages, QStringList{CheckFailure + "remocao bloqueada"});
-    QCOMPARE(window.closes, 1);
-    // Member 12 keeps only its earlier open record; the run went on to member 13.
-    QCOMPARE(db.commissions(),
-             QStringList({row(11, "500", "25", "5", 1), row(12, "1", "98", "9", 2), row(13, "500", "5", "1", 3)}));
+    // Chain 11, 12, 13 at 5, 3 and 1 %; 11 and 12 hold open records of an earlier run; the
+    // write that fails is member 12's.
+    // clang-format off
+    QTest::newRow("failing removal: shown, nothing written for the member, the run goes on")
+        << "DELETE" << "OLD.cliente = 12" << "remocao bloqueada" << false
+        << QStringList{row(11, "500", "25", "5", 1), row(12, "1", "98", "9", 2), row(13, "500", "5", "1", 3)};
+    QTest::newRow("failing insert: the removal rolled back, the run ended before 13")
+        << "INSERT" << "NEW.cliente = 12" << "gravacao bloqueada" << true
+        << QStringList{row(11, "500", "25", "5", 1), row(12, "1", "98", "9", 2)};
+    // clang-format on
 }
 
-void TestLevelCommissions::failingInsertRollsBackTheRemovalAndEndsTheRun() {
-    ErpTestDatabase db;
-    QVERIFY2(db.isReady(), qPrintable(db.error()));
-    QVERIFY2(db.run(Catalogue + chain({11, 12, 13}) + level(1, "5") + level(2, "3") + level(3, "1") +
-                    order(1, 100, "1000") + existing(11, "1", "99", "9", 1) + existing(12, "1", "98", "9", 2)),
-             qPrintable(db.error()));
-    QVERIFY2(db.failOnCommission("INSERT", "NEW.cliente = 12", "gravacao bloqueada"), qPrintable(db.error()));
-    FakeRunWindow window = windowFor(db);
-    GenerationRun generator(window);
-    generator.setClock([] { return Today; });
+void TestLevelCommissions::failingReplaceOfAnOpenRecord() {
+    QFETCH(QString, operation);
+    QFETCH(QString, condition);
+    QFETCH(QString, refusal);
+    QFETCH(bool, endsTheRun);
+    QFETCH(QStringList, expected);
+
+    RunScenario scenario(Catalogue + chain({11, 12, 13}) + level(1, "5") + level(2, "3") + level(3, "1") +
+                             order(1, 100, "1000") + existing(11, "1", "99", "9", 1) + existing(12, "1", "98", "9", 2),
+                         Today);
+    QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
+    QVERIFY2(scenario.db.failOnCommission(operation, condition, refusal), qPrintable(scenario.error()));
+    scenario.window.setBaseDate(RunStart);
+
+    QString thrown;
     try {
-        generator.ProcessaPedidos();
-        QFAIL("the run went on after a failing insert");
+        scenario.run();
     } catch (const DatabaseError& error) {
-        QCOMPARE(error.message(), QStringLiteral("gravacao bloqueada"));
+        thrown = error.message();
     }
-    QVERIFY(window.messages.isEmpty());
-    QCOMPARE(window.closes, 0);
-    // 11 was written before the failure; 12's earlier record survived its failed
-    // replacement; 13 was never reached.
-    QCOMPARE(db.commissions(), QStringList({row(11, "500", "25", "5", 1), row(12, "1", "98", "9", 2)}));
+    // A failing removal is the statement runner's: shown, and the member skipped. A failing
+    // insert ends the run with the server's words, for the window to show.
+    QCOMPARE(thrown, endsTheRun ? refusal : QString());
+    QCOMPARE(scenario.window.messages, endsTheRun ? QStringList() : QStringList{CheckFailure + refusal});
+    QCOMPARE(scenario.window.closes, endsTheRun ? 0 : 1);
+    QCOMPARE(scenario.db.commissions(), expected);
 }
 
 void TestLevelCommissions::failingLookupsEndTheRun_data() {
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("table");
     const QString levels = level(1, "5");
-    QTest::newRow("level table") << chain({11}) + order(1, 100, "1000") + "drop table nivel_comissao;"
-                                 << "nivel_comissao";
-    QTest::newRow("buyer's minimum") << member(100, 11, "'S'", "10") + member(11, 0) + levels + order(1, 100, "1000") +
-                                            "drop table graduacao_marketing;"
-                                     << "graduacao_marketing";
-    QTest::newRow("sponsor lookup") << chain({11}) + levels + order(1, 100, "1000") + "drop table graduacao_marketing;"
-                                    << "graduacao_marketing";
+    // clang-format off
+    QTest::newRow("level table")
+        << chain({11}) + order(1, 100, "1000") + "drop table nivel_comissao;" << "nivel_comissao";
+    QTest::newRow("buyer's minimum")
+        << member(100, 11, "'S'", "10") + member(11, 0) + levels + order(1, 100, "1000") + "drop table graduacao_marketing;"
+        << "graduacao_marketing";
+    QTest::newRow("sponsor lookup")
+        << chain({11}) + levels + order(1, 100, "1000") + "drop table graduacao_marketing;" << "graduacao_marketing";
+    // clang-format on
 }
 
 void TestLevelCommissions::failingLookupsEndTheRun() {
     QFETCH(QString, script);
     QFETCH(QString, table);
-    ErpTestDatabase db;
-    QVERIFY2(db.isReady(), qPrintable(db.error()));
-    QVERIFY2(db.run(Catalogue + script), qPrintable(db.error()));
-    FakeRunWindow window = windowFor(db);
-    GenerationRun generator(window);
-    generator.setClock([] { return Today; });
+    RunScenario scenario(Catalogue + script, Today);
+    QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
+    scenario.window.setBaseDate(RunStart);
     try {
-        generator.ProcessaPedidos();
+        scenario.run();
         QFAIL("the run went on after a failing lookup");
     } catch (const DatabaseError& error) {
-        QCOMPARE(error.message(), QStringLiteral("Table '%1.%2' doesn't exist").arg(db.connection().database, table));
+        QCOMPARE(error.message(),
+                 QStringLiteral("Table '%1.%2' doesn't exist").arg(scenario.db.connection().database, table));
     }
-    QVERIFY(window.messages.isEmpty());
-    QCOMPARE(window.closes, 0);
+    QVERIFY(scenario.window.messages.isEmpty());
+    QCOMPARE(scenario.window.closes, 0);
 }
 
 void TestLevelCommissions::sponsorLookup_data() {
@@ -502,33 +482,22 @@ void TestLevelCommissions::sponsorLookup_data() {
     QTest::addColumn<QString>("minimo");
 
     const QDate day = Closing;
-    QTest::newRow("member unknown") << qint64(999) << day << day << qint64(0) << "N"
-                                    << "N";
-    QTest::newRow("sponsor 0") << qint64(200) << day << day << qint64(0) << "N"
-                               << "N";
-    QTest::newRow("sponsor NULL") << qint64(201) << day << day << qint64(0) << "N"
-                                  << "N";
-    QTest::newRow("sponsor not a client") << qint64(202) << day << day << qint64(0) << "N"
-                                          << "N";
-    QTest::newRow("active sponsor, no minimum") << qint64(203) << day << day << qint64(30) << "S"
-                                                << "S";
-    QTest::newRow("active flag as stored") << qint64(204) << day << day << qint64(31) << "s"
-                                           << "S";
-    QTest::newRow("active flag NULL reads empty") << qint64(205) << day << day << qint64(32) << ""
-                                                  << "S";
-    QTest::newRow("below minimum on the day") << qint64(206) << day << day << qint64(33) << "S"
-                                              << "N";
-    QTest::newRow("minimum reached over two days") << qint64(206) << day.addDays(-1) << day << qint64(33) << "S"
-                                                   << "S";
-    QTest::newRow("minimum reached exactly") << qint64(207) << day << day << qint64(34) << "S"
-                                             << "S";
-    QTest::newRow("negative minimum") << qint64(208) << day << day << qint64(35) << "S"
-                                      << "S";
+    // clang-format off
+    QTest::newRow("member unknown") << qint64(999) << day << day << qint64(0) << "N" << "N";
+    QTest::newRow("sponsor 0") << qint64(200) << day << day << qint64(0) << "N" << "N";
+    QTest::newRow("sponsor NULL") << qint64(201) << day << day << qint64(0) << "N" << "N";
+    QTest::newRow("sponsor not a client") << qint64(202) << day << day << qint64(0) << "N" << "N";
+    QTest::newRow("active sponsor, no minimum") << qint64(203) << day << day << qint64(30) << "S" << "S";
+    QTest::newRow("active flag as stored") << qint64(204) << day << day << qint64(31) << "s" << "S";
+    QTest::newRow("active flag NULL reads empty") << qint64(205) << day << day << qint64(32) << "" << "S";
+    QTest::newRow("below minimum on the day") << qint64(206) << day << day << qint64(33) << "S" << "N";
+    QTest::newRow("minimum reached over two days") << qint64(206) << day.addDays(-1) << day << qint64(33) << "S" << "S";
+    QTest::newRow("minimum reached exactly") << qint64(207) << day << day << qint64(34) << "S" << "S";
+    QTest::newRow("negative minimum") << qint64(208) << day << day << qint64(35) << "S" << "S";
     QTest::newRow("no minimum whatever the day's total, a negative one too")
-        << qint64(210) << day << day << qint64(37) << "S"
-        << "S";
-    QTest::newRow("inactive sponsor with nothing bought") << qint64(209) << day << day << qint64(36) << "N"
-                                                          << "N";
+        << qint64(210) << day << day << qint64(37) << "S" << "S";
+    QTest::newRow("inactive sponsor with nothing bought") << qint64(209) << day << day << qint64(36) << "N" << "N";
+    // clang-format on
 }
 
 void TestLevelCommissions::sponsorLookup() {
@@ -539,8 +508,6 @@ void TestLevelCommissions::sponsorLookup() {
     QFETCH(QString, ativo);
     QFETCH(QString, minimo);
 
-    ErpTestDatabase db;
-    QVERIFY2(db.isReady(), qPrintable(db.error()));
     QString script = member(200, 0) + member(201, "NULL") + member(202, 99) + member(203, 30) + member(30, 0) +
                      member(204, 31) + member(31, 0, "'s'") + member(205, 32) + member(32, 0, "NULL") +
                      member(206, 33) + member(33, 0, "'S'", "100") + member(207, 34) + member(34, 0, "'S'", "100") +
@@ -551,14 +518,14 @@ void TestLevelCommissions::sponsorLookup() {
     script += purchase(1, 33, "60", "2024-03-15") + purchase(2, 33, "200", "2024-03-14") +
               purchase(3, 33, "100", "2024-03-15", "A") + purchase(4, 34, "60", "2024-03-15") +
               purchase(5, 34, "40", "2024-03-15") + purchase(6, 37, "-50", "2024-03-15");
-    QVERIFY2(db.run(script), qPrintable(db.error()));
-    FakeRunWindow window = windowFor(db);
-    GenerationRun generator(window);
-    generator.ProcessaPedidos();
+    RunScenario scenario(script);
+    QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
+    scenario.window.setBaseDate(RunStart);
+    scenario.run(); // no order to walk: only connects
 
     QString gotAtivo = "?";
     QString gotMinimo = "?";
-    QCOMPARE(generator.levelCommissions().BuscaSupervisor(membro, inicio, fim, gotAtivo, gotMinimo), sponsor);
+    QCOMPARE(scenario.generator.levelCommissions().BuscaSupervisor(membro, inicio, fim, gotAtivo, gotMinimo), sponsor);
     QCOMPARE(gotAtivo, ativo);
     QCOMPARE(gotMinimo, minimo);
 }
@@ -571,39 +538,22 @@ void TestLevelCommissions::statementRunner_data() {
     QTest::addColumn<QString>("message"); // %1: the database's name
     QTest::addColumn<QString>("remaining");
 
+    // clang-format off
     QTest::newRow("C reads the first column of the first row")
-        << "select comissao, codigo from comissao_clie order by codigo"
-        << "C" << false << "12.5"
-        << ""
-        << "2";
-    QTest::newRow("any mode but E reads") << "select codigo from comissao_clie order by codigo desc"
-                                          << "X" << false << "2"
-                                          << ""
-                                          << "2";
-    QTest::newRow("no row reads empty") << "select codigo from comissao_clie where codigo = 0"
-                                        << "C" << false << ""
-                                        << ""
-                                        << "2";
-    QTest::newRow("NULL reads empty") << "select usuario from comissao_clie"
-                                      << "C" << false << ""
-                                      << ""
-                                      << "2";
-    QTest::newRow("E executes and returns empty") << "delete from comissao_clie where codigo = 1"
-                                                  << "E" << false << ""
-                                                  << ""
-                                                  << "1";
-    QTest::newRow("E on a select returns empty") << "select 42"
-                                                 << "E" << false << ""
-                                                 << ""
-                                                 << "2";
-    QTest::newRow("failing select") << "select codigo from nao_existe"
-                                    << "C" << false << "ERRO"
-                                    << "Table '%1.nao_existe' doesn't exist"
-                                    << "2";
-    QTest::newRow("failing delete") << "delete from comissao_clie"
-                                    << "E" << true << "ERRO"
-                                    << "remocao bloqueada"
-                                    << "2";
+        << "select comissao, codigo from comissao_clie order by codigo" << "C" << false << "12.5" << "" << "2";
+    QTest::newRow("any mode but E reads")
+        << "select codigo from comissao_clie order by codigo desc" << "X" << false << "2" << "" << "2";
+    QTest::newRow("no row reads empty")
+        << "select codigo from comissao_clie where codigo = 0" << "C" << false << "" << "" << "2";
+    QTest::newRow("NULL reads empty") << "select usuario from comissao_clie" << "C" << false << "" << "" << "2";
+    QTest::newRow("E executes and returns empty")
+        << "delete from comissao_clie where codigo = 1" << "E" << false << "" << "" << "1";
+    QTest::newRow("E on a select returns empty") << "select 42" << "E" << false << "" << "" << "2";
+    QTest::newRow("failing select")
+        << "select codigo from nao_existe" << "C" << false << "ERRO" << "Table '%1.nao_existe' doesn't exist" << "2";
+    QTest::newRow("failing delete")
+        << "delete from comissao_clie" << "E" << true << "ERRO" << "remocao bloqueada" << "2";
+    // clang-format on
 }
 
 void TestLevelCommissions::statementRunner() {
@@ -614,15 +564,15 @@ void TestLevelCommissions::statementRunner() {
     QFETCH(QString, message);
     QFETCH(QString, remaining);
 
-    ErpTestDatabase db;
-    QVERIFY2(db.isReady(), qPrintable(db.error()));
-    QVERIFY2(db.run("insert into comissao_clie (codigo, comissao) values (1, 12.5), (2, NULL);"),
-             qPrintable(db.error()));
+    RunScenario scenario("insert into comissao_clie (codigo, comissao) values (1, 12.5), (2, NULL);");
+    QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
+    ErpTestDatabase& db = scenario.db;
+    GenerationRun& generator = scenario.generator;
+    FakeRunWindow& window = scenario.window;
     if (blockDelete)
         QVERIFY2(db.failOnCommission("DELETE", "1 = 1", "remocao bloqueada"), qPrintable(db.error()));
-    FakeRunWindow window = windowFor(db);
-    GenerationRun generator(window);
-    generator.ProcessaPedidos();
+    window.setBaseDate(RunStart);
+    scenario.run(); // no order to walk: only connects
 
     QCOMPARE(generator.session().ExecutaSQL(sql, modo), result);
     const QStringList messages =

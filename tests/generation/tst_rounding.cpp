@@ -160,6 +160,13 @@ void TestRounding::arredondaValor() {
     VERIFY_SAME_DOUBLE(ArredondaValor(position, value), expected);
 }
 
+// ArredondaValor rounds twice, as an x87 unit does: the quotient to 64 bits, then that to
+// the 53 bits of a double. For cents of amounts below 2^45 this still gives the correctly
+// rounded k/100, which this test and the next check over the first hundred thousand cents.
+// Why: the double rounding differs from a single one only when bits 55 to 64 of the quotient
+// are all equal. Below 2^45 these bits lie in the fraction (k mod 100)/100, two bits followed
+// by the expansion of some j/25 or i/5, where no more than six equal bits ever follow on one
+// another (1/25 repeats 00001010001111010111, 1/5 repeats 0011).
 void TestRounding::halfCentsRoundUp() {
     for (int k = 0; k <= 99999; ++k) {
         const double up = (k + 1) / 100.0;

@@ -105,90 +105,52 @@ void TestIniFile::reading_data() {
     QTest::addColumn<QString>("expected");
 
     const QString absent = QStringLiteral("<default>");
-    QTest::newRow("exact names") << QByteArray("[S]\r\nHOST=srv\r\n") << "S"
-                                 << "HOST"
-                                 << "srv";
+    // clang-format off
+    QTest::newRow("exact names") << QByteArray("[S]\r\nHOST=srv\r\n") << "S" << "HOST" << "srv";
     QTest::newRow("section name in other case")
-        << QByteArray("[QuarvelAutomatico]\r\nHOST=srv\r\n") << "QUARVELAUTOMATICO"
-        << "HOST"
-        << "srv";
-    QTest::newRow("key name in other case") << QByteArray("[S]\r\nhost=srv\r\n") << "S"
-                                            << "HOST"
-                                            << "srv";
-    QTest::newRow("accented names in other case") << QByteArray("[SE\xc7\xc3O]\r\nCHAVE\xc9=v\r\n") << "se\u00e7\u00e3o"
-                                                  << "chave\u00e9"
-                                                  << "v";
-    QTest::newRow("blanks around names and value") << QByteArray("  [ S ]  \r\n \t HOST \t=  srv  x \t\r\n") << "S"
-                                                   << "HOST"
-                                                   << "srv  x";
-    QTest::newRow("empty value is empty, not the default") << QByteArray("[S]\r\nHOST=\r\n") << "S"
-                                                           << "HOST"
-                                                           << "";
-    QTest::newRow("blank value is empty") << QByteArray("[S]\r\nHOST=   \r\n") << "S"
-                                          << "HOST"
-                                          << "";
-    QTest::newRow("absent key") << QByteArray("[S]\r\nHOSTS=srv\r\nHOS=srv\r\n") << "S"
-                                << "HOST" << absent;
-    QTest::newRow("absent section") << QByteArray("[SS]\r\nHOST=srv\r\n") << "S"
-                                    << "HOST" << absent;
-    QTest::newRow("key of another section") << QByteArray("[A]\r\nHOST=a\r\n[S]\r\nPORTA=1\r\n[B]\r\nHOST=b\r\n") << "S"
-                                            << "HOST" << absent;
-    QTest::newRow("key before any section") << QByteArray("HOST=srv\r\n[S]\r\n") << "S"
-                                            << "HOST" << absent;
-    QTest::newRow("first key of the name") << QByteArray("[S]\r\nHOST=one\r\nhost=two\r\n") << "S"
-                                           << "HOST"
-                                           << "one";
-    QTest::newRow("first section of the name") << QByteArray("[S]\r\nHOST=one\r\n[s]\r\nHOST=two\r\nPORTA=9\r\n") << "S"
-                                               << "HOST"
-                                               << "one";
+        << QByteArray("[QuarvelAutomatico]\r\nHOST=srv\r\n") << "QUARVELAUTOMATICO" << "HOST" << "srv";
+    QTest::newRow("key name in other case") << QByteArray("[S]\r\nhost=srv\r\n") << "S" << "HOST" << "srv";
+    QTest::newRow("accented names in other case")
+        << QByteArray("[SE\xc7\xc3O]\r\nCHAVE\xc9=v\r\n") << "se\u00e7\u00e3o" << "chave\u00e9" << "v";
+    QTest::newRow("blanks around names and value")
+        << QByteArray("  [ S ]  \r\n \t HOST \t=  srv  x \t\r\n") << "S" << "HOST" << "srv  x";
+    QTest::newRow("empty value is empty, not the default") << QByteArray("[S]\r\nHOST=\r\n") << "S" << "HOST" << "";
+    QTest::newRow("blank value is empty") << QByteArray("[S]\r\nHOST=   \r\n") << "S" << "HOST" << "";
+    QTest::newRow("absent key") << QByteArray("[S]\r\nHOSTS=srv\r\nHOS=srv\r\n") << "S" << "HOST" << absent;
+    QTest::newRow("absent section") << QByteArray("[SS]\r\nHOST=srv\r\n") << "S" << "HOST" << absent;
+    QTest::newRow("key of another section")
+        << QByteArray("[A]\r\nHOST=a\r\n[S]\r\nPORTA=1\r\n[B]\r\nHOST=b\r\n") << "S" << "HOST" << absent;
+    QTest::newRow("key before any section") << QByteArray("HOST=srv\r\n[S]\r\n") << "S" << "HOST" << absent;
+    QTest::newRow("first key of the name") << QByteArray("[S]\r\nHOST=one\r\nhost=two\r\n") << "S" << "HOST" << "one";
+    QTest::newRow("first section of the name")
+        << QByteArray("[S]\r\nHOST=one\r\n[s]\r\nHOST=two\r\nPORTA=9\r\n") << "S" << "HOST" << "one";
     QTest::newRow("later section of the same name is not read")
-        << QByteArray("[S]\r\nHOST=one\r\n[s]\r\nPORTA=9\r\n") << "S"
-        << "PORTA" << absent;
-    QTest::newRow("comment line is never a key") << QByteArray("[S]\r\n;HOST=x\r\n") << "S"
-                                                 << ";HOST" << absent;
-    QTest::newRow("indented comment hides the key") << QByteArray("[S]\r\n  ; HOST=x\r\n") << "S"
-                                                    << "HOST" << absent;
-    QTest::newRow("semicolon inside a value is kept") << QByteArray("[S]\r\nSENHA=a;b ; c\r\n") << "S"
-                                                      << "SENHA"
-                                                      << "a;b ; c";
-    QTest::newRow("equals sign inside a value is kept") << QByteArray("[S]\r\nSENHA==a=b\r\n") << "S"
-                                                        << "SENHA"
-                                                        << "=a=b";
-    QTest::newRow("double quotes around the value dropped") << QByteArray("[S]\r\nHOST= \"a b\" \r\n") << "S"
-                                                            << "HOST"
-                                                            << "a b";
-    QTest::newRow("single quotes around the value dropped") << QByteArray("[S]\r\nHOST='a b'\r\n") << "S"
-                                                            << "HOST"
-                                                            << "a b";
-    QTest::newRow("blanks inside quotes kept") << QByteArray("[S]\r\nDATABASE=\"  /  /    \"\r\n") << "S"
-                                               << "DATABASE"
-                                               << "  /  /    ";
-    QTest::newRow("only one pair of quotes dropped") << QByteArray("[S]\r\nHOST=\"\"x\"\"\r\n") << "S"
-                                                     << "HOST"
-                                                     << "\"x\"";
-    QTest::newRow("unmatched quote kept") << QByteArray("[S]\r\nHOST=\"abc'\r\n") << "S"
-                                          << "HOST"
-                                          << "\"abc'";
-    QTest::newRow("lone quote kept") << QByteArray("[S]\r\nHOST=\"\r\n") << "S"
-                                     << "HOST"
-                                     << "\"";
-    QTest::newRow("line without equals sign is an empty key") << QByteArray("[S]\r\nHOST\r\nHOST=later\r\n") << "S"
-                                                              << "HOST"
-                                                              << "";
-    QTest::newRow("LF line endings") << QByteArray("[S]\nA=1\nHOST=srv\nB=2\n") << "S"
-                                     << "HOST"
-                                     << "srv";
-    QTest::newRow("last line without line ending") << QByteArray("[S]\r\nHOST=srv") << "S"
-                                                   << "HOST"
-                                                   << "srv";
-    QTest::newRow("header without closing bracket") << QByteArray("[S\r\nHOST=srv\r\n") << "S"
-                                                    << "HOST"
-                                                    << "srv";
-    QTest::newRow("cp1252 bytes decoded") << QByteArray("[S]\r\nSENHA=\xe7\xe3\xe9\x80\x9c\r\n") << "S"
-                                          << "SENHA"
-                                          << "\u00e7\u00e3\u00e9\u20ac\u0153";
-    QTest::newRow("empty file") << QByteArray() << "S"
-                                << "HOST" << absent;
+        << QByteArray("[S]\r\nHOST=one\r\n[s]\r\nPORTA=9\r\n") << "S" << "PORTA" << absent;
+    QTest::newRow("comment line is never a key") << QByteArray("[S]\r\n;HOST=x\r\n") << "S" << ";HOST" << absent;
+    QTest::newRow("indented comment hides the key") << QByteArray("[S]\r\n  ; HOST=x\r\n") << "S" << "HOST" << absent;
+    QTest::newRow("semicolon inside a value is kept")
+        << QByteArray("[S]\r\nSENHA=a;b ; c\r\n") << "S" << "SENHA" << "a;b ; c";
+    QTest::newRow("equals sign inside a value is kept")
+        << QByteArray("[S]\r\nSENHA==a=b\r\n") << "S" << "SENHA" << "=a=b";
+    QTest::newRow("double quotes around the value dropped")
+        << QByteArray("[S]\r\nHOST= \"a b\" \r\n") << "S" << "HOST" << "a b";
+    QTest::newRow("single quotes around the value dropped")
+        << QByteArray("[S]\r\nHOST='a b'\r\n") << "S" << "HOST" << "a b";
+    QTest::newRow("blanks inside quotes kept")
+        << QByteArray("[S]\r\nDATABASE=\"  /  /    \"\r\n") << "S" << "DATABASE" << "  /  /    ";
+    QTest::newRow("only one pair of quotes dropped")
+        << QByteArray("[S]\r\nHOST=\"\"x\"\"\r\n") << "S" << "HOST" << "\"x\"";
+    QTest::newRow("unmatched quote kept") << QByteArray("[S]\r\nHOST=\"abc'\r\n") << "S" << "HOST" << "\"abc'";
+    QTest::newRow("lone quote kept") << QByteArray("[S]\r\nHOST=\"\r\n") << "S" << "HOST" << "\"";
+    QTest::newRow("line without equals sign is an empty key")
+        << QByteArray("[S]\r\nHOST\r\nHOST=later\r\n") << "S" << "HOST" << "";
+    QTest::newRow("LF line endings") << QByteArray("[S]\nA=1\nHOST=srv\nB=2\n") << "S" << "HOST" << "srv";
+    QTest::newRow("last line without line ending") << QByteArray("[S]\r\nHOST=srv") << "S" << "HOST" << "srv";
+    QTest::newRow("header without closing bracket") << QByteArray("[S\r\nHOST=srv\r\n") << "S" << "HOST" << "srv";
+    QTest::newRow("cp1252 bytes decoded")
+        << QByteArray("[S]\r\nSENHA=\xe7\xe3\xe9\x80\x9c\r\n") << "S" << "SENHA" << "\u00e7\u00e3\u00e9\u20ac\u0153";
+    QTest::newRow("empty file") << QByteArray() << "S" << "HOST" << absent;
+    // clang-format on
 }
 
 void TestIniFile::reading() {
@@ -257,87 +219,71 @@ void TestIniFile::writing_data() {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QByteArray>("after");
 
-    QTest::newRow("replace in place, CRLF") << QByteArray(kLead + "[S]\r\nA=1\r\nHOST=old\r\nB=2\r\n" + kTail) << "S"
-                                            << "HOST"
-                                            << "new" << QByteArray(kLead + "[S]\r\nA=1\r\nHOST=new\r\nB=2\r\n" + kTail);
-    QTest::newRow("replace in place, LF") << QByteArray("x=1\n[S]\nA=1\nHOST=old\nB=2\n\n[T]\nHOST=t\n") << "S"
-                                          << "HOST"
-                                          << "new" << QByteArray("x=1\n[S]\nA=1\nHOST=new\nB=2\n\n[T]\nHOST=t\n");
-    QTest::newRow("replace keeps the file's spelling of the key") << QByteArray("[s]\r\n  host  =  old  \r\n") << "S"
-                                                                  << "HOST"
-                                                                  << "new" << QByteArray("[s]\r\nhost=new\r\n");
+    // clang-format off
+    QTest::newRow("replace in place, CRLF")
+        << QByteArray(kLead + "[S]\r\nA=1\r\nHOST=old\r\nB=2\r\n" + kTail) << "S" << "HOST" << "new"
+        << QByteArray(kLead + "[S]\r\nA=1\r\nHOST=new\r\nB=2\r\n" + kTail);
+    QTest::newRow("replace in place, LF")
+        << QByteArray("x=1\n[S]\nA=1\nHOST=old\nB=2\n\n[T]\nHOST=t\n") << "S" << "HOST" << "new"
+        << QByteArray("x=1\n[S]\nA=1\nHOST=new\nB=2\n\n[T]\nHOST=t\n");
+    QTest::newRow("replace keeps the file's spelling of the key")
+        << QByteArray("[s]\r\n  host  =  old  \r\n") << "S" << "HOST" << "new" << QByteArray("[s]\r\nhost=new\r\n");
     QTest::newRow("replace a longer value with an empty one")
-        << QByteArray(kLead + "[S]\r\nEMPRESA=123456\r\n" + kTail) << "S"
-        << "EMPRESA"
-        << "" << QByteArray(kLead + "[S]\r\nEMPRESA=\r\n" + kTail);
-    QTest::newRow("replace only the first key of the name") << QByteArray("[S]\r\nHOST=one\r\nHOST=two\r\n") << "S"
-                                                            << "HOST"
-                                                            << "new" << QByteArray("[S]\r\nHOST=new\r\nHOST=two\r\n");
+        << QByteArray(kLead + "[S]\r\nEMPRESA=123456\r\n" + kTail) << "S" << "EMPRESA" << ""
+        << QByteArray(kLead + "[S]\r\nEMPRESA=\r\n" + kTail);
+    QTest::newRow("replace only the first key of the name")
+        << QByteArray("[S]\r\nHOST=one\r\nHOST=two\r\n") << "S" << "HOST" << "new"
+        << QByteArray("[S]\r\nHOST=new\r\nHOST=two\r\n");
     QTest::newRow("replace only in the first section of the name")
-        << QByteArray("[S]\r\nHOST=one\r\n[T]\r\n[S]\r\nHOST=two\r\n") << "S"
-        << "HOST"
-        << "new" << QByteArray("[S]\r\nHOST=new\r\n[T]\r\n[S]\r\nHOST=two\r\n");
-    QTest::newRow("replace a key line without equals sign") << QByteArray("[S]\r\nHOST\r\nB=2\r\n") << "S"
-                                                            << "HOST"
-                                                            << "new" << QByteArray("[S]\r\nHOST=new\r\nB=2\r\n");
-    QTest::newRow("replace the last line, no final line ending") << QByteArray("[S]\r\nA=1\r\nHOST=old") << "S"
-                                                                 << "HOST"
-                                                                 << "new" << QByteArray("[S]\r\nA=1\r\nHOST=new");
+        << QByteArray("[S]\r\nHOST=one\r\n[T]\r\n[S]\r\nHOST=two\r\n") << "S" << "HOST" << "new"
+        << QByteArray("[S]\r\nHOST=new\r\n[T]\r\n[S]\r\nHOST=two\r\n");
+    QTest::newRow("replace a key line without equals sign")
+        << QByteArray("[S]\r\nHOST\r\nB=2\r\n") << "S" << "HOST" << "new" << QByteArray("[S]\r\nHOST=new\r\nB=2\r\n");
+    QTest::newRow("replace the last line, no final line ending")
+        << QByteArray("[S]\r\nA=1\r\nHOST=old") << "S" << "HOST" << "new" << QByteArray("[S]\r\nA=1\r\nHOST=new");
     QTest::newRow("key added at the end of its section, another section follows")
-        << QByteArray(kLead + "[S]\r\nA=1\r\n\r\n\r\n[T]\r\nHOST=t\r\n") << "S"
-        << "HOST"
-        << "new" << QByteArray(kLead + "[S]\r\nA=1\r\nHOST=new\r\n\r\n\r\n[T]\r\nHOST=t\r\n");
-    QTest::newRow("key added at the end of its section, LF") << QByteArray("[S]\nA=1\n\n[T]\nB=2\n") << "S"
-                                                             << "HOST"
-                                                             << "new" << QByteArray("[S]\nA=1\nHOST=new\n\n[T]\nB=2\n");
+        << QByteArray(kLead + "[S]\r\nA=1\r\n\r\n\r\n[T]\r\nHOST=t\r\n") << "S" << "HOST" << "new"
+        << QByteArray(kLead + "[S]\r\nA=1\r\nHOST=new\r\n\r\n\r\n[T]\r\nHOST=t\r\n");
+    QTest::newRow("key added at the end of its section, LF")
+        << QByteArray("[S]\nA=1\n\n[T]\nB=2\n") << "S" << "HOST" << "new"
+        << QByteArray("[S]\nA=1\nHOST=new\n\n[T]\nB=2\n");
     QTest::newRow("key added after a comment ending the section")
-        << QByteArray("[S]\r\nA=1\r\n;HOST=x\r\n\r\n[T]\r\n") << "S"
-        << "HOST"
-        << "new" << QByteArray("[S]\r\nA=1\r\n;HOST=x\r\nHOST=new\r\n\r\n[T]\r\n");
-    QTest::newRow("key added under a header alone") << QByteArray("[S]\r\n\r\n[T]\r\n") << "S"
-                                                    << "HOST"
-                                                    << "new" << QByteArray("[S]\r\nHOST=new\r\n\r\n[T]\r\n");
+        << QByteArray("[S]\r\nA=1\r\n;HOST=x\r\n\r\n[T]\r\n") << "S" << "HOST" << "new"
+        << QByteArray("[S]\r\nA=1\r\n;HOST=x\r\nHOST=new\r\n\r\n[T]\r\n");
+    QTest::newRow("key added under a header alone")
+        << QByteArray("[S]\r\n\r\n[T]\r\n") << "S" << "HOST" << "new" << QByteArray("[S]\r\nHOST=new\r\n\r\n[T]\r\n");
     QTest::newRow("key added to the last section, no final line ending")
-        << QByteArray("[T]\r\nB=2\r\n[S]\r\nA=1") << "S"
-        << "HOST"
-        << "new" << QByteArray("[T]\r\nB=2\r\n[S]\r\nA=1\r\nHOST=new");
-    QTest::newRow("key added to a header alone on the last line") << QByteArray("[T]\nB=2\n[S]") << "S"
-                                                                  << "HOST"
-                                                                  << "new" << QByteArray("[T]\nB=2\n[S]\nHOST=new");
+        << QByteArray("[T]\r\nB=2\r\n[S]\r\nA=1") << "S" << "HOST" << "new"
+        << QByteArray("[T]\r\nB=2\r\n[S]\r\nA=1\r\nHOST=new");
+    QTest::newRow("key added to a header alone on the last line")
+        << QByteArray("[T]\nB=2\n[S]") << "S" << "HOST" << "new" << QByteArray("[T]\nB=2\n[S]\nHOST=new");
     QTest::newRow("section added at the end, CRLF")
-        << QByteArray(kLead + kTail) << "QUARVELAUTOMATICO"
-        << "HOST"
-        << "srv" << QByteArray(kLead + kTail + "[QUARVELAUTOMATICO]\r\nHOST=srv\r\n");
-    QTest::newRow("section added at the end, LF") << QByteArray("[T]\nB=2\n\n") << "S"
-                                                  << "HOST"
-                                                  << "srv" << QByteArray("[T]\nB=2\n\n[S]\nHOST=srv\n");
-    QTest::newRow("section added, no final line ending") << QByteArray("[T]\r\nB=2") << "S"
-                                                         << "HOST"
-                                                         << "srv" << QByteArray("[T]\r\nB=2\r\n[S]\r\nHOST=srv");
-    QTest::newRow("section added to a file of one line") << QByteArray("; nada") << "S"
-                                                         << "HOST"
-                                                         << "srv" << QByteArray("; nada\r\n[S]\r\nHOST=srv");
-    QTest::newRow("section added to an empty file") << QByteArray() << "S"
-                                                    << "HOST"
-                                                    << "srv" << QByteArray("[S]\r\nHOST=srv\r\n");
+        << QByteArray(kLead + kTail) << "QUARVELAUTOMATICO" << "HOST" << "srv"
+        << QByteArray(kLead + kTail + "[QUARVELAUTOMATICO]\r\nHOST=srv\r\n");
+    QTest::newRow("section added at the end, LF")
+        << QByteArray("[T]\nB=2\n\n") << "S" << "HOST" << "srv" << QByteArray("[T]\nB=2\n\n[S]\nHOST=srv\n");
+    QTest::newRow("section added, no final line ending")
+        << QByteArray("[T]\r\nB=2") << "S" << "HOST" << "srv" << QByteArray("[T]\r\nB=2\r\n[S]\r\nHOST=srv");
+    QTest::newRow("section added to a file of one line")
+        << QByteArray("; nada") << "S" << "HOST" << "srv" << QByteArray("; nada\r\n[S]\r\nHOST=srv");
+    QTest::newRow("section added to an empty file")
+        << QByteArray() << "S" << "HOST" << "srv" << QByteArray("[S]\r\nHOST=srv\r\n");
     QTest::newRow("new lines take the file's first line ending")
-        << QByteArray("[T]\nB=2\r\n[S]\r\nA=1\r\n") << "S"
-        << "HOST"
-        << "srv" << QByteArray("[T]\nB=2\r\n[S]\r\nA=1\r\nHOST=srv\n");
-    QTest::newRow("commented key is not replaced") << QByteArray("[S]\r\n; HOST=old\r\n") << "S"
-                                                   << "HOST"
-                                                   << "new" << QByteArray("[S]\r\n; HOST=old\r\nHOST=new\r\n");
+        << QByteArray("[T]\nB=2\r\n[S]\r\nA=1\r\n") << "S" << "HOST" << "srv"
+        << QByteArray("[T]\nB=2\r\n[S]\r\nA=1\r\nHOST=srv\n");
+    QTest::newRow("commented key is not replaced")
+        << QByteArray("[S]\r\n; HOST=old\r\n") << "S" << "HOST" << "new"
+        << QByteArray("[S]\r\n; HOST=old\r\nHOST=new\r\n");
     QTest::newRow("value written as it is, blanks and quotes included")
-        << QByteArray("[S]\r\nDATABASE=01/02/2024\r\n") << "S"
-        << "DATABASE"
-        << "  /  /    " << QByteArray("[S]\r\nDATABASE=  /  /    \r\n");
-    QTest::newRow("line breaks in a value become blanks") << QByteArray("[S]\r\nHOST=old\r\n") << "S"
-                                                          << "HOST"
-                                                          << "a\r\n[X]\nb" << QByteArray("[S]\r\nHOST=a  [X] b\r\n");
+        << QByteArray("[S]\r\nDATABASE=01/02/2024\r\n") << "S" << "DATABASE" << "  /  /    "
+        << QByteArray("[S]\r\nDATABASE=  /  /    \r\n");
+    QTest::newRow("line breaks in a value become blanks")
+        << QByteArray("[S]\r\nHOST=old\r\n") << "S" << "HOST" << "a\r\n[X]\nb"
+        << QByteArray("[S]\r\nHOST=a  [X] b\r\n");
     QTest::newRow("characters outside cp1252 become question marks")
-        << QByteArray("[S]\r\nSENHA=old\r\n") << "S"
-        << "SENHA"
-        << "a\u00e7\u20ac\u6f22\U0001F600\u0080z" << QByteArray("[S]\r\nSENHA=a\xe7\x80??\?z\r\n");
+        << QByteArray("[S]\r\nSENHA=old\r\n") << "S" << "SENHA" << "a\u00e7\u20ac\u6f22\U0001F600\u0080z"
+        << QByteArray("[S]\r\nSENHA=a\xe7\x80??\?z\r\n");
+    // clang-format on
 }
 
 void TestIniFile::writing() {
@@ -365,11 +311,13 @@ void TestIniFile::writingCreatesFile() {
 void TestIniFile::cp1252RoundTrip_data() {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("accented password") << QString::fromUtf8("\u00e7\u00e3\u00e9\u20ac")
-                                       << QByteArray("\xe7\xe3\xe9\x80");
+    // clang-format off
+    QTest::newRow("accented password")
+        << QString::fromUtf8("\u00e7\u00e3\u00e9\u20ac") << QByteArray("\xe7\xe3\xe9\x80");
     QTest::newRow("upper half of Latin-1")
         << QString::fromUtf8("\u00a0\u00a1\u00ff\u00c7\u00d1") << QByteArray("\xa0\xa1\xff\xc7\xd1");
     QTest::newRow("every byte but the line breaks") << everyCp1252Character() << everyByte();
+    // clang-format on
 }
 
 void TestIniFile::cp1252RoundTrip() {

@@ -63,6 +63,7 @@ void TestNumberText::valueFromTextRejects_data() {
     const auto message = [](const QString& cleaned) {
         return QString("'" + cleaned + "' is not a valid floating point value");
     };
+    // clang-format off
     QTest::newRow("letters") << "abc" << message("abc");
     QTest::newRow("two commas") << "1,2,3" << message("1,2,3");
     QTest::newRow("message shows the cleaned text") << " 1.2x " << message("12x");
@@ -80,8 +81,9 @@ void TestNumberText::valueFromTextRejects_data() {
     QTest::newRow("huge") << "123456789012345678901234567890" << message("123456789012345678901234567890");
     QTest::newRow("huge by exponent") << "1E19" << message("1E19");
     QTest::newRow("exponent beyond any counter") << "1E999999999999999999999" << message("1E999999999999999999999");
-    QTest::newRow("non-ASCII digits") << QString::fromUtf8("\u0661\u0662")
-                                      << message(QString::fromUtf8("\u0661\u0662"));
+    QTest::newRow("non-ASCII digits")
+        << QString::fromUtf8("\u0661\u0662") << message(QString::fromUtf8("\u0661\u0662"));
+    // clang-format on
 }
 
 void TestNumberText::valueFromTextRejects() {

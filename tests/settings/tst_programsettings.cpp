@@ -129,8 +129,18 @@ void TestProgramSettings::init() {
     m_path = m_dir->filePath(QStringLiteral("ERP.INI"));
 }
 
+// The operator keeps ERP.INI beside the program, and a shortcut may start it from any
+// folder: the file is found by the executable's place, never by the working directory.
 void TestProgramSettings::fileBesideTheProgram() {
-    QCOMPARE(settingsFilePath(), QCoreApplication::applicationDirPath() + QStringLiteral("/ERP.INI"));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    const QString path = settingsFilePath();
+    QVERIFY(QDir::setCurrent(before));
+
+    const QFileInfo file(path);
+    QVERIFY2(file.isAbsolute(), qPrintable(path));
+    QCOMPARE(file.fileName(), QStringLiteral("ERP.INI"));
+    QCOMPARE(file.dir().canonicalPath(), QFileInfo(QCoreApplication::applicationFilePath()).dir().canonicalPath());
 }
 
 void TestProgramSettings::loading_data() {

@@ -11,8 +11,8 @@
 
 class ErpTestDatabase {
 public:
-    // Fails the calling test (QFAIL-like, through an exception turned into a message) when
-    // the server is not there; check isReady().
+    // Throws nothing: when the server is not there or the schema does not load, isReady() is
+    // false and error() says why, for the calling test to fail with.
     ErpTestDatabase();
     ~ErpTestDatabase();
     ErpTestDatabase(const ErpTestDatabase&) = delete;
