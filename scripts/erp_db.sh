@@ -6,6 +6,10 @@
 #                                                 with the ERP schema, then load each SQL_FILE
 #   scripts/erp_db.sh stop DIR                    stop the server started in DIR
 #
+# QUARVEL_DB_SERVER_ARGS, when set, holds further server options for "start", split at
+# blanks (e.g. QUARVEL_DB_SERVER_ARGS=--sql-mode=ANSI_QUOTES,ONLY_FULL_GROUP_BY), for a
+# server configured as some are in the field.
+#
 # After "start", DIR/connection.env holds the connection as shell assignments
 # (QUARVEL_DB_HOST, _PORT, _NAME, _USER, _PASSWORD, _SOCKET). The user may create
 # further databases, which the tests do to keep each case apart.
@@ -63,6 +67,7 @@ mariadb-install-db --no-defaults --user="$(id -un)" --datadir="$dir/data" \
     --auth-root-authentication-method=socket --skip-test-db >"$dir/install.log" 2>&1 ||
     { cat "$dir/install.log" >&2; exit 1; }
 
+read -r -a server_args <<<"${QUARVEL_DB_SERVER_ARGS:-}"
 socket="$dir/mariadbd.sock"
 started=""
 for _ in $(seq 1 20); do
@@ -71,7 +76,7 @@ for _ in $(seq 1 20); do
     "$mariadbd_bin" --no-defaults --user="$(id -un)" --datadir="$dir/data" --tmpdir="$dir/tmp" \
         --socket="$socket" --pid-file="$dir/mariadbd.pid" --port="$port" --bind-address=127.0.0.1 \
         --skip-name-resolve --log-error="$dir/mariadbd.err" --innodb-buffer-pool-size=256M \
-        --innodb-flush-log-at-trx-commit=2 --max-connections=200 >/dev/null 2>&1 &
+        --innodb-flush-log-at-trx-commit=2 --max-connections=200 ${server_args[@]+"${server_args[@]}"} >/dev/null 2>&1 &
     for _ in $(seq 1 300); do
         if mariadb --no-defaults -uroot --socket="$socket" -e 'select 1' >/dev/null 2>&1; then
             started=yes; break

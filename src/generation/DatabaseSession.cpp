@@ -6,6 +6,7 @@
 #include "QueryValues.h"
 #include "RunObserver.h"
 #include "RunWindow.h"
+#include "SessionModeStatement.h"
 #include "SqlFailure.h"
 #include "SqlText.h"
 
@@ -67,6 +68,10 @@ bool DatabaseSession::open() {
     Query2 = QSqlQuery(con);
     Qaux = QSqlQuery(con);
     Qaux.setForwardOnly(true);
+    // Before any other statement: on a server whose sql_mode reads the run's statements
+    // otherwise, every one of them would fail.
+    exec(Qaux, sessionModeStatement());
+    Qaux.finish();
     return true;
 }
 

@@ -30,8 +30,9 @@ public:
     void close();
     // Closes the earlier connection, if any, and takes `settings` for the next open().
     void prepare(const ConnectionSettings& settings);
-    // False when the server cannot be reached or refuses the login. Reads no box, so it may
-    // run on a helper thread.
+    // False when the server cannot be reached or refuses the login. Then fits the session's
+    // sql_mode to the run's statements (sessionModeStatement()), one statement that throws
+    // DatabaseError when it fails. Reads no box, so it may run on a helper thread.
     bool open();
     QSqlDatabase& connection() { return con; }
     // The client library's or server's reason why open() failed.

@@ -48,6 +48,31 @@ bool isBlank(QChar c) {
     return c == QLatin1Char(' ') || c == QLatin1Char('\t');
 }
 
+bool isTextKey(SettingsKey key) {
+    return key == SettingsKey::Host || key == SettingsKey::Banco || key == SettingsKey::Porta ||
+           key == SettingsKey::Usuario || key == SettingsKey::Senha;
+}
+
+// What the reading drops around a value: the blanks (line breaks are written as blanks)...
+bool isDroppedBlank(QChar c) {
+    return isBlank(c) || c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\v') ||
+           c == QLatin1Char('\f');
+}
+
+// ...and then one pair of equal quote marks. A text value that would lose either is written
+// inside double quotes, which the reading takes off again: a password with a trailing blank
+// must still be the password at the next start.
+QString textAsWritten(const QString& value) {
+    if (value.isEmpty())
+        return value;
+    const bool blankAtAnEnd = isDroppedBlank(value.front()) || isDroppedBlank(value.back());
+    const bool quotedAlready = value.size() >= 2 && value.front() == value.back() &&
+                               (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\''));
+    if (!blankAtAnEnd && !quotedAlready)
+        return value;
+    return QLatin1Char('"') + value + QLatin1Char('"');
+}
+
 } // namespace
 
 QString settingsFilePath() {
@@ -68,8 +93,12 @@ void loadSettings(const QString& path, SettingsBoxes& boxes) {
 
 void SalvaConfiguracao(const QString& path, const SettingsBoxes& boxes) {
     IniFile file(path);
-    for (const KeyInfo& info : kKeys)
-        file.writeString(kSection, QString::fromLatin1(info.name), boxes.boxText(info.key));
+    for (const KeyInfo& info : kKeys) {
+        // Only the text keys are ever quoted: DATABASE keeps its blank mask text "  /  /    "
+        // unquoted, as the file has always had it.
+        const QString text = boxes.boxText(info.key);
+        file.writeString(kSection, QString::fromLatin1(info.name), isTextKey(info.key) ? textAsWritten(text) : text);
+    }
 }
 
 // Values read from the file arrive with their surrounding blanks already dropped; blanks

@@ -23,7 +23,9 @@ QString settingsFilePath();
 // decimal text of the whole number it was read as.
 void loadSettings(const QString& path, SettingsBoxes& boxes);
 
-// Writes the nine keys in order from the boxes; throws AppError("Unable to write to <path>").
+// Writes the nine keys in order from the boxes, a text key (HOST to SENHA) in double quotes
+// when the reading would otherwise change it (a blank or a pair of quotes at its ends); throws AppError("Unable to
+// write to <path>").
 void SalvaConfiguracao(const QString& path, const SettingsBoxes& boxes);
 
 // The whole-number reading of a profile value: optional sign, "$", "x", "0x" hexadecimal,

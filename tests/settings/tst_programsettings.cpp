@@ -115,6 +115,8 @@ private slots:
     void saveToNewFile();
     void saveKeepsTheRestOfTheFile();
     void savedSettingsLoadBack();
+    void textValuesReadBackAsWritten_data();
+    void textValuesReadBackAsWritten();
     void saveStopsAtRefusedWrite_data();
     void saveStopsAtRefusedWrite();
 
@@ -334,6 +336,64 @@ void TestProgramSettings::savedSettingsLoadBack() {
     Calls expected;
     for (SettingsKey key : kOrder)
         expected.append({key, saved.texts.value(key)});
+    QCOMPARE(loaded.loaded, expected);
+}
+
+void TestProgramSettings::textValuesReadBackAsWritten_data() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("written"); // the value as it stands in the file after "KEY="
+
+    // clang-format off
+    QTest::newRow("plain")                   << QStringLiteral("abc")         << QByteArray("abc");
+    QTest::newRow("empty")                   << QString()                     << QByteArray("");
+    QTest::newRow("leading blank")           << QStringLiteral(" abc")        << QByteArray("\" abc\"");
+    QTest::newRow("trailing blank")          << QStringLiteral("abc ")        << QByteArray("\"abc \"");
+    QTest::newRow("blanks at both ends")     << QStringLiteral("  x  ")       << QByteArray("\"  x  \"");
+    QTest::newRow("only blanks")             << QStringLiteral("   ")         << QByteArray("\"   \"");
+    QTest::newRow("one blank")               << QStringLiteral(" ")           << QByteArray("\" \"");
+    QTest::newRow("trailing tab")            << QStringLiteral("abc\t")       << QByteArray("\"abc\t\"");
+    QTest::newRow("blank inside only")       << QStringLiteral("a b")         << QByteArray("a b");
+    QTest::newRow("quotes inside")           << QStringLiteral("a\"b'c")      << QByteArray("a\"b'c");
+    QTest::newRow("starts with a quote")     << QStringLiteral("\"abc")       << QByteArray("\"abc");
+    QTest::newRow("ends with a quote")       << QStringLiteral("abc\"")       << QByteArray("abc\"");
+    QTest::newRow("one quote mark")          << QStringLiteral("\"")          << QByteArray("\"");
+    QTest::newRow("in double quotes")        << QStringLiteral("\"abc\"")     << QByteArray("\"\"abc\"\"");
+    QTest::newRow("two double quotes")       << QStringLiteral("\"\"")        << QByteArray("\"\"\"\"");
+    QTest::newRow("in single quotes")        << QStringLiteral("'abc'")       << QByteArray("\"'abc'\"");
+    QTest::newRow("quote and blank")         << QStringLiteral("\" abc \"")   << QByteArray("\"\" abc \"\"");
+    QTest::newRow("mixed quote marks")       << QStringLiteral("\"abc'")      << QByteArray("\"abc'");
+    QTest::newRow("accented cp1252")         << QString::fromUtf8("s\u00e7\u00e3\u00e9\u20ac") << QByteArray("s\xe7\xe3\xe9\x80");
+    QTest::newRow("accented with blanks")    << QString::fromUtf8(" a\u00e7\u00e3o ") << QByteArray("\" a\xe7\xe3o \"");
+    // clang-format on
+}
+
+void TestProgramSettings::textValuesReadBackAsWritten() {
+    QFETCH(QString, value);
+    QFETCH(QByteArray, written);
+
+    // The value goes into each text key at once; the other keys hold what the window puts
+    // in them, the blank date mask included, which stays unquoted.
+    FakeBoxes saved;
+    saved.texts = sampleTexts();
+    for (SettingsKey key :
+         {SettingsKey::Host, SettingsKey::Banco, SettingsKey::Porta, SettingsKey::Usuario, SettingsKey::Senha})
+        saved.texts[key] = value;
+    saved.texts[SettingsKey::Database] = QStringLiteral("  /  /    ");
+    SalvaConfiguracao(m_path, saved);
+
+    QByteArray expectedFile = "[QUARVELAUTOMATICO]\r\n";
+    for (const char* key : {"HOST", "BANCO", "PORTA", "USUARIO", "SENHA"})
+        expectedFile += QByteArray(key) + '=' + written + "\r\n";
+    expectedFile += "EMPRESA=\r\nUSUARIO_COMISSAO=37\r\nDATABASE=  /  /    \r\nTIPOMOVIMENTO=5\r\n";
+    QCOMPARE(readBytes(m_path), expectedFile);
+
+    FakeBoxes loaded;
+    loadSettings(m_path, loaded);
+    Calls expected;
+    for (SettingsKey key : kOrder)
+        expected.append({key, saved.texts.value(key)});
+    // The blank mask is read with its surrounding blanks dropped, as it always was.
+    expected[7].second = QStringLiteral("/  /");
     QCOMPARE(loaded.loaded, expected);
 }
 

@@ -11,12 +11,20 @@
 #include <QSqlRecord>
 #include <QVariant>
 
-ConnectionSettings fixtureServer() {
+static ConnectionSettings serverOf(const char* variable) {
     ConnectionSettings connection;
     QString error;
-    if (!readConnectionFile(qEnvironmentVariable("QUARVEL_TEST_DB_ENV"), connection, error))
+    if (!readConnectionFile(qEnvironmentVariable(variable), connection, error))
         return ConnectionSettings();
     return connection;
+}
+
+ConnectionSettings fixtureServer() {
+    return serverOf("QUARVEL_TEST_DB_ENV");
+}
+
+ConnectionSettings strictFixtureServer() {
+    return serverOf("QUARVEL_TEST_STRICT_DB_ENV");
 }
 
 static QStringList splitStatements(const QString& script) {
@@ -38,12 +46,15 @@ static QStringList splitStatements(const QString& script) {
     return statements;
 }
 
-ErpTestDatabase::ErpTestDatabase() {
+ErpTestDatabase::ErpTestDatabase() : ErpTestDatabase(fixtureServer()) {}
+
+ErpTestDatabase::ErpTestDatabase(const ConnectionSettings& server) {
     static QAtomicInt counter;
     const int n = counter.fetchAndAddRelaxed(1);
-    m_connection = fixtureServer();
+    m_connection = server;
     if (m_connection.host.isEmpty()) {
-        m_error = QStringLiteral("no test database server: run the tests with ctest (QUARVEL_TEST_DB_ENV unset)");
+        m_error = QStringLiteral("no test database server: run the tests with ctest (QUARVEL_TEST_DB_ENV or "
+                                 "QUARVEL_TEST_STRICT_DB_ENV unset)");
         return;
     }
     const QString name = QStringLiteral("t%1_%2").arg(QCoreApplication::applicationPid()).arg(n);

@@ -1,6 +1,6 @@
 // A fresh ERP database for one test on the throwaway MariaDB server started by the
-// "erpdb" CTest fixture (scripts/erp_db.sh): created with the ERP schema, filled from an
-// inline SQL script, dropped again at the end.
+// "erpdb" CTest fixture (scripts/erp_db.sh), or another fixture's server: created with the
+// ERP schema, filled from an inline SQL script, dropped again at the end.
 #pragma once
 
 #include "ConnectionFile.h"
@@ -14,6 +14,8 @@ public:
     // Throws nothing: when the server is not there or the schema does not load, isReady() is
     // false and error() says why, for the calling test to fail with.
     ErpTestDatabase();
+    // The same on `server` (e.g. strictFixtureServer()).
+    explicit ErpTestDatabase(const ConnectionSettings& server);
     ~ErpTestDatabase();
     ErpTestDatabase(const ErpTestDatabase&) = delete;
     ErpTestDatabase& operator=(const ErpTestDatabase&) = delete;
@@ -46,3 +48,6 @@ private:
 // The connection of the server started by the fixture (QUARVEL_TEST_DB_ENV); empty host
 // when none is there.
 ConnectionSettings fixtureServer();
+// The server of the "erpdb_strict" fixture (QUARVEL_TEST_STRICT_DB_ENV), whose sql_mode adds
+// ANSI_QUOTES and ONLY_FULL_GROUP_BY to the default one; empty host when none is there.
+ConnectionSettings strictFixtureServer();
