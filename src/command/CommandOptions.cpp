@@ -79,7 +79,9 @@ bool parseCommandOptions(const QStringList& arguments, CommandOptions& options, 
             }
         } else if (equals >= 0) {
             value = argument.mid(equals + 1);
-        } else if (i + 1 < arguments.size()) {
+        } else if (i + 1 < arguments.size() && !arguments[i + 1].startsWith(QLatin1String("--"))) {
+            // No value of these begins with "--": "--host --ini X" lacks the host, it does
+            // not name a host "--ini".
             value = arguments[++i];
         } else {
             error = QStringLiteral("falta o valor da opção --%1").arg(name);
