@@ -269,6 +269,8 @@ void TestGerarCommand::exitStatus_data() {
     const QString none;
     // clang-format off
     QTest::newRow("0: every order walked") << "" << QStringList() << QStringList() << none << 0 << "" << true;
+    QTest::newRow("0: --help") << "" << QStringList() << QStringList{"--help"} << none << 0 << "" << false;
+    QTest::newRow("0: --version") << "" << QStringList() << QStringList{"--version"} << none << 0 << "" << false;
     QTest::newRow("1: a removal fails through a trigger") << "delete" << QStringList() << QStringList() << none << 1
         << "Erro na consulta SQL. ERRO: remocao recusada ********" << true;
     QTest::newRow("2: unknown option") << "" << QStringList() << QStringList{"--senha", "x"} << none << 2
@@ -336,6 +338,10 @@ void TestGerarCommand::exitStatus() {
         options << QStringLiteral("--ini") << ini;
     const CommandResult result = runGerar(options, environmentPassword);
     QCOMPARE(result.status, status);
+    if (options.contains(QStringLiteral("--help")))
+        QVERIFY2(result.out.startsWith(QStringLiteral("Uso: quarvel-gerar [opções]\n")), qPrintable(result.out));
+    if (options.contains(QStringLiteral("--version")))
+        QCOMPARE(result.out, QStringLiteral("quarvel-gerar 1.0\n"));
     if (!error.isEmpty()) {
         error.replace(QStringLiteral("%INI%"), ini);
         QVERIFY2(result.err.split(u'\n').contains(error), qPrintable(result.err));
