@@ -60,7 +60,9 @@ bool parseCommandOptions(const QStringList& arguments, CommandOptions& options, 
             continue;
         }
         if (!argument.startsWith(QLatin1String("--")) || argument.size() == 2) {
-            error = QStringLiteral("argumento inesperado: \"%1\"").arg(argument);
+            // Not echoed: a stray argument may be a password typed where it does not belong,
+            // and standard error ends up in the scheduler's files.
+            error = QStringLiteral("argumento inesperado na posição %1: as opções começam com --").arg(i + 1);
             return false;
         }
         const qsizetype equals = argument.indexOf(u'=');

@@ -275,6 +275,8 @@ void TestGerarCommand::exitStatus_data() {
         << "Erro na consulta SQL. ERRO: remocao recusada ********" << true;
     QTest::newRow("2: unknown option") << "" << QStringList() << QStringList{"--senha", "x"} << none << 2
         << "quarvel-gerar: opção desconhecida: --senha (veja quarvel-gerar --help)" << false;
+    QTest::newRow("2: stray argument, not echoed") << "" << QStringList() << QStringList{"--check", "senhaerrada"} << none << 2
+        << "quarvel-gerar: argumento inesperado na posição 2: as opções começam com -- (veja quarvel-gerar --help)" << false;
     QTest::newRow("2: option without its value") << "" << QStringList() << QStringList{"--host"} << none << 2
         << "quarvel-gerar: falta o valor da opção --host (veja quarvel-gerar --help)" << false;
     QTest::newRow("2: empty host") << "" << QStringList{"HOST="} << QStringList() << none << 2
