@@ -147,6 +147,21 @@ QStringList csvRows(const QString& path, QString& header) {
     return rows;
 }
 
+// A user of the test's own on 127.0.0.1, with only `grants` ("select on %DB%.pedido", ...).
+bool createUser(ErpTestDatabase& db, const QString& user, const QString& password, const QStringList& grants) {
+    const QString account = QStringLiteral("'%1'@'127.0.0.1'").arg(user);
+    QString script =
+        QStringLiteral("drop user if exists %1;\ncreate user %1 identified by '%2';\n").arg(account, password);
+    for (const QString& grant : grants)
+        script += QStringLiteral("grant %1 to %2;\n")
+                      .arg(QString(grant).replace(QStringLiteral("%DB%"), db.connection().database), account);
+    return db.run(script);
+}
+
+void dropUser(ErpTestDatabase& db, const QString& user) {
+    db.run(QStringLiteral("drop user if exists '%1'@'127.0.0.1';").arg(user));
+}
+
 } // namespace
 
 class TestGerarCommand : public QObject {
@@ -273,6 +288,9 @@ void TestGerarCommand::exitStatus_data() {
     QTest::newRow("0: --version") << "" << QStringList() << QStringList{"--version"} << none << 0 << "" << false;
     QTest::newRow("1: a removal fails through a trigger") << "delete" << QStringList() << QStringList() << none << 1
         << "Erro na consulta SQL. ERRO: remocao recusada ********" << true;
+    QTest::newRow("1: a closed-record check fails, the user may not read empresa") << "check denied" << QStringList()
+        << QStringList() << none << 1
+        << "Erro na consulta SQL. ERRO: SELECT command denied to user 'cd_%DB%'@'127.0.0.1' for column 'empresa' in table 'comissao_clie'" << true;
     QTest::newRow("2: unknown option") << "" << QStringList() << QStringList{"--senha", "x"} << none << 2
         << "quarvel-gerar: opção desconhecida: --senha (veja quarvel-gerar --help)" << false;
     QTest::newRow("2: stray argument, not echoed") << "" << QStringList() << QStringList{"--check", "senhaerrada"} << none << 2
@@ -313,7 +331,8 @@ void TestGerarCommand::exitStatus() {
     ErpTestDatabase db;
     if (!db.isReady() || !db.run(demoData()))
         QFAIL(qPrintable(db.error()));
-    const QString password = db.connection().password;
+    QString password = db.connection().password;
+    const QString checkUser = QStringLiteral("cd_") + db.connection().database;
     bool ready = true;
     if (setup == QLatin1String("delete")) {
         // An open level record of the member that order 1001 pays first: its removal fails.
@@ -324,6 +343,18 @@ void TestGerarCommand::exitStatus() {
     } else if (setup == QLatin1String("insert")) {
         ready = db.failOnCommission(QStringLiteral("INSERT"), QStringLiteral("1"),
                                     QStringLiteral("insercao recusada ") + password);
+    } else if (setup == QLatin1String("check denied")) {
+        // Every column the bonus's removal and the inserts need, but not empresa, which only
+        // the closed-record check and the level removal (after a passed check) read.
+        QStringList grants;
+        for (const char* table :
+             {"pedido", "items_pedido", "produto", "grupo", "cliente", "graduacao_marketing", "nivel_comissao"})
+            grants << QStringLiteral("select on %DB%.") + QLatin1String(table);
+        grants << QStringLiteral("select (codigo, movimento, tipo, status, cliente) on %DB%.comissao_clie")
+               << QStringLiteral("insert, delete on %DB%.comissao_clie");
+        password = QStringLiteral("semcoluna");
+        ready = createUser(db, checkUser, password, grants);
+        settings << QStringLiteral("USUARIO=") + checkUser << QStringLiteral("SENHA=") + password;
     } else if (setup == QLatin1String("no levels")) {
         ready = db.run(QStringLiteral("delete from nivel_comissao;"));
     }
@@ -339,13 +370,14 @@ void TestGerarCommand::exitStatus() {
     if (!options.contains(QStringLiteral("--ini")))
         options << QStringLiteral("--ini") << ini;
     const CommandResult result = runGerar(options, environmentPassword);
+    dropUser(db, checkUser);
     QCOMPARE(result.status, status);
     if (options.contains(QStringLiteral("--help")))
         QVERIFY2(result.out.startsWith(QStringLiteral("Uso: quarvel-gerar [opções]\n")), qPrintable(result.out));
     if (options.contains(QStringLiteral("--version")))
         QCOMPARE(result.out, QStringLiteral("quarvel-gerar 1.0\n"));
     if (!error.isEmpty()) {
-        error.replace(QStringLiteral("%INI%"), ini);
+        error.replace(QStringLiteral("%INI%"), ini).replace(QStringLiteral("%DB%"), db.connection().database);
         QVERIFY2(result.err.split(u'\n').contains(error), qPrintable(result.err));
     }
     const QString log = readLog(dir.path());
@@ -404,10 +436,8 @@ void TestGerarCommand::check() {
     const QString user = QStringLiteral("nd_") + connection.database;
     if (userWithoutDelete) {
         // SELECT on the whole database and INSERT on the one table: DELETE is missing.
-        const QString host = QStringLiteral("'%1'@'127.0.0.1'").arg(user);
-        QVERIFY2(db.run(QStringLiteral("drop user if exists %1;\ncreate user %1 identified by 'semdelete';\n"
-                                       "grant select on %2.* to %1;\ngrant insert on %2.comissao_clie to %1;")
-                            .arg(host, connection.database)),
+        QVERIFY2(createUser(db, user, QStringLiteral("semdelete"),
+                            {QStringLiteral("select on %DB%.*"), QStringLiteral("insert on %DB%.comissao_clie")}),
                  qPrintable(db.error()));
         connection.user = user;
         connection.password = QStringLiteral("semdelete");
@@ -423,8 +453,7 @@ void TestGerarCommand::check() {
     QTemporaryDir dir;
     const QString ini = writeSettings(dir.path(), connection, {});
     const CommandResult result = runGerar({"--ini", ini, "--check"});
-    if (userWithoutDelete)
-        db.run(QStringLiteral("drop user '%1'@'127.0.0.1';").arg(user));
+    dropUser(db, user);
 
     QCOMPARE(result.err, QString());
     QCOMPARE(result.status, status);
