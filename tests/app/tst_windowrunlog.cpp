@@ -32,19 +32,22 @@ private slots:
 void TestWindowRunLog::runIsLogged_data() {
     QTest::addColumn<bool>("byTimer");
     QTest::addColumn<bool>("wrongPassword");
+    QTest::addColumn<bool>("failingInsert");
     QTest::addColumn<QString>("starter");
     QTest::addColumn<QString>("result");
 
     // clang-format off
-    QTest::newRow("timer, complete") << true << false << "temporizador da janela" << "concluída, todos os pedidos percorridos";
-    QTest::newRow("gerar, complete") << false << false << "botão \"gerar\" da janela" << "concluída, todos os pedidos percorridos";
-    QTest::newRow("timer, wrong password") << true << true << "temporizador da janela" << "sem conexão com o servidor: Access denied for user";
+    QTest::newRow("timer, complete") << true << false << false << "temporizador da janela" << "concluída, todos os pedidos percorridos";
+    QTest::newRow("gerar, complete") << false << false << false << "botão \"gerar\" da janela" << "concluída, todos os pedidos percorridos";
+    QTest::newRow("timer, wrong password") << true << true << false << "temporizador da janela" << "sem conexão com o servidor: Access denied for user";
+    QTest::newRow("gerar, failing insert") << false << false << true << "botão \"gerar\" da janela" << "um comando SQL falhou e encerrou a geração: insercao recusada\n";
     // clang-format on
 }
 
 void TestWindowRunLog::runIsLogged() {
     QFETCH(bool, byTimer);
     QFETCH(bool, wrongPassword);
+    QFETCH(bool, failingInsert);
     QFETCH(QString, starter);
     QFETCH(QString, result);
 
@@ -58,6 +61,9 @@ void TestWindowRunLog::runIsLogged() {
                                                 "insert into items_pedido (pedido, produto, total) values "
                                                 "(1, 10, 123.45);")))
         QFAIL(qPrintable(db.error()));
+    if (failingInsert &&
+        !db.failOnCommission(QStringLiteral("INSERT"), QStringLiteral("1"), QStringLiteral("insercao recusada")))
+        QFAIL(qPrintable(db.error()));
     QTemporaryDir dir;
     Quarvel window(dir.filePath(QStringLiteral("ERP.INI")));
     const ConnectionSettings& connection = db.connection();
@@ -70,12 +76,15 @@ void TestWindowRunLog::runIsLogged() {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    // Any box that opens is counted and closed, so a run that shows one cannot hang the test.
+    // Any box that opens is counted and closed, so a run that shows one cannot hang the test;
+    // the log as it was while the box was open shows whether the entry came first.
     QStringList boxes;
+    QString logWhileBoxOpen;
     QTimer watcher;
     connect(&watcher, &QTimer::timeout, [&] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             boxes << box->text();
+            logWhileBoxOpen = readLog(dir.path());
             box->accept();
         }
     });
@@ -85,8 +94,13 @@ void TestWindowRunLog::runIsLogged() {
     else
         window.Button3Click();
 
-    QCOMPARE(boxes, QStringList());
     const QString log = readLog(dir.path());
+    if (failingInsert) {
+        QCOMPARE(boxes, QStringList{QStringLiteral("insercao recusada.")});
+        QCOMPARE(logWhileBoxOpen, log);
+    } else {
+        QCOMPARE(boxes, QStringList());
+    }
     QCOMPARE(log.count(QStringLiteral("=== Geração de comissões ===")), 1);
     QVERIFY2(log.contains(QStringLiteral("Iniciada por: %1\n").arg(starter)), qPrintable(log));
     QVERIFY2(log.contains(QStringLiteral("Resultado: ") + result), qPrintable(log));
@@ -94,7 +108,7 @@ void TestWindowRunLog::runIsLogged() {
                              .arg(connection.host)
                              .arg(connection.port)
                              .arg(connection.database, connection.user)));
-    if (!wrongPassword)
+    if (!wrongPassword && !failingInsert)
         QVERIFY2(log.contains(QStringLiteral("Comissões de nível (PEDIDO): 1 registros, soma da comissão 12,35\n")),
                  qPrintable(log));
     QVERIFY(!log.contains(password));
