@@ -9,6 +9,7 @@
 
 #include "Errors.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
@@ -291,6 +292,8 @@ void TestGerarCommand::exitStatus_data() {
     QTest::newRow("1: a closed-record check fails, the user may not read empresa") << "check denied" << QStringList()
         << QStringList() << none << 1
         << "Erro na consulta SQL. ERRO: SELECT command denied to user 'cd_%DB%'@'127.0.0.1' for column 'empresa' in table 'comissao_clie'" << true;
+    QTest::newRow("0: a log that cannot be written") << "log is a folder" << QStringList() << QStringList() << none << 0
+        << "aviso: não foi possível gravar o registro da geração em %DIR%/QuarvelAutomatico.log" << false;
     QTest::newRow("2: unknown option") << "" << QStringList() << QStringList{"--senha", "x"} << none << 2
         << "quarvel-gerar: opção desconhecida: --senha (veja quarvel-gerar --help)" << false;
     QTest::newRow("2: stray argument, not echoed") << "" << QStringList() << QStringList{"--check", "senhaerrada"} << none << 2
@@ -367,6 +370,8 @@ void TestGerarCommand::exitStatus() {
 
     QTemporaryDir dir;
     const QString ini = writeSettings(dir.path(), db.connection(), settings);
+    if (setup == QLatin1String("log is a folder"))
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("QuarvelAutomatico.log")));
     if (!options.contains(QStringLiteral("--ini")))
         options << QStringLiteral("--ini") << ini;
     const CommandResult result = runGerar(options, environmentPassword);
@@ -377,7 +382,9 @@ void TestGerarCommand::exitStatus() {
     if (options.contains(QStringLiteral("--version")))
         QCOMPARE(result.out, QStringLiteral("quarvel-gerar 1.0\n"));
     if (!error.isEmpty()) {
-        error.replace(QStringLiteral("%INI%"), ini).replace(QStringLiteral("%DB%"), db.connection().database);
+        error.replace(QStringLiteral("%INI%"), ini)
+            .replace(QStringLiteral("%DIR%"), dir.path())
+            .replace(QStringLiteral("%DB%"), db.connection().database);
         QVERIFY2(result.err.split(u'\n').contains(error), qPrintable(result.err));
     }
     const QString log = readLog(dir.path());
