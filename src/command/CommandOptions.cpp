@@ -5,7 +5,7 @@
 
 namespace {
 
-struct OptionSpec {
+struct OptionRow {
     const char* name;     // without the leading "--"
     const char* argument; // empty for a flag
     const char* help;
@@ -16,8 +16,8 @@ std::function<void(CommandOptions&, const QString&)> key(SettingsKey settingsKey
     return [settingsKey](CommandOptions& options, const QString& value) { options.overrides[settingsKey] = value; };
 }
 
-const QList<OptionSpec>& optionTable() {
-    static const QList<OptionSpec> table = {
+const QList<OptionRow>& optionTable() {
+    static const QList<OptionRow> table = {
         {"ini", "ARQUIVO", "lê as configurações deste arquivo em vez do ERP.INI ao lado do programa",
          [](CommandOptions& o, const QString& v) { o.iniPath = v; }},
         {"host", "SERVIDOR", "servidor do banco (HOST)", key(SettingsKey::Host)},
@@ -42,10 +42,10 @@ const QList<OptionSpec>& optionTable() {
     return table;
 }
 
-const OptionSpec* findOption(const QString& name) {
-    for (const OptionSpec& spec : optionTable()) {
-        if (name == QLatin1String(spec.name))
-            return &spec;
+const OptionRow* findOption(const QString& name) {
+    for (const OptionRow& row : optionTable()) {
+        if (name == QLatin1String(row.name))
+            return &row;
     }
     return nullptr;
 }
@@ -67,12 +67,12 @@ bool parseCommandOptions(const QStringList& arguments, CommandOptions& options, 
         }
         const qsizetype equals = argument.indexOf(u'=');
         const QString name = argument.mid(2, equals < 0 ? -1 : equals - 2);
-        const OptionSpec* spec = findOption(name);
-        if (!spec) {
+        const OptionRow* row = findOption(name);
+        if (!row) {
             error = QStringLiteral("opção desconhecida: --%1").arg(name);
             return false;
         }
-        const bool takesValue = *spec->argument != '\0';
+        const bool takesValue = *row->argument != '\0';
         QString value;
         if (!takesValue) {
             if (equals >= 0) {
@@ -89,7 +89,7 @@ bool parseCommandOptions(const QStringList& arguments, CommandOptions& options, 
             error = QStringLiteral("falta o valor da opção --%1").arg(name);
             return false;
         }
-        spec->take(options, value);
+        row->take(options, value);
     }
     return true;
 }
@@ -101,11 +101,11 @@ QString commandHelpText() {
         "(seção QUARVELAUTOMATICO); cada opção abaixo troca uma chave só nesta execução.\n"
         "A senha vem de SENHA em ERP.INI ou da variável de ambiente QUARVEL_SENHA, nunca de uma opção.\n\n"
         "Opções:\n");
-    for (const OptionSpec& spec : optionTable()) {
-        QString left = QStringLiteral("  --") + QLatin1String(spec.name);
-        if (*spec.argument)
-            left += u' ' + QString::fromUtf8(spec.argument);
-        text += left.leftJustified(40) + u' ' + QString::fromUtf8(spec.help) + u'\n';
+    for (const OptionRow& row : optionTable()) {
+        QString left = QStringLiteral("  --") + QLatin1String(row.name);
+        if (*row.argument)
+            left += u' ' + QString::fromUtf8(row.argument);
+        text += left.leftJustified(40) + u' ' + QString::fromUtf8(row.help) + u'\n';
     }
     text += QStringLiteral("\nSaída: 0 concluída; 1 concluída com verificações ou remoções que falharam;\n"
                            "2 erro de uso ou de configuração; 3 sem conexão; 4 tabela de níveis vazia;\n"
