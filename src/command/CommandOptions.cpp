@@ -105,7 +105,7 @@ QString commandHelpText() {
         QString left = QStringLiteral("  --") + QLatin1String(row.name);
         if (*row.argument)
             left += u' ' + QString::fromUtf8(row.argument);
-        text += left.leftJustified(40) + u' ' + QString::fromUtf8(row.help) + u'\n';
+        text += left.leftJustified(34) + u' ' + QString::fromUtf8(row.help) + u'\n';
     }
     text += QStringLiteral("\nSaída: 0 concluída; 1 concluída com verificações ou remoções que falharam;\n"
                            "2 erro de uso ou de configuração; 3 sem conexão; 4 tabela de níveis vazia;\n"
