@@ -12,7 +12,8 @@
 #
 # After "start", DIR/connection.env holds the connection as shell assignments
 # (QUARVEL_DB_HOST, _PORT, _NAME, _USER, _PASSWORD, _SOCKET). The user may create
-# further databases, which the tests do to keep each case apart.
+# further databases, which the tests do to keep each case apart, and grant to users of
+# its own, which the set-up check's tests do to make a user that lacks a privilege.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -94,7 +95,7 @@ password=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')
 mariadb --no-defaults -uroot --socket="$socket" <<SQL
 CREATE DATABASE erp;
 CREATE USER '$user'@'127.0.0.1' IDENTIFIED BY '$password';
-GRANT ALL PRIVILEGES ON *.* TO '$user'@'127.0.0.1';
+GRANT ALL PRIVILEGES ON *.* TO '$user'@'127.0.0.1' WITH GRANT OPTION;
 SQL
 mariadb --no-defaults -uroot --socket="$socket" erp <"$here/erp_schema.sql"
 for f in "$@"; do

@@ -9,6 +9,7 @@
 #include "FailureMessage.h"
 #include "LowerCaseEdit.h"
 #include "NumberBox.h"
+#include "RunLog.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -53,6 +54,7 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, i
 
 Quarvel::Quarvel(const QString& settingsPath, QWidget* parent)
     : QWidget(parent), m_settingsPath(settingsPath), m_generator(*this) {
+    m_generator.setObserver(m_summary);
     setObjectName(QStringLiteral("Form_Quarvel"));
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -257,7 +259,7 @@ void Quarvel::Button2Click() {
 void Quarvel::Button3Click() {
     if (!canStartRun())
         return;
-    runGeneration();
+    runGeneration(RunStarter::Button);
 }
 
 void Quarvel::CheckBox1Click() {
@@ -272,12 +274,15 @@ void Quarvel::Timer1Timer() {
     if (!canStartRun())
         return;
     // A failed run keeps the timer going so that an unattended machine tries again.
-    if (runGeneration())
+    if (runGeneration(RunStarter::Timer))
         Timer1->stop();
 }
 
-bool Quarvel::runGeneration() {
+bool Quarvel::runGeneration(RunStarter starter) {
     m_running = true;
+    m_summary = RunSummary();
+    // The boxes as the run reads them when it connects, right at its start.
+    const RunContext context{starter, hostText(), portText(), databaseText(), userText(), passwordText()};
     bool returnedNormally = false;
     bool failed = false;
     QString failure;
@@ -291,9 +296,22 @@ bool Quarvel::runGeneration() {
         failure = currentFailureMessage(QStringLiteral("Erro inesperado na geração das comissões"));
     }
     m_running = false;
+    // The entry goes first: an error display on an unattended machine may stay open for
+    // hours, and the log must already tell what happened.
+    logRun(context, failure);
     if (failed)
         showRunError(failure);
     return returnedNormally;
+}
+
+void Quarvel::logRun(const RunContext& context, const QString& failure) {
+    m_summary.finish();
+    // A run that stopped at the empty host test tried nothing and leaves no entry.
+    if (m_summary.outcome == RunSummary::Outcome::NotRun)
+        return;
+    if (m_summary.outcome == RunSummary::Outcome::Stopped && m_summary.failure.isEmpty())
+        m_summary.failure = failure;
+    RunLog(m_settingsPath).append(m_summary, context);
 }
 
 void Quarvel::showRunError(const QString& message) {

@@ -5,6 +5,8 @@
 
 #include "GenerationRun.h"
 #include "ProgramSettings.h"
+#include "RunEntry.h"
+#include "RunSummary.h"
 #include "RunWindow.h"
 
 #include <QHash>
@@ -77,8 +79,11 @@ private:
     void fitLabels();
     void setTabOrders();
     void centreOnDesktop();
-    // Runs ProcessaPedidos and shows how it failed; true only when it returned normally.
-    bool runGeneration();
+    // Runs ProcessaPedidos, writes its entry in the run log, then shows how it failed; true
+    // only when it returned normally.
+    bool runGeneration(RunStarter starter);
+    // The run log's entry of the run just ended; a log that cannot be written is ignored.
+    void logRun(const RunContext& context, const QString& failure);
     void showRunError(const QString& message);
     bool canStartRun() const { return !m_running && !m_runErrorOpen; }
 
@@ -119,5 +124,7 @@ private:
     // keep failing must not stack one display per timer tick.
     bool m_runErrorOpen = false;
 
+    // What the current run did, for its entry in the run log.
+    RunSummary m_summary;
     GenerationRun m_generator;
 };

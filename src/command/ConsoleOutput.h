@@ -1,0 +1,31 @@
+// The command's standard output and standard error, in UTF-8, every text scrubbed of the
+// password before it is written. The progress line is drawn only on a terminal: in a
+// scheduler's log file it would be noise.
+#pragma once
+
+#include <QString>
+
+#include <cstdio>
+
+class ConsoleOutput {
+public:
+    explicit ConsoleOutput(const QString& password = QString());
+
+    void setPassword(const QString& password) { m_password = password; }
+    // Text to standard output, as it is.
+    void out(const QString& text);
+    // One line to standard error (a progress line being drawn is ended first).
+    void error(const QString& line);
+    bool errorIsTerminal() const { return m_errorIsTerminal; }
+    // Redraws the progress line in place; ignored when standard error is not a terminal.
+    void progress(const QString& line);
+    // Ends the progress line, if one is drawn.
+    void endProgress();
+
+private:
+    void write(FILE* stream, const QString& text);
+
+    QString m_password;
+    bool m_errorIsTerminal;
+    bool m_progressShown = false;
+};

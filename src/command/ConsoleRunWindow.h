@@ -1,0 +1,43 @@
+// The window a command run talks to: the settings stand for the boxes, a message is a line
+// on standard error that waits for nobody, the progress bar is a line on a terminal with
+// the orders done, the speed and the time left, and closing does nothing.
+#pragma once
+
+#include "CommandSettings.h"
+#include "ConsoleOutput.h"
+#include "RunWindow.h"
+
+#include <QElapsedTimer>
+
+class ConsoleRunWindow : public RunWindow {
+public:
+    ConsoleRunWindow(const CommandSettings& settings, ConsoleOutput& console);
+
+    QString hostText() const override { return m_settings.host(); }
+    QString databaseText() const override { return m_settings.database(); }
+    QString portText() const override { return m_settings.port(); }
+    QString userText() const override { return m_settings.user(); }
+    QString passwordText() const override { return m_settings.password(); }
+    QString baseDateText() const override { return m_settings.baseDateText(); }
+    QDate baseDate() const override { return m_settings.baseDate(); }
+    qint64 movementType() const override { return m_settings.movementType(); }
+    qint64 company() const override { return m_settings.company(); }
+    qint64 commissionUser() const override { return m_settings.commissionUser(); }
+
+    void resetProgress(int maximum) override;
+    void advanceProgress() override;
+    void showMessage(const QString& text) override;
+    void processEvents() override {}
+    void processEventsWhileWaiting() override {}
+    void closeWindow() override;
+
+private:
+    void drawProgress();
+
+    const CommandSettings& m_settings;
+    ConsoleOutput& m_console;
+    int m_maximum = 0;
+    int m_done = 0;
+    QElapsedTimer m_walk;
+    qint64 m_lastDrawnMs = -1;
+};

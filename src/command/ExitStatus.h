@@ -1,0 +1,11 @@
+// The exit statuses of quarvel-gerar, for the scheduler that starts it.
+#pragma once
+
+enum ExitStatus : int {
+    ExitCompleted = 0,           // every order walked, no statement failed
+    ExitCompletedWithErrors = 1, // every order walked, but a closed-record check or a removal failed
+    ExitUsage = 2,               // bad option or settings, or --check found something to fix
+    ExitNotConnected = 3,        // no connection to the server
+    ExitLevelTableEmpty = 4,     // nivel_comissao is empty
+    ExitStatementFailed = 5,     // a statement failed and ended the run
+};

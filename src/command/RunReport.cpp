@@ -1,0 +1,20 @@
+// The command's summary of a run.
+#include "RunReport.h"
+
+#include "RunFigures.h"
+
+QString runReportText(const QString& title, const RunSummary& summary, int topCount) {
+    QStringList lines;
+    lines << title;
+    lines << QStringLiteral("Início: %1  Fim: %2")
+                 .arg(summary.startedAt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
+                      summary.endedAt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+    lines << runFigureLines(summary);
+    const auto top = summary.topMembers(topCount);
+    if (!top.isEmpty()) {
+        lines << QStringLiteral("Maiores totais por membro (cliente: soma da comissão):");
+        for (const auto& member : top)
+            lines << QStringLiteral("  %1: %2").arg(member.first).arg(amountText(member.second));
+    }
+    return lines.join(u'\n') + u'\n';
+}

@@ -1,0 +1,244 @@
+// The set-up check of quarvel-gerar.
+#include "SetupCheck.h"
+
+#include "ExitStatus.h"
+#include "MysqlConnection.h"
+#include "StatementTables.h"
+
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+// The current user as information_schema writes a grantee: 'user'@'host'.
+const QString Grantee = QStringLiteral(
+    "concat('''', substring_index(current_user(), '@', 1), '''@''', substring_index(current_user(), '@', -1), '''')");
+} // namespace
+
+SetupCheck::SetupCheck(const ConnectionSettings& connection, ConsoleOutput& console)
+    : m_connection(connection), m_console(console), m_name(QStringLiteral("quarvel_check")) {}
+
+SetupCheck::~SetupCheck() {
+    if (m_db.isValid())
+        m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+void SetupCheck::ok(const QString& text) {
+    m_console.out(QStringLiteral("ok: ") + text + u'\n');
+}
+
+void SetupCheck::fix(const QString& text) {
+    m_mustFix = true;
+    m_console.out(QStringLiteral("corrigir: ") + text + u'\n');
+}
+
+void SetupCheck::advise(const QString& text) {
+    m_console.out(QStringLiteral("atenção: ") + text + u'\n');
+}
+
+void SetupCheck::info(const QString& text) {
+    m_console.out(QStringLiteral("info: ") + text + u'\n');
+}
+
+bool SetupCheck::rows(const QString& sql, QList<QStringList>& result, QString& error) {
+    result.clear();
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    if (!query.exec(sql)) {
+        const QSqlError failure = query.lastError();
+        error = failure.databaseText().isEmpty() ? failure.text() : failure.databaseText();
+        return false;
+    }
+    while (query.next()) {
+        QStringList row;
+        for (int i = 0; i < query.record().count(); ++i)
+            row << query.value(i).toString();
+        result << row;
+    }
+    return true;
+}
+
+int SetupCheck::run() {
+    m_db = addMysqlConnection(m_name, m_connection);
+    m_db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=15"));
+    const QString where = QStringLiteral("%1, porta %2, banco %3, usuário %4")
+                              .arg(m_connection.host)
+                              .arg(m_connection.port)
+                              .arg(m_connection.database, m_connection.user);
+    if (!m_db.open()) {
+        const QSqlError failure = m_db.lastError();
+        fix(QStringLiteral("sem conexão com %1: %2. Confira HOST, PORTA, BANCO, USUARIO e SENHA (ou QUARVEL_SENHA)")
+                .arg(where, failure.databaseText().isEmpty() ? failure.text() : failure.databaseText()));
+        return ExitNotConnected;
+    }
+    ok(QStringLiteral("conexão com ") + where);
+    checkColumns();
+    checkPrivileges();
+    checkLevelTable();
+    checkSqlMode();
+    checkIndexes();
+    return m_mustFix ? ExitUsage : ExitCompleted;
+}
+
+void SetupCheck::checkColumns() {
+    QList<QStringList> found;
+    QString error;
+    if (!rows(QStringLiteral("select lower(table_name), lower(column_name) from information_schema.columns "
+                             "where table_schema = database()"),
+              found, error)) {
+        fix(QStringLiteral("não foi possível ler as colunas do banco: ") + error);
+        return;
+    }
+    QSet<QString> columns;
+    QSet<QString> tables;
+    for (const QStringList& row : std::as_const(found)) {
+        tables << row[0];
+        columns << row[0] + u'.' + row[1];
+    }
+    for (const StatementTable& table : statementTables()) {
+        if (!tables.contains(table.name)) {
+            m_missingTables << table.name;
+            fix(QStringLiteral("a tabela %1 não existe no banco %2 ou o usuário não tem acesso a ela")
+                    .arg(table.name, m_connection.database));
+            continue;
+        }
+        QStringList missing;
+        for (const QString& column : table.columns) {
+            if (!columns.contains(table.name + u'.' + column))
+                missing << column;
+        }
+        if (missing.isEmpty())
+            ok(QStringLiteral("tabela %1 com as colunas usadas").arg(table.name));
+        else
+            fix(QStringLiteral("faltam colunas na tabela %1: %2").arg(table.name, missing.join(QStringLiteral(", "))));
+    }
+}
+
+// A privilege may be given for every database, for this one (its name may be a LIKE
+// pattern) or for one table; any of the three is enough.
+void SetupCheck::checkPrivileges() {
+    QList<QStringList> found;
+    QString error;
+    const QString sql =
+        QStringLiteral("select '', privilege_type from information_schema.user_privileges where grantee = %1 "
+                       "union select '', privilege_type from information_schema.schema_privileges "
+                       "where grantee = %1 and database() like table_schema "
+                       "union select lower(table_name), privilege_type from information_schema.table_privileges "
+                       "where grantee = %1 and table_schema = database()")
+            .arg(Grantee);
+    if (!rows(sql, found, error)) {
+        fix(QStringLiteral("não foi possível ler os privilégios do usuário: ") + error);
+        return;
+    }
+    QSet<QString> granted; // "table|PRIVILEGE", table "" for every table
+    for (const QStringList& row : std::as_const(found))
+        granted << row[0] + u'|' + row[1].toUpper();
+    auto has = [&](const QString& table, const QString& privilege) {
+        return granted.contains(u'|' + privilege) || granted.contains(table + u'|' + privilege);
+    };
+
+    const QString user = QStringLiteral("'%1'@'<host>'").arg(m_connection.user);
+    for (const StatementTable& table : statementTables()) {
+        QStringList needed = {QStringLiteral("SELECT")};
+        if (table.written)
+            needed << QStringLiteral("INSERT") << QStringLiteral("DELETE");
+        QStringList missing;
+        for (const QString& privilege : std::as_const(needed)) {
+            if (!has(table.name, privilege))
+                missing << privilege;
+        }
+        if (missing.isEmpty())
+            ok(QStringLiteral("privilégio %1 em %2").arg(needed.join(QStringLiteral(", ")), table.name));
+        else
+            fix(QStringLiteral("falta o privilégio %1 em %2: GRANT %1 ON %3.%2 TO %4")
+                    .arg(missing.join(QStringLiteral(", ")), table.name, m_connection.database, user));
+    }
+}
+
+void SetupCheck::checkLevelTable() {
+    if (m_missingTables.contains(QStringLiteral("nivel_comissao")))
+        return;
+    QList<QStringList> found;
+    QString error;
+    if (!rows(QStringLiteral("select count(*) from nivel_comissao"), found, error)) {
+        fix(QStringLiteral("não foi possível ler a tabela nivel_comissao: ") + error);
+        return;
+    }
+    const int levels = found.value(0).value(0).toInt();
+    if (levels > 0)
+        ok(QStringLiteral("a tabela nivel_comissao tem %1 níveis").arg(levels));
+    else
+        fix(QStringLiteral("a tabela nivel_comissao está vazia: cadastre os níveis de comissão antes da geração"));
+}
+
+void SetupCheck::checkSqlMode() {
+    QList<QStringList> found;
+    QString error;
+    if (!rows(QStringLiteral("select @@session.sql_mode"), found, error)) {
+        fix(QStringLiteral("não foi possível ler o sql_mode do servidor: ") + error);
+        return;
+    }
+    const QString mode = found.value(0).value(0);
+    info(QStringLiteral("sql_mode do servidor: ") + (mode.isEmpty() ? QStringLiteral("(vazio)") : mode));
+    QStringList removed;
+    const QStringList words = mode.toUpper().split(u',');
+    for (const char* word : {"ANSI_QUOTES", "ONLY_FULL_GROUP_BY"}) {
+        if (words.contains(QLatin1String(word)))
+            removed << QLatin1String(word);
+    }
+    if (!removed.isEmpty())
+        info(QStringLiteral("o sql_mode tem %1; a geração os retira só da sua própria sessão")
+                 .arg(removed.join(QStringLiteral(" e "))));
+}
+
+void SetupCheck::checkIndexes() {
+    QList<QStringList> found;
+    QString error;
+    if (!rows(QStringLiteral("select lower(table_name), index_name, lower(column_name) from "
+                             "information_schema.statistics where table_schema = database() "
+                             "order by table_name, index_name, seq_in_index"),
+              found, error)) {
+        fix(QStringLiteral("não foi possível ler os índices do banco: ") + error);
+        return;
+    }
+    for (const StatementIndex& need : statementIndexes()) {
+        if (m_missingTables.contains(need.table))
+            continue;
+        // Each index's leading columns that the lookup compares; the index serves it when
+        // they include a selective one.
+        QString serving;
+        QString index;
+        QStringList leading;
+        bool leadingDone = false;
+        auto settle = [&] {
+            for (const QString& column : std::as_const(leading)) {
+                if (serving.isEmpty() && need.selective.contains(column))
+                    serving = index;
+            }
+        };
+        for (const QStringList& row : std::as_const(found)) {
+            if (row[0] != need.table)
+                continue;
+            if (row[1] != index) {
+                settle();
+                index = row[1];
+                leading.clear();
+                leadingDone = false;
+            }
+            if (!leadingDone && need.columns.contains(row[2]))
+                leading << row[2];
+            else
+                leadingDone = true;
+        }
+        settle();
+        if (!serving.isEmpty())
+            ok(QStringLiteral("índice %1 da tabela %2 para %3").arg(serving, need.table, need.purpose));
+        else
+            advise(QStringLiteral("falta um índice na tabela %1 para %2 (lenta num ERP grande): CREATE INDEX "
+                                  "idx_quarvel_%1 ON %1 (%3)")
+                       .arg(need.table, need.purpose, need.columns.join(QStringLiteral(", "))));
+    }
+}

@@ -1,0 +1,46 @@
+// quarvel-gerar --check: connects and says, line by line, whether a run can work, and what
+// to do where it cannot: the connection, the tables and columns the statements name, the
+// privileges, the level table, the server's sql_mode, the indexes the per-member lookups
+// need. It only reads (information_schema and a count): nothing in the database changes.
+#pragma once
+
+#include "ConnectionSettings.h"
+#include "ConsoleOutput.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+class SetupCheck {
+public:
+    SetupCheck(const ConnectionSettings& connection, ConsoleOutput& console);
+    ~SetupCheck();
+    SetupCheck(const SetupCheck&) = delete;
+    SetupCheck& operator=(const SetupCheck&) = delete;
+
+    // Prints the lines; returns ExitCompleted when a run can work, ExitNotConnected without
+    // a connection, ExitUsage when something must be fixed first.
+    int run();
+
+private:
+    void ok(const QString& text);
+    void fix(const QString& text);
+    // Something a run can live with, but slowly.
+    void advise(const QString& text);
+    void info(const QString& text);
+    // The rows of `sql`, each its columns; false with the server's message in `error`.
+    bool rows(const QString& sql, QList<QStringList>& result, QString& error);
+
+    void checkColumns();
+    void checkPrivileges();
+    void checkLevelTable();
+    void checkSqlMode();
+    void checkIndexes();
+
+    ConnectionSettings m_connection;
+    ConsoleOutput& m_console;
+    QString m_name;
+    QSqlDatabase m_db;
+    QStringList m_missingTables; // named by the statements, not visible to the user
+    bool m_mustFix = false;
+};

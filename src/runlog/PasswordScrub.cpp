@@ -1,0 +1,11 @@
+// Keeping the password out of written texts.
+#include "PasswordScrub.h"
+
+QString scrubPassword(const QString& text, const QString& password) {
+    if (password.isEmpty())
+        return text;
+    QString scrubbed = text;
+    // A fixed mask: its length must not tell how long the password is.
+    scrubbed.replace(password, QStringLiteral("********"));
+    return scrubbed;
+}

@@ -1,0 +1,36 @@
+// One run's entry in the run log.
+#include "RunEntry.h"
+
+#include "PasswordScrub.h"
+#include "RunFigures.h"
+
+namespace {
+QString timeText(const QDateTime& time) {
+    return time.isValid() ? time.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QStringLiteral("-");
+}
+} // namespace
+
+QString runStarterText(RunStarter starter) {
+    switch (starter) {
+    case RunStarter::Timer:
+        return QStringLiteral("temporizador da janela");
+    case RunStarter::Button:
+        return QStringLiteral("botão \"gerar\" da janela");
+    case RunStarter::Command:
+        return QStringLiteral("comando quarvel-gerar");
+    }
+    return QString();
+}
+
+QString runLogEntry(const RunSummary& summary, const RunContext& context) {
+    QStringList lines;
+    lines << QStringLiteral("=== Geração de comissões ===");
+    lines << QStringLiteral("Início: ") + timeText(summary.startedAt);
+    lines << QStringLiteral("Fim: ") + timeText(summary.endedAt);
+    lines << QStringLiteral("Iniciada por: ") + runStarterText(context.starter);
+    lines << QStringLiteral("Servidor: %1, porta %2, banco %3, usuário %4")
+                 .arg(context.host, context.port, context.database, context.user);
+    lines << runFigureLines(summary);
+    lines << QString();
+    return scrubPassword(lines.join(u'\n') + u'\n', context.password);
+}

@@ -1,0 +1,82 @@
+// The figures of one run, in the one form shared by the run log and the command's report.
+#include "RunFigures.h"
+
+#include <QLocale>
+
+namespace {
+
+// The two kinds the run writes always get a line, even with no record, so that a reader
+// comparing nights sees the same lines every time.
+const QStringList KnownKinds = {QStringLiteral("PEDIDO"), QStringLiteral("BONIFICACAO")};
+
+QString kindCaption(const QString& kind) {
+    if (kind == QLatin1String("PEDIDO"))
+        return QStringLiteral("Comissões de nível (PEDIDO)");
+    if (kind == QLatin1String("BONIFICACAO"))
+        return QStringLiteral("Bonificações (BONIFICACAO)");
+    return QStringLiteral("Registros %1").arg(kind);
+}
+
+void addFailures(QStringList& lines, const QString& caption, const QStringList& messages) {
+    lines << QStringLiteral("%1: %2").arg(caption).arg(messages.size());
+    for (const QString& message : messages)
+        lines << QStringLiteral("  - ") + message;
+}
+
+} // namespace
+
+QString amountText(double amount) {
+    static const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
+    return brazil.toString(amount, 'f', 2);
+}
+
+QString outcomeText(const RunSummary& summary) {
+    switch (summary.outcome) {
+    case RunSummary::Outcome::NotRun:
+        return QStringLiteral("não executada (HOST vazio)");
+    case RunSummary::Outcome::Completed:
+        return QStringLiteral("concluída, todos os pedidos percorridos");
+    case RunSummary::Outcome::NotConnected:
+        return QStringLiteral("sem conexão com o servidor: ") + summary.failure;
+    case RunSummary::Outcome::LevelTableEmpty:
+        return QStringLiteral("a tabela de níveis (nivel_comissao) está vazia; nada foi pago");
+    case RunSummary::Outcome::StatementFailed:
+        return QStringLiteral("um comando SQL falhou e encerrou a geração: ") + summary.failure;
+    case RunSummary::Outcome::Stopped:
+        return summary.failure.isEmpty() ? QStringLiteral("interrompida")
+                                         : QStringLiteral("interrompida: ") + summary.failure;
+    }
+    return QString();
+}
+
+QStringList runFigureLines(const RunSummary& summary) {
+    QStringList lines;
+    lines << QStringLiteral("Período: ") +
+                 (summary.base.isNull()
+                      ? QStringLiteral("mês corrente do servidor")
+                      : QStringLiteral("desde ") + summary.base.toString(QStringLiteral("dd/MM/yyyy")));
+    lines << QStringLiteral("Tipo de movimento: ") +
+                 (summary.movementType > 0 ? QString::number(summary.movementType) : QStringLiteral("todos"));
+    lines << QStringLiteral("Pedidos: %1 selecionados, %2 com valor líquido positivo, %3 sem valor (ignorados)")
+                 .arg(summary.ordersInPeriod)
+                 .arg(summary.ordersPaid)
+                 .arg(summary.ordersSkipped);
+    QStringList kinds = KnownKinds;
+    for (auto it = summary.byKind.cbegin(); it != summary.byKind.cend(); ++it) {
+        if (!kinds.contains(it.key()))
+            kinds << it.key();
+    }
+    for (const QString& kind : std::as_const(kinds)) {
+        const RunSummary::KindTotals totals = summary.byKind.value(kind);
+        lines << QStringLiteral("%1: %2 registros, soma da comissão %3")
+                     .arg(kindCaption(kind))
+                     .arg(totals.records)
+                     .arg(amountText(totals.commission));
+    }
+    lines << QStringLiteral("Registros abertos substituídos: %1").arg(summary.openRecordsReplaced);
+    lines << QStringLiteral("Membros passados por registro fechado: %1").arg(summary.closedRecordsKept);
+    addFailures(lines, QStringLiteral("Verificações de registro fechado que falharam"), summary.checkFailures);
+    addFailures(lines, QStringLiteral("Remoções de registro aberto que falharam"), summary.removalFailures);
+    lines << QStringLiteral("Resultado: ") + outcomeText(summary);
+    return lines;
+}

@@ -1,0 +1,17 @@
+// The figures of one run as the operator reads them, in Brazilian Portuguese: the period,
+// the orders, the records per kind with their sums, the replaced and kept records, the
+// failures with their messages and how the run ended. The run log's entry and the
+// command's report both print these lines, so the two always say the same.
+#pragma once
+
+#include "RunSummary.h"
+
+#include <QString>
+#include <QStringList>
+
+// One line per figure; a failure's message follows its count, indented.
+QStringList runFigureLines(const RunSummary& summary);
+// An amount with two decimals in the Brazilian form: "1.234,56".
+QString amountText(double amount);
+// How the run ended, in one phrase (with the reason when there is one).
+QString outcomeText(const RunSummary& summary);

@@ -1,0 +1,125 @@
+// The window's runs in the run log: each run that passes the host test leaves one entry
+// naming what started it, the silent connection failure stays silent on screen but is
+// written down, and the password never reaches the file.
+#include "ErpTestDatabase.h"
+#include "Quarvel.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+QString readLog(const QString& dir) {
+    QFile file(dir + QStringLiteral("/QuarvelAutomatico.log"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll().mid(3)).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+} // namespace
+
+class TestWindowRunLog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void runIsLogged_data();
+    void runIsLogged();
+    void emptyHostLeavesNoEntry();
+};
+
+void TestWindowRunLog::runIsLogged_data() {
+    QTest::addColumn<bool>("byTimer");
+    QTest::addColumn<bool>("wrongPassword");
+    QTest::addColumn<bool>("failingInsert");
+    QTest::addColumn<QString>("starter");
+    QTest::addColumn<QString>("result");
+
+    // clang-format off
+    QTest::newRow("timer, complete") << true << false << false << "temporizador da janela" << "concluída, todos os pedidos percorridos";
+    QTest::newRow("gerar, complete") << false << false << false << "botão \"gerar\" da janela" << "concluída, todos os pedidos percorridos";
+    QTest::newRow("timer, wrong password") << true << true << false << "temporizador da janela" << "sem conexão com o servidor: Access denied for user";
+    QTest::newRow("gerar, failing insert") << false << false << true << "botão \"gerar\" da janela" << "um comando SQL falhou e encerrou a geração: insercao recusada\n";
+    // clang-format on
+}
+
+void TestWindowRunLog::runIsLogged() {
+    QFETCH(bool, byTimer);
+    QFETCH(bool, wrongPassword);
+    QFETCH(bool, failingInsert);
+    QFETCH(QString, starter);
+    QFETCH(QString, result);
+
+    ErpTestDatabase db;
+    if (!db.isReady() || !db.run(QStringLiteral("insert into nivel_comissao values (1, 10, 0);\n"
+                                                "insert into grupo values (1, 'g', 'S');\n"
+                                                "insert into produto values (10, 'p', 1);\n"
+                                                "insert into cliente (codigo, cliente) values (50, 0), (100, 50);\n"
+                                                "insert into pedido (codigo, cliente, data_encerrado, status, "
+                                                "perccomissao) values (1, 100, curdate(), 'F', 100);\n"
+                                                "insert into items_pedido (pedido, produto, total) values "
+                                                "(1, 10, 123.45);")))
+        QFAIL(qPrintable(db.error()));
+    if (failingInsert &&
+        !db.failOnCommission(QStringLiteral("INSERT"), QStringLiteral("1"), QStringLiteral("insercao recusada")))
+        QFAIL(qPrintable(db.error()));
+    QTemporaryDir dir;
+    Quarvel window(dir.filePath(QStringLiteral("ERP.INI")));
+    const ConnectionSettings& connection = db.connection();
+    const QString password = wrongPassword ? QStringLiteral("senhaerrada") : connection.password;
+    window.setBoxText(SettingsKey::Host, connection.host);
+    window.setBoxText(SettingsKey::Banco, connection.database);
+    window.setBoxText(SettingsKey::Porta, QString::number(connection.port));
+    window.setBoxText(SettingsKey::Usuario, connection.user);
+    window.setBoxText(SettingsKey::Senha, password);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // Any box that opens is counted and closed, so a run that shows one cannot hang the test;
+    // the log as it was while the box was open shows whether the entry came first.
+    QStringList boxes;
+    QString logWhileBoxOpen;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxes << box->text();
+            logWhileBoxOpen = readLog(dir.path());
+            box->accept();
+        }
+    });
+    watcher.start(10);
+    if (byTimer)
+        window.Timer1Timer();
+    else
+        window.Button3Click();
+
+    const QString log = readLog(dir.path());
+    if (failingInsert) {
+        QCOMPARE(boxes, QStringList{QStringLiteral("insercao recusada.")});
+        QCOMPARE(logWhileBoxOpen, log);
+    } else {
+        QCOMPARE(boxes, QStringList());
+    }
+    QCOMPARE(log.count(QStringLiteral("=== Geração de comissões ===")), 1);
+    QVERIFY2(log.contains(QStringLiteral("Iniciada por: %1\n").arg(starter)), qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("Resultado: ") + result), qPrintable(log));
+    QVERIFY(log.contains(QStringLiteral("Servidor: %1, porta %2, banco %3, usuário %4\n")
+                             .arg(connection.host)
+                             .arg(connection.port)
+                             .arg(connection.database, connection.user)));
+    if (!wrongPassword && !failingInsert)
+        QVERIFY2(log.contains(QStringLiteral("Comissões de nível (PEDIDO): 1 registros, soma da comissão 12,35\n")),
+                 qPrintable(log));
+    QVERIFY(!log.contains(password));
+}
+
+void TestWindowRunLog::emptyHostLeavesNoEntry() {
+    QTemporaryDir dir;
+    Quarvel window(dir.filePath(QStringLiteral("ERP.INI")));
+    window.Timer1Timer();
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("QuarvelAutomatico.log"))));
+}
+
+QTEST_MAIN(TestWindowRunLog)
+#include "tst_windowrunlog.moc"

@@ -1,0 +1,486 @@
+// quarvel-gerar run as a process against the real server: its records equal the window's,
+// its CSV and log entry equal the table, each exit status comes from a real cause, the
+// password appears nowhere it writes, and --check finds what a run would miss.
+#include "ErpTestDatabase.h"
+#include "FakeRunWindow.h"
+
+#include "GenerationRun.h"
+#include "RunFigures.h"
+
+#include "Errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct CommandResult {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+QString demoData() {
+    QFile file(QStringLiteral(QUARVEL_DEMO_DATA));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The keys of ERP.INI for the test database, `changes` applied ("KEY=" empties one).
+QString writeSettings(const QString& dir, const ConnectionSettings& connection, const QStringList& changes) {
+    QMap<QString, QString> keys = {
+        {"HOST", connection.host},
+        {"BANCO", connection.database},
+        {"PORTA", QString::number(connection.port)},
+        {"USUARIO", connection.user},
+        {"SENHA", connection.password},
+        {"EMPRESA", "1"},
+        {"USUARIO_COMISSAO", "37"},
+        {"DATABASE", ""},
+        {"TIPOMOVIMENTO", "0"},
+    };
+    for (const QString& change : changes)
+        keys[change.section(u'=', 0, 0)] = change.section(u'=', 1);
+    QString text = QStringLiteral("[OUTRA]\r\nX=1\r\n[QUARVELAUTOMATICO]\r\n");
+    for (auto it = keys.cbegin(); it != keys.cend(); ++it)
+        text += it.key() + u'=' + it.value() + QStringLiteral("\r\n");
+    const QString path = dir + QStringLiteral("/ERP.INI");
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(text.toLatin1());
+    return path;
+}
+
+CommandResult runGerar(const QStringList& arguments, const QString& password = QString()) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QUARVEL_SENHA"));
+    if (!password.isNull())
+        environment.insert(QStringLiteral("QUARVEL_SENHA"), password);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(QUARVEL_GERAR), arguments);
+    CommandResult result;
+    if (!process.waitForFinished(300000)) {
+        process.kill();
+        process.waitForFinished();
+        result.err = QStringLiteral("<did not finish>");
+        return result;
+    }
+    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+QString readLog(const QString& dir) {
+    QFile file(dir + QStringLiteral("/QuarvelAutomatico.log"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    return QString::fromUtf8(bytes).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+qint64 maxCode(ErpTestDatabase& db) {
+    return db.rows(QStringLiteral("select coalesce(max(codigo), 0) from comissao_clie")).value(0).toLongLong();
+}
+
+QString exact(double value) {
+    return QString::number(value, 'g', 17);
+}
+
+// The rows written after `since`, as the CSV holds them, every amount to its last digit.
+QStringList newRows(ErpTestDatabase& db, qint64 since) {
+    QSqlQuery query(db.admin());
+    query.exec(QStringLiteral("select movimento, tipo, nivel, cliente, valor, percentual, comissao, data, "
+                              "data_movimento, empresa, usuario, status, previsao from comissao_clie where codigo > ") +
+               QString::number(since));
+    QStringList rows;
+    while (query.next()) {
+        rows << QStringList{query.value(0).toString(),
+                            query.value(1).toString(),
+                            query.value(2).toString(),
+                            query.value(3).toString(),
+                            exact(query.value(4).toDouble()),
+                            exact(query.value(5).toDouble()),
+                            exact(query.value(6).toDouble()),
+                            query.value(7).toDate().toString(QStringLiteral("dd/MM/yyyy")),
+                            query.value(8).toDate().toString(QStringLiteral("dd/MM/yyyy")),
+                            query.value(9).toString(),
+                            query.value(10).toString(),
+                            query.value(11).toString(),
+                            query.value(12).toString()}
+                    .join(u';');
+    }
+    rows.sort();
+    return rows;
+}
+
+// The CSV's lines after its header, its amounts read back as doubles.
+QStringList csvRows(const QString& path, QString& header) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {QStringLiteral("<no CSV>")};
+    const QByteArray bytes = file.readAll();
+    if (!bytes.startsWith("\xEF\xBB\xBF"))
+        return {QStringLiteral("<no byte-order mark>")};
+    QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    header = lines.takeFirst();
+    QStringList rows;
+    for (const QString& line : std::as_const(lines)) {
+        QStringList fields = line.split(u';');
+        for (int i : {4, 5, 6}) {
+            bool ok = false;
+            const double value = QString(fields.value(i)).replace(u',', u'.').toDouble(&ok);
+            fields[i] = ok ? exact(value) : QStringLiteral("<not a number: %1>").arg(fields.value(i));
+        }
+        rows << fields.join(u';');
+    }
+    rows.sort();
+    return rows;
+}
+
+// A user of the test's own on 127.0.0.1, with only `grants` ("select on %DB%.pedido", ...).
+bool createUser(ErpTestDatabase& db, const QString& user, const QString& password, const QStringList& grants) {
+    const QString account = QStringLiteral("'%1'@'127.0.0.1'").arg(user);
+    QString script =
+        QStringLiteral("drop user if exists %1;\ncreate user %1 identified by '%2';\n").arg(account, password);
+    for (const QString& grant : grants)
+        script += QStringLiteral("grant %1 to %2;\n")
+                      .arg(QString(grant).replace(QStringLiteral("%DB%"), db.connection().database), account);
+    return db.run(script);
+}
+
+void dropUser(ErpTestDatabase& db, const QString& user) {
+    db.run(QStringLiteral("drop user if exists '%1'@'127.0.0.1';").arg(user));
+}
+
+} // namespace
+
+class TestGerarCommand : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sameRecordsAsTheWindow_data();
+    void sameRecordsAsTheWindow();
+    void exitStatus_data();
+    void exitStatus();
+    void check_data();
+    void check();
+};
+
+void TestGerarCommand::sameRecordsAsTheWindow_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QDate>("base");
+    QTest::addColumn<qint64>("tipo");
+    QTest::addColumn<qint64>("empresa");
+    QTest::addColumn<qint64>("usuario");
+    QTest::addColumn<QStringList>("settings"); // ERP.INI's keys for the command
+    QTest::addColumn<QStringList>("options");  // and its options
+
+    // clang-format off
+    QTest::newRow("server's month, every type")
+        << "" << QDate() << qint64(0) << qint64(1) << qint64(37) << QStringList() << QStringList();
+    QTest::newRow("base date and movement type from ERP.INI")
+        << "" << QDate(2000, 1, 1) << qint64(1) << qint64(1) << qint64(37)
+        << QStringList{"DATABASE=01/01/2000", "TIPOMOVIMENTO=1"} << QStringList();
+    QTest::newRow("base date, company and user from options")
+        << "" << QDate(2000, 1, 1) << qint64(0) << qint64(3) << qint64(9)
+        << QStringList{"EMPRESA=5"} << QStringList{"--data-base", "01/01/2000", "--empresa", "3", "--usuario-comissao=9"};
+    QTest::newRow("open record replaced, closed one kept")
+        << "insert into comissao_clie (empresa, usuario, movimento, tipo, cliente, valor, comissao, percentual, status, previsao, nivel) values "
+           "(1, 2, 1001, 'PEDIDO', 11, 1, 99, 1, 'A', 'S', 1), (1, 2, 1001, 'PEDIDO', 7, 1, 98, 1, 'F', 'S', 2), "
+           "(1, 2, 1001, 'BONIFICACAO', 7, 1, 97, 1, 'A', 'S', 0);"
+        << QDate() << qint64(0) << qint64(1) << qint64(37) << QStringList() << QStringList();
+    QTest::newRow("loop in the sponsor chain")
+        << "update cliente set cliente = 16 where codigo = 1;"
+        << QDate() << qint64(0) << qint64(1) << qint64(37) << QStringList() << QStringList();
+    // clang-format on
+}
+
+void TestGerarCommand::sameRecordsAsTheWindow() {
+    QFETCH(QString, script);
+    QFETCH(QDate, base);
+    QFETCH(qint64, tipo);
+    QFETCH(qint64, empresa);
+    QFETCH(qint64, usuario);
+    QFETCH(QStringList, settings);
+    QFETCH(QStringList, options);
+
+    ErpTestDatabase windowDb;
+    ErpTestDatabase commandDb;
+    for (ErpTestDatabase* db : {&windowDb, &commandDb}) {
+        if (!db->isReady() || !db->run(demoData()) || !db->run(script))
+            QFAIL(qPrintable(db->error()));
+    }
+
+    FakeRunWindow window(windowDb.connection());
+    if (base.isValid())
+        window.setBaseDate(base);
+    window.tipoMovimento = tipo;
+    window.empresa = empresa;
+    window.usuario = usuario;
+    GenerationRun generation(window);
+    generation.ProcessaPedidos();
+    QCOMPARE(window.closes, 1);
+    const QStringList expected = windowDb.commissions();
+    QVERIFY(expected.size() > 10);
+
+    QTemporaryDir dir;
+    const QString ini = writeSettings(dir.path(), commandDb.connection(), settings);
+    const qint64 since = maxCode(commandDb);
+    const QString csv = dir.filePath(QStringLiteral("registros.csv"));
+    const CommandResult result = runGerar(QStringList{"--ini", ini, "--csv", csv} + options);
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.status, 0);
+    QCOMPARE(commandDb.commissions(), expected);
+
+    // The CSV holds exactly the rows the run added, every amount to its last digit.
+    QString header;
+    const QStringList written = csvRows(csv, header);
+    QCOMPARE(header, QStringLiteral("movimento;tipo;nivel;cliente;valor;percentual;comissao;data;data_movimento;"
+                                    "empresa;usuario;status;previsao"));
+    QCOMPARE(written, newRows(commandDb, since));
+
+    // The log entry's and the summary's figures are the table's.
+    const QString log = readLog(dir.path());
+    QCOMPARE(log.count(QStringLiteral("=== Geração de comissões ===")), 1);
+    QVERIFY(log.contains(QStringLiteral("Iniciada por: comando quarvel-gerar\n")));
+    QVERIFY(log.contains(QStringLiteral("Resultado: concluída, todos os pedidos percorridos\n")));
+    for (const auto& [kind, caption] :
+         {std::pair{"PEDIDO", "Comissões de nível (PEDIDO)"}, std::pair{"BONIFICACAO", "Bonificações (BONIFICACAO)"}}) {
+        const QStringList table = commandDb
+                                      .rows(QStringLiteral("select count(*), coalesce(sum(comissao), 0) from "
+                                                           "comissao_clie where tipo = '%1' and codigo > %2")
+                                                .arg(QLatin1String(kind))
+                                                .arg(since))
+                                      .value(0)
+                                      .split(u'|');
+        const QString line =
+            QStringLiteral("%1: %2 registros, soma da comissão %3\n")
+                .arg(QString::fromUtf8(caption), table.value(0),
+                     QLocale(QLocale::Portuguese, QLocale::Brazil).toString(table.value(1).toDouble(), 'f', 2));
+        QVERIFY2(log.contains(line), qPrintable(line + log));
+        QVERIFY2(result.out.contains(line), qPrintable(line + result.out));
+    }
+}
+
+void TestGerarCommand::exitStatus_data() {
+    QTest::addColumn<QString>("setup"); // "" or a trigger: "delete" / "insert" / "no levels"
+    QTest::addColumn<QStringList>("settings");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("environmentPassword"); // null: QUARVEL_SENHA unset
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("error"); // a line of standard error; %INI% for ERP.INI, %PASSWORD% masked
+    QTest::addColumn<bool>("logged");
+
+    const QString none;
+    // clang-format off
+    QTest::newRow("0: every order walked") << "" << QStringList() << QStringList() << none << 0 << "" << true;
+    QTest::newRow("0: --help") << "" << QStringList() << QStringList{"--help"} << none << 0 << "" << false;
+    QTest::newRow("0: --version") << "" << QStringList() << QStringList{"--version"} << none << 0 << "" << false;
+    QTest::newRow("1: a removal fails through a trigger") << "delete" << QStringList() << QStringList() << none << 1
+        << "Erro na consulta SQL. ERRO: remocao recusada ********" << true;
+    QTest::newRow("1: a closed-record check fails, the user may not read empresa") << "check denied" << QStringList()
+        << QStringList() << none << 1
+        << "Erro na consulta SQL. ERRO: SELECT command denied to user 'cd_%DB%'@'127.0.0.1' for column 'empresa' in table 'comissao_clie'" << true;
+    QTest::newRow("0: a log that cannot be written") << "log is a folder" << QStringList() << QStringList() << none << 0
+        << "aviso: não foi possível gravar o registro da geração em %DIR%/QuarvelAutomatico.log" << false;
+    QTest::newRow("2: unknown option") << "" << QStringList() << QStringList{"--senha", "x"} << none << 2
+        << "quarvel-gerar: opção desconhecida: --senha (veja quarvel-gerar --help)" << false;
+    QTest::newRow("2: stray argument, not echoed") << "" << QStringList() << QStringList{"--check", "senhaerrada"} << none << 2
+        << "quarvel-gerar: argumento inesperado na posição 2: as opções começam com -- (veja quarvel-gerar --help)" << false;
+    QTest::newRow("2: option without its value") << "" << QStringList() << QStringList{"--host"} << none << 2
+        << "quarvel-gerar: falta o valor da opção --host (veja quarvel-gerar --help)" << false;
+    QTest::newRow("2: empty host") << "" << QStringList{"HOST="} << QStringList() << none << 2
+        << "quarvel-gerar: HOST está vazio em %INI%: informe o servidor em ERP.INI ou com --host" << false;
+    QTest::newRow("2: number key that is not a number") << "" << QStringList{"EMPRESA=um"} << QStringList() << none << 2
+        << "quarvel-gerar: EMPRESA em %INI% não é um número: \"um\"" << false;
+    QTest::newRow("2: port that is not a number") << "" << QStringList() << QStringList{"--porta", "33o6"} << none << 2
+        << "quarvel-gerar: a porta não é um número inteiro: \"33o6\"" << false;
+    QTest::newRow("2: base date that is not a date") << "" << QStringList() << QStringList{"--data-base", "31/02/2024"}
+        << none << 2 << "quarvel-gerar: a data base não é uma data dd/mm/aaaa nem \"branco\": \"31/02/2024\"" << false;
+    QTest::newRow("2: unreadable ERP.INI") << "" << QStringList() << QStringList{"--ini", "/nao/existe/ERP.INI"} << none
+        << 2 << "quarvel-gerar: não foi possível ler o arquivo de configuração /nao/existe/ERP.INI: No such file or directory"
+        << false;
+    QTest::newRow("3: wrong password from QUARVEL_SENHA") << "" << QStringList{"SENHA="} << QStringList()
+        << "senhaerrada" << 3 << "" << true;
+    QTest::newRow("3: nothing listens on the port") << "" << QStringList() << QStringList{"--porta", "%CLOSEDPORT%"}
+        << none << 3 << "" << true;
+    QTest::newRow("4: empty level table") << "no levels" << QStringList() << QStringList() << none << 4
+        << "Atenção! É necessário definir os níveis de comissão para poder continuar!" << true;
+    QTest::newRow("5: an insert fails through a trigger") << "insert" << QStringList() << QStringList() << none << 5
+        << "A geração parou: insercao recusada ********" << true;
+    // clang-format on
+}
+
+void TestGerarCommand::exitStatus() {
+    QFETCH(QString, setup);
+    QFETCH(QStringList, settings);
+    QFETCH(QStringList, options);
+    QFETCH(QString, environmentPassword);
+    QFETCH(int, status);
+    QFETCH(QString, error);
+    QFETCH(bool, logged);
+
+    ErpTestDatabase db;
+    if (!db.isReady() || !db.run(demoData()))
+        QFAIL(qPrintable(db.error()));
+    QString password = db.connection().password;
+    const QString checkUser = QStringLiteral("cd_") + db.connection().database;
+    bool ready = true;
+    if (setup == QLatin1String("delete")) {
+        // An open level record of the member that order 1001 pays first: its removal fails.
+        ready = db.run(QStringLiteral("insert into comissao_clie (empresa, usuario, movimento, tipo, cliente, status, "
+                                      "previsao, nivel) values (1, 2, 1001, 'PEDIDO', 11, 'A', 'S', 1);")) &&
+                db.failOnCommission(QStringLiteral("DELETE"), QStringLiteral("OLD.tipo = 'PEDIDO'"),
+                                    QStringLiteral("remocao recusada ") + password);
+    } else if (setup == QLatin1String("insert")) {
+        ready = db.failOnCommission(QStringLiteral("INSERT"), QStringLiteral("1"),
+                                    QStringLiteral("insercao recusada ") + password);
+    } else if (setup == QLatin1String("check denied")) {
+        // Every column the bonus's removal and the inserts need, but not empresa, which only
+        // the closed-record check and the level removal (after a passed check) read.
+        QStringList grants;
+        for (const char* table :
+             {"pedido", "items_pedido", "produto", "grupo", "cliente", "graduacao_marketing", "nivel_comissao"})
+            grants << QStringLiteral("select on %DB%.") + QLatin1String(table);
+        grants << QStringLiteral("select (codigo, movimento, tipo, status, cliente) on %DB%.comissao_clie")
+               << QStringLiteral("insert, delete on %DB%.comissao_clie");
+        password = QStringLiteral("semcoluna");
+        ready = createUser(db, checkUser, password, grants);
+        settings << QStringLiteral("USUARIO=") + checkUser << QStringLiteral("SENHA=") + password;
+    } else if (setup == QLatin1String("no levels")) {
+        ready = db.run(QStringLiteral("delete from nivel_comissao;"));
+    }
+    QVERIFY2(ready, qPrintable(db.error()));
+    if (options.contains(QStringLiteral("%CLOSEDPORT%"))) {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        options.replaceInStrings(QStringLiteral("%CLOSEDPORT%"), QString::number(server.serverPort()));
+    }
+
+    QTemporaryDir dir;
+    const QString ini = writeSettings(dir.path(), db.connection(), settings);
+    if (setup == QLatin1String("log is a folder"))
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("QuarvelAutomatico.log")));
+    if (!options.contains(QStringLiteral("--ini")))
+        options << QStringLiteral("--ini") << ini;
+    const CommandResult result = runGerar(options, environmentPassword);
+    dropUser(db, checkUser);
+    QCOMPARE(result.status, status);
+    if (options.contains(QStringLiteral("--help")))
+        QVERIFY2(result.out.startsWith(QStringLiteral("Uso: quarvel-gerar [opções]\n")), qPrintable(result.out));
+    if (options.contains(QStringLiteral("--version")))
+        QCOMPARE(result.out, QStringLiteral("quarvel-gerar 1.0\n"));
+    if (!error.isEmpty()) {
+        error.replace(QStringLiteral("%INI%"), ini)
+            .replace(QStringLiteral("%DIR%"), dir.path())
+            .replace(QStringLiteral("%DB%"), db.connection().database);
+        QVERIFY2(result.err.split(u'\n').contains(error), qPrintable(result.err));
+    }
+    const QString log = readLog(dir.path());
+    QCOMPARE(!log.isEmpty(), logged);
+    if (status == 3) {
+        QVERIFY2(result.err.startsWith(QStringLiteral("Sem conexão com o servidor: ")), qPrintable(result.err));
+        QVERIFY(log.contains(QStringLiteral("Resultado: sem conexão com o servidor: ")));
+    }
+    for (const QString& secret : {password, QStringLiteral("senhaerrada")}) {
+        QVERIFY(!result.out.contains(secret));
+        QVERIFY(!result.err.contains(secret));
+        QVERIFY(!log.contains(secret));
+    }
+}
+
+void TestGerarCommand::check_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("userWithoutDelete");
+    QTest::addColumn<bool>("closedPort");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("lines"); // lines of standard output; %DB%, %USER%
+
+    // clang-format off
+    QTest::newRow("ready for a run") << "" << false << false << 0 << QStringList{
+        "ok: tabela items_pedido com as colunas usadas",
+        "ok: privilégio SELECT, INSERT, DELETE em comissao_clie",
+        "ok: a tabela nivel_comissao tem 5 níveis",
+        "ok: índice PRIMARY da tabela cliente para a busca do patrocinador",
+        "ok: índice idx_pedido_cliente da tabela pedido para a soma das compras do membro no período"};
+    QTest::newRow("without juroscheque") << "alter table items_pedido drop column juroscheque;" << false << false << 2
+        << QStringList{"corrigir: faltam colunas na tabela items_pedido: juroscheque",
+                       "ok: tabela pedido com as colunas usadas"};
+    QTest::newRow("user without DELETE") << "" << true << false << 2 << QStringList{
+        "ok: privilégio SELECT em pedido",
+        "corrigir: falta o privilégio DELETE em comissao_clie: GRANT DELETE ON %DB%.comissao_clie TO '%USER%'@'<host>'"};
+    QTest::newRow("empty level table, no sponsor index") << "delete from nivel_comissao;\nalter table pedido drop index idx_pedido_cliente;"
+        << false << false << 2 << QStringList{
+        "corrigir: a tabela nivel_comissao está vazia: cadastre os níveis de comissão antes da geração",
+        "atenção: falta um índice na tabela pedido para a soma das compras do membro no período (lenta num ERP "
+        "grande): CREATE INDEX idx_quarvel_pedido ON pedido (cliente, status, data_encerrado)"};
+    QTest::newRow("no connection") << "" << false << true << 3 << QStringList();
+    // clang-format on
+}
+
+void TestGerarCommand::check() {
+    QFETCH(QString, script);
+    QFETCH(bool, userWithoutDelete);
+    QFETCH(bool, closedPort);
+    QFETCH(int, status);
+    QFETCH(QStringList, lines);
+
+    ErpTestDatabase db;
+    if (!db.isReady() || !db.run(demoData()) || !db.run(script))
+        QFAIL(qPrintable(db.error()));
+    ConnectionSettings connection = db.connection();
+    const QString user = QStringLiteral("nd_") + connection.database;
+    if (userWithoutDelete) {
+        // SELECT on the whole database and INSERT on the one table: DELETE is missing.
+        QVERIFY2(createUser(db, user, QStringLiteral("semdelete"),
+                            {QStringLiteral("select on %DB%.*"), QStringLiteral("insert on %DB%.comissao_clie")}),
+                 qPrintable(db.error()));
+        connection.user = user;
+        connection.password = QStringLiteral("semdelete");
+    }
+    if (closedPort) {
+        // A port that was free a moment ago: nothing listens on it once the server closes.
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        connection.port = server.serverPort();
+    }
+    const QStringList before = db.commissions();
+
+    QTemporaryDir dir;
+    const QString ini = writeSettings(dir.path(), connection, {});
+    const CommandResult result = runGerar({"--ini", ini, "--check"});
+    dropUser(db, user);
+
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.status, status);
+    const QStringList printed = result.out.split(u'\n');
+    for (QString line : lines) {
+        line.replace(QStringLiteral("%DB%"), connection.database).replace(QStringLiteral("%USER%"), user);
+        QVERIFY2(printed.contains(line), qPrintable(line + QStringLiteral("\n--- printed:\n") + result.out));
+    }
+    if (closedPort)
+        QVERIFY2(result.out.startsWith(QStringLiteral("corrigir: sem conexão com ")), qPrintable(result.out));
+    else
+        QVERIFY(printed.contains(QStringLiteral("ok: conexão com %1, porta %2, banco %3, usuário %4")
+                                     .arg(connection.host)
+                                     .arg(connection.port)
+                                     .arg(connection.database, connection.user)));
+    QVERIFY(!result.out.contains(connection.password));
+    // Nothing changed and nothing was logged: the check is not a run.
+    QCOMPARE(db.commissions(), before);
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("QuarvelAutomatico.log"))));
+}
+
+QTEST_GUILESS_MAIN(TestGerarCommand)
+#include "tst_gerarcommand.moc"
