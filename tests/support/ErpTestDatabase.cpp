@@ -60,9 +60,9 @@ ErpTestDatabase::ErpTestDatabase(const ConnectionSettings& server) {
     const QString name = QStringLiteral("t%1_%2").arg(QCoreApplication::applicationPid()).arg(n);
     m_adminName = QStringLiteral("admin_") + name;
     // The admin connection names no database: it creates and drops this test's own.
-    ConnectionSettings server = m_connection;
-    server.database.clear();
-    QSqlDatabase db = addMysqlConnection(m_adminName, server);
+    ConnectionSettings withoutDatabase = m_connection;
+    withoutDatabase.database.clear();
+    QSqlDatabase db = addMysqlConnection(m_adminName, withoutDatabase);
     if (!db.open()) {
         m_error = db.lastError().text();
         return;
