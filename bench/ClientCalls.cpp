@@ -106,20 +106,35 @@ public:
         ++g_totals.calls[m_function];
         g_totals.nanoseconds[m_function] += elapsed;
         if (m_kind >= 0) {
-            ++g_totals.statements[m_kind];
             g_totals.kindNanoseconds[m_kind] += elapsed;
+            if (m_kind == ClientCalls::MultiStatement) {
+                ++g_totals.statements[ClientCalls::MultiStatement];
+                for (int k = 0; k < ClientCalls::KindCount; ++k)
+                    g_totals.statements[k] += m_held[k];
+            } else {
+                ++g_totals.statements[m_kind];
+            }
         }
     }
-    // Counts the statement the call sends, by kind, with the call's time.
+    // Counts the statement the call sends, by kind, with the call's time; a text of several
+    // statements counts each by its kind, and the call's time as a multi-statement.
     void setStatement(const char* text, unsigned long length) {
-        if (m_outer && text)
+        if (!m_outer || !text)
+            return;
+        if (!std::memchr(text, ';', length)) {
             m_kind = ClientCalls::kindOf(text, length);
+            return;
+        }
+        m_held.fill(0);
+        const int statements = ClientCalls::countStatements(text, length, m_held);
+        m_kind = statements > 1 ? ClientCalls::MultiStatement : ClientCalls::kindOf(text, length);
     }
 
 private:
     ClientCalls::Function m_function;
     bool m_outer;
     int m_kind = -1;
+    std::array<qint64, ClientCalls::KindCount> m_held{}; // statements of a multi-statement, by kind
     qint64 m_start = 0;
 };
 
@@ -160,7 +175,12 @@ qint64 ClientCalls::Totals::roundTrips() const {
 }
 
 qint64 ClientCalls::Totals::textStatements() const {
-    return calls[RealQuery] + calls[Query] + calls[SendQuery];
+    qint64 sent = 0;
+    for (int k = 0; k < KindCount; ++k) {
+        if (k != MultiStatement)
+            sent += statements[k];
+    }
+    return sent;
 }
 
 qint64 ClientCalls::Totals::libraryNanoseconds() const {
@@ -215,8 +235,39 @@ QString ClientCalls::kindName(Kind kind) {
                                                  "begin transaction",
                                                  "commit",
                                                  "rollback",
-                                                 "other"};
+                                                 "other",
+                                                 "multi-statement"};
     return QString::fromLatin1(names[kind]);
+}
+
+// Statements end at a ";" outside quotes; inside quotes a backslash escapes the next
+// character, as the driver writes texts.
+int ClientCalls::countStatements(const char* text, unsigned long length, std::array<qint64, KindCount>& counts) {
+    int statements = 0;
+    unsigned long start = 0;
+    char quote = 0;
+    for (unsigned long i = 0; i <= length; ++i) {
+        const bool end = i >= length;
+        const char c = end ? ';' : text[i];
+        if (quote && !end) {
+            if (c == '\\')
+                ++i;
+            else if (c == quote)
+                quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == ';') {
+            unsigned long first = start;
+            while (first < i && (text[first] == ' ' || text[first] == '\n' || text[first] == '\t'))
+                ++first;
+            if (first < i) {
+                ++counts[kindOf(text + first, i - first)];
+                ++statements;
+            }
+            start = i + 1;
+        }
+    }
+    return statements;
 }
 
 ClientCalls::Kind ClientCalls::kindOf(const char* text, unsigned long length) {

@@ -34,7 +34,8 @@ public:
         FunctionCount
     };
 
-    // What a statement sent as text does, told by its first words.
+    // What a statement sent as text does, told by its first words; a text holding several
+    // statements counts each one.
     enum Kind {
         OrderSelect,
         LevelTable,
@@ -50,6 +51,9 @@ public:
         CommitText,
         RollbackText,
         OtherKind,
+        // Several statements sent in one text (the replace of a member's record): counted
+        // once here, with the time of the call, and each statement it holds by its own kind.
+        MultiStatement,
         KindCount
     };
 
@@ -61,7 +65,8 @@ public:
 
         // Statements and other requests that each cost one round trip to the server.
         qint64 roundTrips() const;
-        // Statements sent as text (mysql_real_query, mysql_query, mysql_send_query).
+        // Statements sent as text (mysql_real_query, mysql_query, mysql_send_query), each
+        // one a multi-statement holds counted.
         qint64 textStatements() const;
         qint64 libraryNanoseconds() const;
         Totals operator-(const Totals& earlier) const;
@@ -73,4 +78,7 @@ public:
     static QString kindName(Kind kind);
     // Tells the kind of a statement from its text.
     static Kind kindOf(const char* text, unsigned long length);
+    // Adds 1 to `counts` at the kind of each statement a text sent to the server holds;
+    // returns how many there were (0 for an empty text).
+    static int countStatements(const char* text, unsigned long length, std::array<qint64, KindCount>& counts);
 };

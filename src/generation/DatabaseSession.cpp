@@ -17,6 +17,7 @@
 #include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <exception>
 
 namespace {
 // What a new record's removal takes: the member's open record of the order and kind; a level
@@ -59,6 +60,11 @@ void DatabaseSession::close() {
 void DatabaseSession::prepare(const ConnectionSettings& settings) {
     close();
     applyConnectionSettings(con, settings);
+    // The replace of a member's record is one multi-statement. The Qt MySQL driver connects
+    // with the client library's CLIENT_MULTI_STATEMENTS always on and takes no option for
+    // it (naming it here only draws an "Unknown connect option" warning at each open); the
+    // session's tests run a replace on a connection opened here, so a driver that stopped
+    // doing so would be caught.
     con.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=15"));
 }
 
@@ -99,9 +105,7 @@ QString DatabaseSession::ExecutaSQL(const QString& sql, const QString& modo) {
     // with no text at all, and that must still read as "ERRO", not as an empty result.
     bool failed = false;
     try {
-        m_rowsAffected = 0;
         lookup(sql, [&](QSqlQuery& query) {
-            m_rowsAffected = query.numRowsAffected();
             if (modo != QLatin1String("E") && query.next() && !query.value(0).isNull())
                 result = query.value(0).toString();
         });
@@ -111,78 +115,131 @@ QString DatabaseSession::ExecutaSQL(const QString& sql, const QString& modo) {
     }
     if (!failed)
         return result;
+    showStatementFailure(failure, modo);
+    return QStringLiteral("ERRO");
+}
+
+void DatabaseSession::showStatementFailure(const QString& failure, const QString& modo) {
     const QString message = QStringLiteral("Erro na consulta SQL. ERRO: ") + failure;
     if (modo == QLatin1String("E"))
         m_observer->removalFailed(message);
     else
         m_observer->checkFailed(message);
     m_window.showMessage(message);
-    return QStringLiteral("ERRO");
+}
+
+void DatabaseSession::replaceOpenRecord(const OpenRecordRemoval& removal, NamedStatement& insert,
+                                        const CommissionRecord& record) {
+    insert.bindValue(QStringLiteral("empresa"), record.empresa);
+    insert.bindValue(QStringLiteral("usuario"), record.usuario);
+    insert.bindValue(QStringLiteral("data"), record.data);
+    insert.bindValue(QStringLiteral("data_movimento"), record.dataMovimento);
+    insert.bindValue(QStringLiteral("movimento"), record.movimento);
+    insert.bindValue(QStringLiteral("tipo"), record.tipo);
+    insert.bindValue(QStringLiteral("cliente"), record.cliente);
+    insert.bindValue(QStringLiteral("valor"), record.valor);
+    insert.bindValue(QStringLiteral("comissao"), record.comissao);
+    insert.bindValue(QStringLiteral("perc"), record.percentual);
+    insert.bindValue(QStringLiteral("status"), record.status);
+    insert.bindValue(QStringLiteral("previsao"), record.previsao);
+    insert.bindValue(QStringLiteral("nivel"), record.nivel);
+    if (m_preview)
+        previewReplace(removal, record);
+    else
+        writeReplacement(removal, insert, record);
 }
 
 // The removal of the member's open record and the insert of its new one run as one
 // transaction: a failing insert rolls the removal back, so the member keeps its earlier
 // record instead of losing it, and a removal that failed writes nothing, so no second open
 // record appears beside the one that could not be removed.
-void DatabaseSession::replaceOpenRecord(const OpenRecordRemoval& removal, NamedStatement& insert,
-                                        const CommissionRecord& record) {
-    if (m_preview) {
-        previewReplace(removal, record);
+//
+// The transaction goes to the server as one multi-statement, one round trip instead of four:
+// across an office network the run's time is its number of round trips. The server runs the
+// statements in order and stops at the first that fails, so the results read back tell
+// which one it was. The driver opens every connection with multi-statements on; values
+// reach this text only through NamedStatement, which has the driver escape every text, so a
+// value can never end a statement and start one of its own.
+void DatabaseSession::writeReplacement(const OpenRecordRemoval& removal, const NamedStatement& insert,
+                                       const CommissionRecord& record) {
+    // A value that cannot be written ends the run, but only after the removal has run as it
+    // always did: a removal that fails is shown and skips the member first.
+    QString insertSql;
+    std::exception_ptr unwritable;
+    try {
+        insertSql = insert.sql(*con.driver());
+    } catch (...) {
+        unwritable = std::current_exception();
+    }
+
+    // The same statements, transaction ones included, that the driver's transaction()
+    // and commit() send.
+    enum Step { Begin, Removal, InsertOrRollback, Commit };
+    const QString batch = QStringLiteral("BEGIN WORK;") + removal.sql + QLatin1Char(';') +
+                          (unwritable ? QStringLiteral("ROLLBACK") : insertSql + QStringLiteral(";COMMIT"));
+
+    // Every result is read, up to the failing statement or the last one, so that the
+    // connection is ready for the next statement whatever happened.
+    Query2.finish();
+    int failedStep = -1;
+    QSqlError failure;
+    int replaced = 0;
+    if (!Query2.exec(batch)) {
+        failedStep = Begin;
+        failure = Query2.lastError();
+    } else {
+        for (int step = Removal;; ++step) {
+            if (!Query2.nextResult()) {
+                if (Query2.lastError().isValid()) {
+                    failedStep = step;
+                    failure = Query2.lastError();
+                }
+                break;
+            }
+            if (step == Removal)
+                replaced = Query2.numRowsAffected();
+        }
+    }
+    Query2.finish();
+
+    if (failedStep < 0) {
+        if (unwritable)
+            std::rethrow_exception(unwritable);
+        m_observer->recordWritten(record, replaced);
         return;
     }
-    if (!con.transaction())
-        throw databaseError(con.lastError());
-    try {
-        int replaced = 0;
-        if (removal.onFailure == OpenRecordRemoval::OnFailure::ShowAndSkipMember) {
-            if (ExecutaSQL(removal.sql, QStringLiteral("E")) == QLatin1String("ERRO")) {
-                con.rollback();
-                return;
-            }
-            replaced = m_rowsAffected;
-        } else {
-            Query2.finish();
-            replaced = exec(Query2, removal.sql).numRowsAffected();
-        }
-        insert.bindValue(QStringLiteral("empresa"), record.empresa);
-        insert.bindValue(QStringLiteral("usuario"), record.usuario);
-        insert.bindValue(QStringLiteral("data"), record.data);
-        insert.bindValue(QStringLiteral("data_movimento"), record.dataMovimento);
-        insert.bindValue(QStringLiteral("movimento"), record.movimento);
-        insert.bindValue(QStringLiteral("tipo"), record.tipo);
-        insert.bindValue(QStringLiteral("cliente"), record.cliente);
-        insert.bindValue(QStringLiteral("valor"), record.valor);
-        insert.bindValue(QStringLiteral("comissao"), record.comissao);
-        insert.bindValue(QStringLiteral("perc"), record.percentual);
-        insert.bindValue(QStringLiteral("status"), record.status);
-        insert.bindValue(QStringLiteral("previsao"), record.previsao);
-        insert.bindValue(QStringLiteral("nivel"), record.nivel);
-        Query2.finish();
-        exec(Query2, insert.sql(*con.driver()));
-        if (!con.commit())
-            throw databaseError(con.lastError());
-        m_observer->recordWritten(record, replaced);
-    } catch (...) {
+    // The server left the transaction open at the failed statement: its locks are let go
+    // before anything is shown, since a message box may stay open for hours on an
+    // unattended machine. A BEGIN that failed opened nothing.
+    if (failedStep > Begin)
         con.rollback();
-        throw;
+    const DatabaseError error = databaseError(failure);
+    if (failedStep == Removal && removal.onFailure == OpenRecordRemoval::OnFailure::ShowAndSkipMember) {
+        showStatementFailure(error.message(), QStringLiteral("E"));
+        return;
     }
+    throw error;
 }
 
 // The removal's own condition, read instead of deleted. A failure takes the same road as the
 // removal's would: shown with the member passed over, or the end of the run.
 void DatabaseSession::previewReplace(const OpenRecordRemoval& removal, const CommissionRecord& record) {
-    const QString count = openRecordCount(removal.sql);
     int replaced = 0;
-    if (removal.onFailure == OpenRecordRemoval::OnFailure::ShowAndSkipMember) {
-        const QString result = ExecutaSQL(count, QStringLiteral("C"));
-        if (result == QLatin1String("ERRO"))
-            return;
-        replaced = result.toInt();
-    } else {
-        lookup(count, [&](QSqlQuery& query) {
+    const auto countOpenRecords = [&] {
+        lookup(openRecordCount(removal.sql), [&](QSqlQuery& query) {
             if (query.next())
                 replaced = query.value(0).toInt();
         });
+    };
+    if (removal.onFailure == OpenRecordRemoval::OnFailure::ShowAndSkipMember) {
+        try {
+            countOpenRecords();
+        } catch (...) {
+            showStatementFailure(currentFailureMessage(QStringLiteral("falha desconhecida")), QStringLiteral("E"));
+            return;
+        }
+    } else {
+        countOpenRecords();
     }
     m_previewed.insert(replaceKey(record.empresa, record.movimento, record.cliente, record.tipo));
     m_observer->recordWritten(record, replaced);

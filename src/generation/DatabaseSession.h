@@ -62,7 +62,8 @@ public:
     void reportOpenRecordsLeftInPlace(const QList<qint64>& movimentos);
 
     // Removes the member's open record and inserts `record` through `insert`, as one
-    // transaction. A removal that fails as ShowAndSkipMember writes nothing; any other
+    // transaction sent in one round trip. A removal that fails as ShowAndSkipMember writes
+    // nothing and is shown, once rolled back, as ExecutaSQL shows a failure; any other
     // failure rolls back and throws DatabaseError.
     void replaceOpenRecord(const OpenRecordRemoval& removal, NamedStatement& insert, const CommissionRecord& record);
 
@@ -71,14 +72,19 @@ private:
     // no lock outlives its statement.
     void previewReplace(const OpenRecordRemoval& removal, const CommissionRecord& record);
     void readOpenRecordsLeftInPlace(const QList<qint64>& movimentos);
+    // Tells the observer and shows "Erro na consulta SQL. ERRO: " + `failure`; mode "E" is a
+    // removal, any other a check.
+    void showStatementFailure(const QString& failure, const QString& modo);
+    // The replace's transaction as one multi-statement on `con`, every result read back.
+    void writeReplacement(const OpenRecordRemoval& removal, const NamedStatement& insert,
+                          const CommissionRecord& record);
 
     RunWindow& m_window;
     RunObserver* m_observer;
     QString m_connectionName;
-    int m_rowsAffected = 0; // by the last statement of ExecutaSQL
     bool m_preview = false;
     QSet<QString> m_previewed; // replaceKey() of the records previewed since the last report
     QSqlDatabase con;
-    QSqlQuery Query2; // inserts and the bonus's removals
+    QSqlQuery Query2; // the replaces of open records
     QSqlQuery Qaux;   // lookups and the statement runner
 };

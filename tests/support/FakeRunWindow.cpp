@@ -18,6 +18,12 @@ void FakeRunWindow::resetProgress(int maximum) {
     progressPosition = 0;
 }
 
+void FakeRunWindow::showMessage(const QString& text) {
+    messages << text;
+    if (onMessage)
+        onMessage(text);
+}
+
 void FakeRunWindow::processEvents() {
     ++eventsLetThrough;
     if (onProcessEvents)

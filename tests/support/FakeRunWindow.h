@@ -33,6 +33,9 @@ public:
     std::function<void()> onProcessEvents;
     // Called at each processEventsWhileWaiting().
     std::function<void()> onWait;
+    // Called with each message while its box would be open, e.g. to see what the run still
+    // holds on the server meanwhile.
+    std::function<void(const QString&)> onMessage;
 
     void setBaseDate(const QDate& date);
 
@@ -48,7 +51,7 @@ public:
     qint64 commissionUser() const override { return usuario; }
     void resetProgress(int maximum) override;
     void advanceProgress() override { ++progressPosition; }
-    void showMessage(const QString& text) override { messages << text; }
+    void showMessage(const QString& text) override;
     void processEvents() override;
     void processEventsWhileWaiting() override;
     void closeWindow() override;
