@@ -34,6 +34,8 @@ const QList<OptionRow>& optionTable() {
          key(SettingsKey::TipoMovimento)},
         {"csv", "ARQUIVO", "grava neste arquivo cada registro que a geração deixou, em CSV",
          [](CommandOptions& o, const QString& v) { o.csvPath = v; }},
+        {"preview", "", "percorre o período como a geração e mostra o que ela gravaria, sem gravar nada",
+         [](CommandOptions& o, const QString&) { o.preview = true; }},
         {"check", "", "verifica a configuração e o banco sem gravar nada",
          [](CommandOptions& o, const QString&) { o.check = true; }},
         {"help", "", "mostra esta ajuda", [](CommandOptions& o, const QString&) { o.help = true; }},

@@ -14,6 +14,7 @@ struct CommandOptions {
     QMap<SettingsKey, QString> overrides;
     QString csvPath; // empty: no CSV
     bool check = false;
+    bool preview = false; // the whole walk, nothing written
     bool help = false;
     bool version = false;
 };

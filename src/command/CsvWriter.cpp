@@ -46,6 +46,13 @@ void CsvWriter::write(const CommissionRecord& record) {
     m_file.write((fields.join(u';') + QStringLiteral("\r\n")).toUtf8());
 }
 
+void CsvWriter::writeNote(const QString& text) {
+    // A field that holds ";" or a quote is quoted, quotes doubled, so the note stays one field.
+    QString field = text;
+    field.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    m_file.write((QLatin1Char('"') + field + QStringLiteral("\"\r\n")).toUtf8());
+}
+
 bool CsvWriter::close(QString& error) {
     const bool flushed = m_file.flush();
     const bool failed = m_file.error() != QFileDevice::NoError;

@@ -16,6 +16,8 @@ public:
     // Creates the file and writes the header; false with `error` set.
     bool open(QString& error);
     void write(const CommissionRecord& record);
+    // A last line that is not a record, in the first field.
+    void writeNote(const QString& text);
     // False with `error` set when a write failed.
     bool close(QString& error);
 

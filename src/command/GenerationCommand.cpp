@@ -7,6 +7,7 @@
 #include "ConsoleRunWindow.h"
 #include "CsvWriter.h"
 #include "ExitStatus.h"
+#include "PasswordScrub.h"
 #include "RunEntry.h"
 #include "RunLog.h"
 #include "RunReport.h"
@@ -86,6 +87,8 @@ int GenerationCommand::run(const QStringList& arguments) {
     ConsoleRunWindow window(settings, m_console);
     GenerationRun generation(window);
     RunSummary summary;
+    summary.preview = options.preview;
+    generation.setPreview(options.preview);
     if (csv)
         summary.onRecordLeft = [&csv](const CommissionRecord& record) { csv->write(record); };
     generation.setObserver(summary);
@@ -119,10 +122,18 @@ int GenerationCommand::run(const QStringList& arguments) {
     default:
         break;
     }
-    m_console.out(runReportText(QStringLiteral("Quarvel Automático MMN: geração de comissões"), summary));
+    m_console.out(runReportText(options.preview
+                                    ? QStringLiteral("Quarvel Automático MMN: prévia (preview) da geração de "
+                                                     "comissões; nada foi gravado")
+                                    : QStringLiteral("Quarvel Automático MMN: geração de comissões"),
+                                summary));
 
     // The exit status says how the run went in the database; a CSV that could not be
     // finished is told on standard error.
+    // A CSV of a run that a statement ended says so on its last line: it holds what came
+    // before, not the whole period.
+    if (csv && summary.outcome == RunSummary::Outcome::StatementFailed)
+        csv->writeNote(QStringLiteral("A geração parou aqui: ") + scrubPassword(summary.failure, settings.password()));
     if (csv && !csv->close(error))
         m_console.error(error);
     return exitStatusOf(summary);

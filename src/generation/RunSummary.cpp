@@ -32,11 +32,13 @@ void RunSummary::recordWritten(const CommissionRecord& record, int replaced) {
         if (earlier.movimento == record.movimento && earlier.cliente == record.cliente && earlier.tipo == record.tipo) {
             earlier = record;
             openRecordsReplaced += std::max(0, replaced - 1);
+            replacedByKind[record.tipo] += std::max(0, replaced - 1);
             return;
         }
     }
     m_order << record;
     openRecordsReplaced += replaced;
+    replacedByKind[record.tipo] += replaced;
 }
 
 void RunSummary::openRecordLeftInPlace(const CommissionRecord& record) {

@@ -35,6 +35,8 @@ public:
     // stops inside it): for writers that stream the records out.
     std::function<void(const CommissionRecord&)> onRecordLeft;
 
+    bool preview = false; // the run wrote nothing: every figure is what it would have done
+
     QDateTime startedAt;
     QDateTime endedAt;
     QDate base; // null: the server's current month
@@ -43,8 +45,9 @@ public:
     int ordersPaid = 0;     // walked with a positive net value
     int ordersSkipped = 0;  // walked with a net value of 0 or less
     QMap<QString, KindTotals> byKind;
-    QHash<qint64, double> byMember;        // commission per member
-    int openRecordsReplaced = 0;           // open records of earlier runs removed for a new one
+    QHash<qint64, double> byMember; // commission per member
+    int openRecordsReplaced = 0;    // open records of earlier runs removed for a new one
+    QMap<QString, int> replacedByKind;
     QMap<QString, KindTotals> leftInPlace; // a preview's open records that a run would leave
     QStringList leftInPlaceUnread;         // why some of them could not be read
     int closedRecordsKept = 0;             // members passed over because of a closed record

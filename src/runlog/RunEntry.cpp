@@ -24,7 +24,8 @@ QString runStarterText(RunStarter starter) {
 
 QString runLogEntry(const RunSummary& summary, const RunContext& context) {
     QStringList lines;
-    lines << QStringLiteral("=== Geração de comissões ===");
+    lines << (summary.preview ? QStringLiteral("=== Prévia (preview) da geração de comissões: nada foi gravado ===")
+                              : QStringLiteral("=== Geração de comissões ==="));
     lines << QStringLiteral("Início: ") + timeText(summary.startedAt);
     lines << QStringLiteral("Fim: ") + timeText(summary.endedAt);
     lines << QStringLiteral("Iniciada por: ") + runStarterText(context.starter);

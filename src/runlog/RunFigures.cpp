@@ -72,7 +72,19 @@ QStringList runFigureLines(const RunSummary& summary) {
                      .arg(kindCaption(kind))
                      .arg(totals.records)
                      .arg(amountText(totals.commission));
+        // What a preview shows before a period is paid: which open records the new ones take
+        // the place of, and which earlier open records no new one replaces and a run keeps.
+        if (summary.preview) {
+            const RunSummary::KindTotals left = summary.leftInPlace.value(kind);
+            lines << QStringLiteral("  substituiria %1 registros abertos; deixaria %2 registros abertos de gerações "
+                                    "anteriores (soma da comissão %3)")
+                         .arg(summary.replacedByKind.value(kind))
+                         .arg(left.records)
+                         .arg(amountText(left.commission));
+        }
     }
+    for (const QString& message : summary.leftInPlaceUnread)
+        lines << QStringLiteral("Registros abertos deixados que não puderam ser lidos: ") + message;
     lines << QStringLiteral("Registros abertos substituídos: %1").arg(summary.openRecordsReplaced);
     lines << QStringLiteral("Membros passados por registro fechado: %1").arg(summary.closedRecordsKept);
     addFailures(lines, QStringLiteral("Verificações de registro fechado que falharam"), summary.checkFailures);

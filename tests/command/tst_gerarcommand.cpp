@@ -137,6 +137,10 @@ QStringList csvRows(const QString& path, QString& header) {
     QStringList rows;
     for (const QString& line : std::as_const(lines)) {
         QStringList fields = line.split(u';');
+        if (fields.size() != 13) { // not a record: kept whole, for the test to see
+            rows << line;
+            continue;
+        }
         for (int i : {4, 5, 6}) {
             bool ok = false;
             const double value = QString(fields.value(i)).replace(u',', u'.').toDouble(&ok);
@@ -175,6 +179,8 @@ private slots:
     void exitStatus();
     void check_data();
     void check();
+    void previewThenRun_data();
+    void previewThenRun();
 };
 
 void TestGerarCommand::sameRecordsAsTheWindow_data() {
@@ -480,6 +486,93 @@ void TestGerarCommand::check() {
     // Nothing changed and nothing was logged: the check is not a run.
     QCOMPARE(db.commissions(), before);
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("QuarvelAutomatico.log"))));
+}
+
+void TestGerarCommand::previewThenRun_data() {
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<int>("status");
+
+    // clang-format off
+    QTest::newRow("the server's month") << "" << 0;
+    QTest::newRow("open record replaced, closed one kept, another left in place")
+        << "insert into comissao_clie (empresa, usuario, movimento, tipo, cliente, valor, comissao, percentual, status, previsao, nivel) values "
+           "(1, 2, 1001, 'PEDIDO', 11, 1, 99, 1, 'A', 'S', 1), (1, 2, 1001, 'PEDIDO', 7, 1, 98, 1, 'F', 'S', 2), "
+           "(1, 2, 1001, 'BONIFICACAO', 7, 1, 97, 1, 'A', 'S', 0), (1, 2, 1001, 'PEDIDO', 99, 1, 96, 1, 'A', 'S', 1);" << 0;
+    QTest::newRow("member reached twice through a loop") << "update cliente set cliente = 16 where codigo = 1;" << 0;
+    QTest::newRow("closed-record checks fail: no level line") << "check denied" << 1;
+    QTest::newRow("empty level table: no line") << "delete from nivel_comissao;" << 4;
+    QTest::newRow("a statement fails: what came before, and where it stopped")
+        << "rename table graduacao_marketing to graduacao_guardada;\n"
+           "create function percentual_de(codigo int, percentual double) returns double deterministic begin "
+           "if codigo = 4 then signal sqlstate '45000' set message_text = 'graduacao bloqueada'; end if; "
+           "return percentual; end;\n"
+           "create view graduacao_marketing as select codigo, descricao, percentual_de(codigo, percentual) as "
+           "percentual from graduacao_guardada;" << 5;
+    // clang-format on
+}
+
+// A preview changes nothing in comissao_clie; the run right after it on the same data writes
+// the very CSV the preview wrote, line for line, and those are the run's new rows.
+void TestGerarCommand::previewThenRun() {
+    QFETCH(QString, setup);
+    QFETCH(int, status);
+
+    ErpTestDatabase db;
+    if (!db.isReady() || !db.run(demoData()))
+        QFAIL(qPrintable(db.error()));
+    QStringList settings;
+    const QString checkUser = QStringLiteral("pv_") + db.connection().database;
+    if (setup == QLatin1String("check denied")) {
+        QStringList grants;
+        for (const char* table :
+             {"pedido", "items_pedido", "produto", "grupo", "cliente", "graduacao_marketing", "nivel_comissao"})
+            grants << QStringLiteral("select on %DB%.") + QLatin1String(table);
+        grants << QStringLiteral("select (codigo, movimento, tipo, status, cliente) on %DB%.comissao_clie")
+               << QStringLiteral("insert, delete on %DB%.comissao_clie");
+        QVERIFY2(createUser(db, checkUser, QStringLiteral("semcoluna"), grants), qPrintable(db.error()));
+        settings << QStringLiteral("USUARIO=") + checkUser << QStringLiteral("SENHA=semcoluna");
+    } else {
+        QVERIFY2(db.run(setup), qPrintable(db.error()));
+    }
+
+    QTemporaryDir dir;
+    const QString ini = writeSettings(dir.path(), db.connection(), settings);
+    const QString checksum = QStringLiteral("checksum table comissao_clie extended");
+    const QStringList before = db.rows(checksum);
+    const qint64 since = maxCode(db);
+
+    const QString previewCsv = dir.filePath(QStringLiteral("previa.csv"));
+    const CommandResult preview = runGerar({"--ini", ini, "--preview", "--csv", previewCsv});
+    QCOMPARE(db.rows(checksum), before);
+    QCOMPARE(maxCode(db), since);
+    QCOMPARE(preview.status, status);
+    QVERIFY2(preview.out.section(u'\n', 0, 0).contains(QStringLiteral("preview")), qPrintable(preview.out));
+    QVERIFY(readLog(dir.path()).contains(QStringLiteral("=== Prévia (preview) da geração de comissões")));
+
+    const QString runCsv = dir.filePath(QStringLiteral("geracao.csv"));
+    const CommandResult run = runGerar({"--ini", ini, "--csv", runCsv});
+    dropUser(db, checkUser);
+    QCOMPARE(run.status, status);
+    QCOMPARE(preview.err, run.err);
+
+    QFile previewFile(previewCsv);
+    QFile runFile(runCsv);
+    QVERIFY(previewFile.open(QIODevice::ReadOnly) && runFile.open(QIODevice::ReadOnly));
+    const QList<QByteArray> previewLines = previewFile.readAll().split('\n');
+    QCOMPARE(previewLines, runFile.readAll().split('\n'));
+
+    QString header;
+    QStringList rows = csvRows(previewCsv, header);
+    if (status == 5) {
+        QVERIFY2(previewLines.value(previewLines.size() - 2).startsWith("\"A geração parou aqui: "),
+                 previewLines.value(previewLines.size() - 2).constData());
+        rows.removeIf([](const QString& row) { return row.startsWith(u'"'); });
+    }
+    QCOMPARE(rows, newRows(db, since));
+    if (status == 4)
+        QVERIFY(rows.isEmpty());
+    else
+        QVERIFY(!rows.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestGerarCommand)
