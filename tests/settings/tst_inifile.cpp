@@ -2,7 +2,9 @@
 // value cut, comments and quotes, edits that leave every other byte alone, the cp1252
 // text, the permissions of a created file, and refused writes.
 #include "generation/Errors.h"
+#include "settings/FilePermissions.h"
 #include "settings/IniFile.h"
+#include "support/FileAccess.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,6 +83,7 @@ private slots:
     void cp1252RoundTrip_data();
     void cp1252RoundTrip();
     void createdFileIsOwnerOnly();
+    void ownerOnlyFileStaysOwnerOnly();
     void existingPermissionsAreKept();
     void symlinkedFileIsWrittenThrough();
     void refusedWrite_data();
@@ -397,6 +400,31 @@ void TestIniFile::createdFileIsOwnerOnly() {
     QVERIFY(QFile::permissions(m_path) & QFileDevice::WriteOwner);
 #endif
     QCOMPARE(readBytes(m_path), QByteArray("[S]\r\nSENHA=segredo\r\n"));
+    const QString unseen = FileAccess::whyAccessCannotBeSeen();
+    if (!unseen.isEmpty())
+        QSKIP(qPrintable(unseen));
+    QVERIFY(!FileAccess::othersMayRead(m_path));
+    QVERIFY(FilePermissions::isOwnerOnly(m_path));
+}
+
+// A write replaces the file, which on Windows would give it the folder's access list.
+void TestIniFile::ownerOnlyFileStaysOwnerOnly() {
+    const QString unseen = FileAccess::whyAccessCannotBeSeen();
+    if (!unseen.isEmpty())
+        QSKIP(qPrintable(unseen));
+    writeBytes(m_path, "[S]\r\nSENHA=velha\r\n");
+#ifdef Q_OS_UNIX
+    QVERIFY(QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                              QFileDevice::ReadOther));
+    QVERIFY(!FilePermissions::isOwnerOnly(m_path));
+#endif
+    QVERIFY(FilePermissions::restrictToOwner(m_path));
+    QVERIFY(!FileAccess::othersMayRead(m_path));
+
+    IniFile(m_path).writeString(QStringLiteral("S"), QStringLiteral("SENHA"), QStringLiteral("nova"));
+    QVERIFY(!FileAccess::othersMayRead(m_path));
+    QVERIFY(FilePermissions::isOwnerOnly(m_path));
+    QCOMPARE(readBytes(m_path), QByteArray("[S]\r\nSENHA=nova\r\n"));
 }
 
 void TestIniFile::existingPermissionsAreKept() {

@@ -3,6 +3,7 @@
 // refuses its text, and a save stopped by a refused write.
 #include "generation/Errors.h"
 #include "settings/ProgramSettings.h"
+#include "support/FileAccess.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -289,8 +290,10 @@ void TestProgramSettings::saveToNewFile() {
 
     QCOMPARE(boxes.asked, kOrder);
     QCOMPARE(readBytes(m_path), "[QUARVELAUTOMATICO]\r\n" + sampleLines().join("\r\n") + "\r\n");
-    QCOMPARE(QFile::permissions(m_path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
-             QFileDevice::Permissions());
+    const QString unseen = FileAccess::whyAccessCannotBeSeen();
+    if (!unseen.isEmpty())
+        QSKIP(qPrintable(unseen));
+    QVERIFY(!FileAccess::othersMayRead(m_path));
 }
 
 void TestProgramSettings::saveKeepsTheRestOfTheFile() {
