@@ -80,6 +80,7 @@ private slots:
     void writing_data();
     void writing();
     void writingCreatesFile();
+    void folderWithBlanksAndAccents();
     void cp1252RoundTrip_data();
     void cp1252RoundTrip();
     void createdFileIsOwnerOnly();
@@ -362,6 +363,23 @@ void TestIniFile::writingCreatesFile() {
     file.writeString(QStringLiteral("quarvelautomatico"), QStringLiteral("host"), QStringLiteral("outro"));
     QCOMPARE(readBytes(m_path), QByteArray("[QUARVELAUTOMATICO]\r\nHOST=outro\r\nBANCO=ERP\r\n"));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("ERP.INI")});
+}
+
+// Operators unpack the program where they like, and Windows folders often have blanks and
+// accents ("Área de Trabalho", "Arquivos de Programas"): the path is the platform's wide one.
+void TestIniFile::folderWithBlanksAndAccents() {
+    const QString folder = QStringLiteral("Quarvel Autom\u00e1tico \u00c1rea de Trabalho");
+    QVERIFY(QDir(m_dir->path()).mkdir(folder));
+    const QString path = m_dir->filePath(folder + QStringLiteral("/ERP.INI"));
+    writeBytes(path, "[QUARVELAUTOMATICO]\r\nBANCO=Lo\xe7\x61\r\n");
+
+    IniFile file(path);
+    QCOMPARE(file.readString(QStringLiteral("QUARVELAUTOMATICO"), QStringLiteral("BANCO"), QString()),
+             QStringLiteral("Lo\u00e7a"));
+    file.writeString(QStringLiteral("QUARVELAUTOMATICO"), QStringLiteral("HOST"), QStringLiteral("servidor"));
+    QCOMPARE(readBytes(path), QByteArray("[QUARVELAUTOMATICO]\r\nBANCO=Lo\xe7\x61\r\nHOST=servidor\r\n"));
+    QCOMPARE(QDir(m_dir->filePath(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{QStringLiteral("ERP.INI")});
 }
 
