@@ -61,6 +61,8 @@ export WINEPREFIX=$check/wine WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 unset WINEPATH
 start=$(date +%s)
 env -u DISPLAY "$wine" wineboot --init >/dev/null 2>&1
+# No window manager runs on the virtual display: wine draws the windows' frames itself.
+env -u DISPLAY "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 "$wineserver" -w
 echo "fresh wine prefix made in $(( $(date +%s) - start )) s"
 folder_name="Quarvel Automático"
@@ -78,7 +80,7 @@ cd "$program_dir"
 "$wine" 'C:\\$folder_name\\QuarvelAutomatico\\QuarvelAutomatico.exe' &
 program=\$!
 sleep 12
-import -window root "$check/window-wine.png"
+import -window root -trim +repage "$check/window-wine.png"
 for _ in \$(seq 1 300); do kill -0 \$program 2>/dev/null || break; sleep 1; done
 kill \$program 2>/dev/null && echo "the program did not close itself within 5 minutes"
 wait \$program
