@@ -115,15 +115,28 @@ prepare_wine_prefix() {
     fi
 }
 
+# Every executable the build made (CMake's own probes left out).
+built_executables() {
+    find "$build" \( -path "$build/qt" -o -path "$build/wine" -o -path "$build/package" -o -path "$build/check" \
+        -o -name CMakeFiles \) -prune -o -name '*.exe' -type f -print | sort
+}
+
 # The operators' zip: the executables, their DLLs and plugins (stripped), an ERP.INI example
 # in the Windows 8-bit encoding and the instructions, all in one folder.
 make_package() {
     local stage=$build/package folder=$build/package/QuarvelAutomatico exe
     rm -rf "$stage" "$build/$package_name.zip"
     mkdir -p "$folder"
+    local path
     for exe in QuarvelAutomatico quarvel-gerar; do
-        [ -f "$build/src/$exe.exe" ] && cp "$build/src/$exe.exe" "$folder/"
+        path=$(built_executables | grep -m1 "/$exe\.exe\$") || continue
+        cp "$path" "$folder/"
     done
+    [ -f "$folder/QuarvelAutomatico.exe" ] || die "QuarvelAutomatico.exe was not built"
+    # A scheduled task and cmd need the command-line program's console and exit status.
+    if [ -f "$folder/quarvel-gerar.exe" ] && ! "$triple-objdump" -p "$folder/quarvel-gerar.exe" | grep -q "Windows CUI"; then
+        die "quarvel-gerar.exe is not a console program (WIN32_EXECUTABLE must be off)"
+    fi
     deploy "$folder" platforms/qwindows.dll styles/qwindowsvistastyle.dll sqldrivers/qsqlmysql.dll
     find "$folder" \( -name '*.exe' -o -name '*.dll' \) -exec "$triple-strip" --strip-unneeded {} +
     sed 's/$/\r/' "$root/packaging/windows/ERP.INI" | iconv -f UTF-8 -t CP1252 >"$folder/ERP.INI"
@@ -144,16 +157,21 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "-DCMAKE_CROSSCOMPILING_EMULATOR=env;WINEPREFIX=$build/wine;$root/scripts/wine_run.sh" >/dev/null
 cmake --build "$build" -j 2
 
-# The program and the tests: offscreen for the tests, the Windows platform for the program.
-deploy "$build/src" platforms/qwindows.dll platforms/qoffscreen.dll styles/qwindowsvistastyle.dll \
-    sqldrivers/qsqlmysql.dll
-deploy "$build/tests" platforms/qoffscreen.dll platforms/qwindows.dll sqldrivers/qsqlmysql.dll
+# Beside every executable: the Windows platform for the window, offscreen for the tests.
+while IFS= read -r dir; do
+    deploy "$dir" platforms/qwindows.dll platforms/qoffscreen.dll styles/qwindowsvistastyle.dll sqldrivers/qsqlmysql.dll
+done < <(built_executables | xargs -r -n1 dirname | sort -u)
 make_package
 
 prepare_wine_prefix
 cd "$build"
-# The tests run offscreen; a wine server that once saw a display must not carry over.
-status=0
-env -u DISPLAY -u WAYLAND_DISPLAY ctest --output-on-failure -j 2 || status=$?
-"$wineserver" -w
-exit $status
+# The tests run offscreen, with no display: a wine server that saw one must not carry over.
+# The first program in a prefix starts wine's server and background services (services.exe,
+# rpcss.exe, ...), which keep that program's output pipes open until they end: CTest would
+# count the whole suite as the first test's time, and could time it out. Started here with
+# nothing open and kept until the suite ends, they serve every test.
+unset DISPLAY WAYLAND_DISPLAY
+"$wineserver" -p 2>/dev/null || true  # when one runs already it stays as it is
+trap '"$wineserver" -k 2>/dev/null || true; "$wineserver" -w' EXIT
+"$wine" cmd /c exit </dev/null >/dev/null 2>&1
+ctest --output-on-failure -j 2

@@ -17,9 +17,8 @@ export WINEQT_QPA_FONTDIR=${WINEQT_QPA_FONTDIR:-'Z:\usr\share\fonts\truetype\dej
 export WINEDEBUG=${WINEDEBUG:--all}
 # No offer to install Mono or Gecko into a new prefix: nothing here needs them.
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
-# The first program to run would start the wine server itself, and the server would keep
-# that program's output pipes open until it ends, so CTest would count the whole suite as
-# that one test's time. Started here with nothing open, it serves every test (and exits a
-# few seconds after the last); when it is already running this does nothing.
-/usr/lib/wine/wineserver -p5 </dev/null >/dev/null 2>&1 || true
+# The first program to run in a prefix starts wine's server and background services, which
+# keep that program's output pipes open until they end: CTest then counts the whole suite as
+# that test's time. scripts/windows.sh starts them beforehand; by hand, run
+# "wineserver -p" and "wine64 cmd /c exit" with output to /dev/null first.
 exec /usr/lib/wine/wine64 "$@"
