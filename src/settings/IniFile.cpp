@@ -19,6 +19,7 @@
 
 #include "Cp1252.h"
 #include "Errors.h"
+#include "FilePermissions.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -184,6 +185,9 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     const AppError failure(QStringLiteral("Unable to write to %1").arg(m_path));
     const QFileInfo info(m_path);
     const bool creating = !info.exists();
+    // Replacing the file gives it the folder's access list on Windows: a file that kept
+    // others out must keep doing so.
+    const bool ownerOnly = creating || FilePermissions::isOwnerOnly(m_path);
     QByteArray bytes;
     if (!creating) {
         // A file the platform marks read-only is refused, not quietly replaced.
@@ -236,4 +240,8 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (file.write(result) != result.size() || !file.commit())
         throw failure;
+    // Where mode bits are all there is this changes nothing; on Windows it sets the access
+    // list that the bits above cannot express.
+    if (ownerOnly)
+        FilePermissions::restrictToOwner(m_path);
 }

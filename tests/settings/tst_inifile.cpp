@@ -2,6 +2,8 @@
 // value cut, comments and quotes, edits that leave every other byte alone, the cp1252
 // text, the permissions of a created file, and refused writes.
 #include "Errors.h"
+#include "FileAccess.h"
+#include "FilePermissions.h"
 #include "IniFile.h"
 
 #include <QDir>
@@ -78,9 +80,11 @@ private slots:
     void writing_data();
     void writing();
     void writingCreatesFile();
+    void folderWithBlanksAndAccents();
     void cp1252RoundTrip_data();
     void cp1252RoundTrip();
     void createdFileIsOwnerOnly();
+    void ownerOnlyFileStaysOwnerOnly();
     void existingPermissionsAreKept();
     void symlinkedFileIsWrittenThrough();
     void refusedWrite_data();
@@ -308,6 +312,23 @@ void TestIniFile::writingCreatesFile() {
              QStringList{QStringLiteral("ERP.INI")});
 }
 
+// Operators unpack the program where they like, and Windows folders often have blanks and
+// accents ("Área de Trabalho", "Arquivos de Programas"): the path is the platform's wide one.
+void TestIniFile::folderWithBlanksAndAccents() {
+    const QString folder = QStringLiteral("Quarvel Autom\u00e1tico \u00c1rea de Trabalho");
+    QVERIFY(QDir(m_dir->path()).mkdir(folder));
+    const QString path = m_dir->filePath(folder + QStringLiteral("/ERP.INI"));
+    writeBytes(path, "[QUARVELAUTOMATICO]\r\nBANCO=Lo\xe7\x61\r\n");
+
+    IniFile file(path);
+    QCOMPARE(file.readString(QStringLiteral("QUARVELAUTOMATICO"), QStringLiteral("BANCO"), QString()),
+             QStringLiteral("Lo\u00e7a"));
+    file.writeString(QStringLiteral("QUARVELAUTOMATICO"), QStringLiteral("HOST"), QStringLiteral("servidor"));
+    QCOMPARE(readBytes(path), QByteArray("[QUARVELAUTOMATICO]\r\nBANCO=Lo\xe7\x61\r\nHOST=servidor\r\n"));
+    QCOMPARE(QDir(m_dir->filePath(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("ERP.INI")});
+}
+
 void TestIniFile::cp1252RoundTrip_data() {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QByteArray>("bytes");
@@ -345,6 +366,31 @@ void TestIniFile::createdFileIsOwnerOnly() {
     QVERIFY(QFile::permissions(m_path) & QFileDevice::WriteOwner);
 #endif
     QCOMPARE(readBytes(m_path), QByteArray("[S]\r\nSENHA=segredo\r\n"));
+    const QString unseen = FileAccess::whyAccessCannotBeSeen();
+    if (!unseen.isEmpty())
+        QSKIP(qPrintable(unseen));
+    QVERIFY(!FileAccess::othersMayRead(m_path));
+    QVERIFY(FilePermissions::isOwnerOnly(m_path));
+}
+
+// A write replaces the file, which on Windows would give it the folder's access list.
+void TestIniFile::ownerOnlyFileStaysOwnerOnly() {
+    const QString unseen = FileAccess::whyAccessCannotBeSeen();
+    if (!unseen.isEmpty())
+        QSKIP(qPrintable(unseen));
+    writeBytes(m_path, "[S]\r\nSENHA=velha\r\n");
+#ifdef Q_OS_UNIX
+    QVERIFY(QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                              QFileDevice::ReadOther));
+    QVERIFY(!FilePermissions::isOwnerOnly(m_path));
+#endif
+    QVERIFY(FilePermissions::restrictToOwner(m_path));
+    QVERIFY(!FileAccess::othersMayRead(m_path));
+
+    IniFile(m_path).writeString(QStringLiteral("S"), QStringLiteral("SENHA"), QStringLiteral("nova"));
+    QVERIFY(!FileAccess::othersMayRead(m_path));
+    QVERIFY(FilePermissions::isOwnerOnly(m_path));
+    QCOMPARE(readBytes(m_path), QByteArray("[S]\r\nSENHA=nova\r\n"));
 }
 
 void TestIniFile::existingPermissionsAreKept() {

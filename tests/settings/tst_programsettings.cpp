@@ -2,6 +2,7 @@
 // written in, the movement type read as a whole number, a load stopped by a box that
 // refuses its text, and a save stopped by a refused write.
 #include "Errors.h"
+#include "FileAccess.h"
 #include "ProgramSettings.h"
 
 #include <QCoreApplication>
@@ -301,8 +302,10 @@ void TestProgramSettings::saveToNewFile() {
 
     QCOMPARE(boxes.asked, kOrder);
     QCOMPARE(readBytes(m_path), "[QUARVELAUTOMATICO]\r\n" + sampleLines().join("\r\n") + "\r\n");
-    QCOMPARE(QFile::permissions(m_path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
-             QFileDevice::Permissions());
+    const QString unseen = FileAccess::whyAccessCannotBeSeen();
+    if (!unseen.isEmpty())
+        QSKIP(qPrintable(unseen));
+    QVERIFY(!FileAccess::othersMayRead(m_path));
 }
 
 void TestProgramSettings::saveKeepsTheRestOfTheFile() {
