@@ -7,6 +7,8 @@
 // the mask first, the separators may be left out ("01022020" is 1 February 2020 too).
 #include "DateBox.h"
 
+#include "DateText.h"
+
 #include <QCalendarWidget>
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -18,32 +20,6 @@
 namespace {
 
 const QString DateFormat = QStringLiteral("dd/MM/yyyy");
-
-// The whole number written in part with between minDigits and maxDigits ASCII digits once
-// its blanks are dropped, or -1.
-int readPart(const QString& part, qsizetype minDigits, qsizetype maxDigits) {
-    const QString digits = part.trimmed();
-    if (digits.size() < minDigits || digits.size() > maxDigits)
-        return -1;
-    for (QChar c : digits) {
-        if (c < u'0' || c > u'9')
-            return -1;
-    }
-    return digits.toInt();
-}
-
-// The date written in the box's text, or an invalid QDate.
-QDate readDate(const QString& text) {
-    const QStringList parts = text.split(u'/');
-    if (parts.size() != 3)
-        return {};
-    const int day = readPart(parts[0], 1, 2);
-    const int month = readPart(parts[1], 1, 2);
-    const int year = readPart(parts[2], 4, 4);
-    if (day < 0 || month < 0 || year < 0)
-        return {};
-    return QDate(year, month, day);
-}
 
 } // namespace
 
@@ -81,12 +57,12 @@ QString DateBox::text() const {
 
 void DateBox::setText(const QString& text) {
     m_edit->setText(text);
-    const QDate laid = readDate(m_edit->displayText());
+    const QDate laid = dateFromText(m_edit->displayText());
     m_edit->setText(laid.isValid() ? laid.toString(DateFormat) : QString());
 }
 
 QDate DateBox::date() const {
-    const QDate shown = readDate(text());
+    const QDate shown = dateFromText(text());
     return shown.isValid() ? shown : emptyDate();
 }
 
@@ -115,7 +91,7 @@ void DateBox::checkLeftText() {
     const QString shown = text();
     if (shown == QLatin1String(BlankText))
         return;
-    const QDate typed = readDate(shown);
+    const QDate typed = dateFromText(shown);
     if (typed.isValid()) {
         const QString tidy = typed.toString(DateFormat);
         if (tidy != shown)
@@ -137,7 +113,7 @@ void DateBox::openCalendar() {
         connect(m_calendar, &QCalendarWidget::clicked, this, &DateBox::takeCalendarDate);
         connect(m_calendar, &QCalendarWidget::activated, this, &DateBox::takeCalendarDate);
     }
-    const QDate shown = readDate(text());
+    const QDate shown = dateFromText(text());
     m_calendar->setSelectedDate(shown.isValid() ? shown : QDate::currentDate());
     m_calendar->adjustSize();
     m_calendar->move(mapToGlobal(QPoint(0, height())));

@@ -1,6 +1,10 @@
 // The settings of one command run.
 #include "CommandSettings.h"
 
+#include "DateText.h"
+
+#include <algorithm>
+
 #include "Errors.h"
 #include "NumberText.h"
 
@@ -32,17 +36,6 @@ const char* keyName(SettingsKey key) {
     return "";
 }
 
-int readPart(const QString& part, qsizetype minDigits, qsizetype maxDigits) {
-    const QString digits = part.trimmed();
-    if (digits.size() < minDigits || digits.size() > maxDigits)
-        return -1;
-    for (QChar c : digits) {
-        if (c < u'0' || c > u'9')
-            return -1;
-    }
-    return digits.toInt();
-}
-
 // A whole number given on the command line: digits with an optional sign, nothing else.
 bool readWholeNumber(const QString& text, qint64& number) {
     bool ok = false;
@@ -53,18 +46,12 @@ bool readWholeNumber(const QString& text, qint64& number) {
 } // namespace
 
 QDate baseDateFromText(const QString& text) {
+    // Eight digits are what the window's masked box shows as dd/mm/yyyy.
     const QString trimmed = text.trimmed();
-    if (trimmed.size() == 8 && readPart(trimmed, 8, 8) >= 0)
-        return QDate(trimmed.mid(4).toInt(), trimmed.mid(2, 2).toInt(), trimmed.left(2).toInt());
-    const QStringList parts = text.split(u'/');
-    if (parts.size() != 3)
-        return {};
-    const int day = readPart(parts[0], 1, 2);
-    const int month = readPart(parts[1], 1, 2);
-    const int year = readPart(parts[2], 4, 4);
-    if (day < 0 || month < 0 || year < 0)
-        return {};
-    return QDate(year, month, day);
+    if (trimmed.size() == 8 &&
+        std::all_of(trimmed.cbegin(), trimmed.cend(), [](QChar c) { return c.isDigit() && c.unicode() < 128; }))
+        return dateFromText(trimmed.left(2) + u'/' + trimmed.mid(2, 2) + u'/' + trimmed.mid(4));
+    return dateFromText(text);
 }
 
 bool CommandSettings::load(const QString& path, QString& error) {

@@ -130,6 +130,10 @@ void DatabaseSession::showStatementFailure(const QString& failure, const QString
 
 void DatabaseSession::replaceOpenRecord(const OpenRecordRemoval& removal, NamedStatement& insert,
                                         const CommissionRecord& record) {
+    if (m_preview) {
+        previewReplace(removal, record);
+        return;
+    }
     insert.bindValue(QStringLiteral("empresa"), record.empresa);
     insert.bindValue(QStringLiteral("usuario"), record.usuario);
     insert.bindValue(QStringLiteral("data"), record.data);
@@ -143,10 +147,7 @@ void DatabaseSession::replaceOpenRecord(const OpenRecordRemoval& removal, NamedS
     insert.bindValue(QStringLiteral("status"), record.status);
     insert.bindValue(QStringLiteral("previsao"), record.previsao);
     insert.bindValue(QStringLiteral("nivel"), record.nivel);
-    if (m_preview)
-        previewReplace(removal, record);
-    else
-        writeReplacement(removal, insert, record);
+    writeReplacement(removal, insert, record);
 }
 
 // The removal of the member's open record and the insert of its new one run as one

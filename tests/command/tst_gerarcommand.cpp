@@ -163,6 +163,18 @@ bool createUser(ErpTestDatabase& db, const QString& user, const QString& passwor
     return db.run(script);
 }
 
+// A user with every privilege a run needs but SELECT on comissao_clie.empresa, which only the
+// closed-record check and the level removal (after a passed check) read: every check fails.
+bool createUserWithoutEmpresa(ErpTestDatabase& db, const QString& user, const QString& password) {
+    QStringList grants;
+    for (const char* table :
+         {"pedido", "items_pedido", "produto", "grupo", "cliente", "graduacao_marketing", "nivel_comissao"})
+        grants << QStringLiteral("select on %DB%.") + QLatin1String(table);
+    grants << QStringLiteral("select (codigo, movimento, tipo, status, cliente) on %DB%.comissao_clie")
+           << QStringLiteral("insert, delete on %DB%.comissao_clie");
+    return createUser(db, user, password, grants);
+}
+
 void dropUser(ErpTestDatabase& db, const QString& user) {
     db.run(QStringLiteral("drop user if exists '%1'@'127.0.0.1';").arg(user));
 }
@@ -353,16 +365,8 @@ void TestGerarCommand::exitStatus() {
         ready = db.failOnCommission(QStringLiteral("INSERT"), QStringLiteral("1"),
                                     QStringLiteral("insercao recusada ") + password);
     } else if (setup == QLatin1String("check denied")) {
-        // Every column the bonus's removal and the inserts need, but not empresa, which only
-        // the closed-record check and the level removal (after a passed check) read.
-        QStringList grants;
-        for (const char* table :
-             {"pedido", "items_pedido", "produto", "grupo", "cliente", "graduacao_marketing", "nivel_comissao"})
-            grants << QStringLiteral("select on %DB%.") + QLatin1String(table);
-        grants << QStringLiteral("select (codigo, movimento, tipo, status, cliente) on %DB%.comissao_clie")
-               << QStringLiteral("insert, delete on %DB%.comissao_clie");
         password = QStringLiteral("semcoluna");
-        ready = createUser(db, checkUser, password, grants);
+        ready = createUserWithoutEmpresa(db, checkUser, password);
         settings << QStringLiteral("USUARIO=") + checkUser << QStringLiteral("SENHA=") + password;
     } else if (setup == QLatin1String("no levels")) {
         ready = db.run(QStringLiteral("delete from nivel_comissao;"));
@@ -523,13 +527,7 @@ void TestGerarCommand::previewThenRun() {
     QStringList settings;
     const QString checkUser = QStringLiteral("pv_") + db.connection().database;
     if (setup == QLatin1String("check denied")) {
-        QStringList grants;
-        for (const char* table :
-             {"pedido", "items_pedido", "produto", "grupo", "cliente", "graduacao_marketing", "nivel_comissao"})
-            grants << QStringLiteral("select on %DB%.") + QLatin1String(table);
-        grants << QStringLiteral("select (codigo, movimento, tipo, status, cliente) on %DB%.comissao_clie")
-               << QStringLiteral("insert, delete on %DB%.comissao_clie");
-        QVERIFY2(createUser(db, checkUser, QStringLiteral("semcoluna"), grants), qPrintable(db.error()));
+        QVERIFY2(createUserWithoutEmpresa(db, checkUser, QStringLiteral("semcoluna")), qPrintable(db.error()));
         settings << QStringLiteral("USUARIO=") + checkUser << QStringLiteral("SENHA=semcoluna");
     } else {
         QVERIFY2(db.run(setup), qPrintable(db.error()));
