@@ -25,7 +25,7 @@ die() { echo "windows.sh: $*" >&2; exit 1; }
 install_packages() {
     "$root/scripts/install_deps.sh"
     local packages=(mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-                    wine64 wine zip fonts-dejavu-core) missing=() p sudo=""
+                    wine64 wine zip fonts-liberation) missing=() p sudo=""
     for p in "${packages[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
@@ -134,7 +134,10 @@ make_package() {
     done
     [ -f "$folder/QuarvelAutomatico.exe" ] || die "QuarvelAutomatico.exe was not built"
     # A scheduled task and cmd need the command-line program's console and exit status.
-    if [ -f "$folder/quarvel-gerar.exe" ] && ! "$triple-objdump" -p "$folder/quarvel-gerar.exe" | grep -q "Windows CUI"; then
+    # (The headers are read whole first: grep -q would stop reading early, and under pipefail
+    # objdump's broken pipe would read as a GUI program.)
+    if [ -f "$folder/quarvel-gerar.exe" ] &&
+        ! [[ "$("$triple-objdump" -p "$folder/quarvel-gerar.exe")" == *"Windows CUI"* ]]; then
         die "quarvel-gerar.exe is not a console program (WIN32_EXECUTABLE must be off)"
     fi
     deploy "$folder" platforms/qwindows.dll styles/qwindowsvistastyle.dll sqldrivers/qsqlmysql.dll

@@ -13,7 +13,9 @@ while IFS= read -r var; do
     esac
 done < <(compgen -e)
 export WINEQT_FORCE_STDERR_LOGGING=${WINEQT_FORCE_STDERR_LOGGING:-1}
-export WINEQT_QPA_FONTDIR=${WINEQT_QPA_FONTDIR:-'Z:\usr\share\fonts\truetype\dejavu'}
+# The offscreen platform finds no font by itself; Liberation Sans, as on Linux, has the widths
+# of the Arial the operators' screens have.
+export WINEQT_QPA_FONTDIR=${WINEQT_QPA_FONTDIR:-'Z:\usr\share\fonts\truetype\liberation'}
 export WINEDEBUG=${WINEDEBUG:--all}
 # No offer to install Mono or Gecko into a new prefix: nothing here needs them.
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}

@@ -72,8 +72,11 @@ CommandResult runGerar(const QStringList& arguments, const QString& password = Q
         return result;
     }
     result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
+    // A Windows console program ends its lines with CRLF; the texts are compared by line.
+    result.out =
+        QString::fromUtf8(process.readAllStandardOutput()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    result.err =
+        QString::fromUtf8(process.readAllStandardError()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return result;
 }
 
@@ -327,7 +330,7 @@ void TestGerarCommand::exitStatus_data() {
     QTest::newRow("2: base date that is not a date") << "" << QStringList() << QStringList{"--data-base", "31/02/2024"}
         << none << 2 << "quarvel-gerar: a data base não é uma data dd/mm/aaaa nem \"branco\": \"31/02/2024\"" << false;
     QTest::newRow("2: unreadable ERP.INI") << "" << QStringList() << QStringList{"--ini", "/nao/existe/ERP.INI"} << none
-        << 2 << "quarvel-gerar: não foi possível ler o arquivo de configuração /nao/existe/ERP.INI: No such file or directory"
+        << 2 << "quarvel-gerar: não foi possível ler o arquivo de configuração /nao/existe/ERP.INI: %NOFILE%"
         << false;
     QTest::newRow("3: wrong password from QUARVEL_SENHA") << "" << QStringList{"SENHA="} << QStringList()
         << "senhaerrada" << 3 << "" << true;
@@ -392,6 +395,10 @@ void TestGerarCommand::exitStatus() {
     if (options.contains(QStringLiteral("--version")))
         QCOMPARE(result.out, QStringLiteral("quarvel-gerar 1.0\n"));
     if (!error.isEmpty()) {
+        // The system's own words for a missing file ("No such file or directory" on Linux).
+        QFile missing(QStringLiteral("/nao/existe/ERP.INI"));
+        missing.open(QIODevice::ReadOnly);
+        error.replace(QStringLiteral("%NOFILE%"), missing.errorString());
         error.replace(QStringLiteral("%INI%"), ini)
             .replace(QStringLiteral("%DIR%"), dir.path())
             .replace(QStringLiteral("%DB%"), db.connection().database);
