@@ -33,6 +33,7 @@ struct RawLibrary {
     void (*freeResult)(void*) = nullptr;
     const char* (*error)(void*) = nullptr;
     unsigned int (*fieldCount)(void*) = nullptr;
+    int (*nextResult)(void*) = nullptr;
     bool load();
 };
 
@@ -51,7 +52,8 @@ bool RawLibrary::load() {
     freeResult = reinterpret_cast<decltype(freeResult)>(dlsym(library, "mysql_free_result"));
     error = reinterpret_cast<decltype(error)>(dlsym(library, "mysql_error"));
     fieldCount = reinterpret_cast<decltype(fieldCount)>(dlsym(library, "mysql_field_count"));
-    return realQuery && storeResult && freeResult && error && fieldCount;
+    nextResult = reinterpret_cast<decltype(nextResult)>(dlsym(library, "mysql_next_result"));
+    return realQuery && storeResult && freeResult && error && fieldCount && nextResult;
 #else
     return false;
 #endif
@@ -150,7 +152,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     qint64 failures = 0;
+    qint64 results = 0; // results read back: one per statement, several per multi-statement
     QStringList firstFailures;
+    auto noteFailure = [&failures, &firstFailures](const QString& message) {
+        if (++failures <= 5)
+            firstFailures << message;
+    };
     QSqlQuery query(db);
     const ProcessUsage usageBefore = processUsage();
     const ClientCalls::Totals callsBefore = ClientCalls::totals();
@@ -168,18 +175,44 @@ int main(int argc, char** argv) {
         for (const QByteArray& statement : statements) {
             think();
             if (raw.realQuery(handle, statement.constData(), static_cast<unsigned long>(statement.size())) != 0) {
-                if (++failures <= 5)
-                    firstFailures << QString::fromUtf8(raw.error(handle));
+                noteFailure(QString::fromUtf8(raw.error(handle)));
                 continue;
             }
-            if (void* result = raw.storeResult(handle))
-                raw.freeResult(result);
+            // A logged entry may hold several statements (a member's replace): the server
+            // sends one result for each up to the first that fails, and the connection takes
+            // no other statement until every one of them has been read.
+            for (;;) {
+                void* result = raw.storeResult(handle);
+                if (result)
+                    raw.freeResult(result);
+                else if (raw.fieldCount(handle) != 0) {
+                    noteFailure(QString::fromUtf8(raw.error(handle)));
+                    break;
+                }
+                ++results;
+                const int next = raw.nextResult(handle); // 0: another result; -1: no more; > 0: failed
+                if (next < 0)
+                    break;
+                if (next > 0) {
+                    noteFailure(QString::fromUtf8(raw.error(handle)));
+                    break;
+                }
+            }
         }
     } else {
         for (const QByteArray& statement : statements) {
             think();
-            if (!query.exec(QString::fromUtf8(statement)) && ++failures <= 5)
-                firstFailures << query.lastError().text();
+            if (!query.exec(QString::fromUtf8(statement))) {
+                noteFailure(query.lastError().text());
+                continue;
+            }
+            // Each further result of a multi-statement is read here rather than left to the
+            // driver's clean-up before the next statement, which would drop its failure.
+            ++results;
+            while (query.nextResult())
+                ++results;
+            if (query.lastError().isValid())
+                noteFailure(query.lastError().text());
         }
     }
     const qint64 nanoseconds = timer.nsecsElapsed();
@@ -201,6 +234,7 @@ int main(int argc, char** argv) {
     for (auto it = commands.cbegin(); it != commands.cend(); ++it)
         add(QStringLiteral("log_") + QString::fromLatin1(it.key()).replace(' ', '_'), QString::number(it.value()));
     add(QStringLiteral("statements"), QString::number(statements.size()));
+    add(QStringLiteral("results"), QString::number(results));
     add(QStringLiteral("failures"), QString::number(failures));
     add(QStringLiteral("wall_s"), QString::number(seconds, 'f', 3));
     add(QStringLiteral("cpu_s"), QString::number(usageAfter.cpuSeconds - usageBefore.cpuSeconds, 'f', 3));
