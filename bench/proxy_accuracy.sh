@@ -40,21 +40,8 @@ niceness=0
 [ "$(id -u)" -eq 0 ] && niceness=-10
 tool() { nice -n "$niceness" "$@"; }
 
-# As root, at the lowest real-time priority, as run_bench.sh runs it.
-proxy_args=()
-[ "$niceness" -lt 0 ] && proxy_args=(--realtime)
-proxy_pid=""
-stop_proxy() {
-    if [ -n "$proxy_pid" ]; then
-        kill "$proxy_pid" 2>/dev/null || true
-        wait "$proxy_pid" 2>/dev/null || true
-        proxy_pid=""
-    fi
-}
-stop() {
-    stop_proxy
-    "$root/scripts/erp_db.sh" stop "$db" >/dev/null 2>&1 || true
-}
+# shellcheck source=relay.sh
+. "$here/relay.sh"
 trap stop EXIT
 
 "$root/scripts/erp_db.sh" start "$db" >/dev/null
@@ -67,27 +54,11 @@ trap stop EXIT
 } >"$work/select1.log"
 
 # direct, or through the relay holding MS: sets conn_env
-conn_env=""
 start_proxy() {
     conn_env=$db/connection.env
-    [ "$1" = direct ] && return
-    rm -f "$work/proxy.port"
-    # Started through nice itself, not the tool() function, which would put a subshell
-    # between: $! is then the relay, whose end (and its stats file) `wait` sees.
-    nice -n "$niceness" "$tools/quarvel_delayproxy" --target-port "$QUARVEL_DB_PORT" --delay-ms "$1" "${proxy_args[@]}" \
-        --port-file "$work/proxy.port" --stats-file "$2" --lifetime-s 3600 &
-    proxy_pid=$!
-    for _ in $(seq 1 100); do
-        [ -s "$work/proxy.port" ] && break
-        sleep 0.05
-    done
-    [ -s "$work/proxy.port" ] || { echo "quarvel_delayproxy did not start" >&2; exit 1; }
-    sed "s/^QUARVEL_DB_PORT=.*/QUARVEL_DB_PORT=$(cat "$work/proxy.port")/" "$db/connection.env" >"$work/proxy.env"
-    conn_env=$work/proxy.env
+    [ "$1" = direct ] || launch_proxy "$1" "$2" 3600
 }
 
-value() { grep -m1 "^$2=" "$1" | cut -d= -f2- | cut -d' ' -f1; }
-median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 paths=(direct 0 ${latencies//,/ })
 for round in $(seq 1 "$repeat"); do

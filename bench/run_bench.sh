@@ -82,22 +82,8 @@ base_date=2016-01-01
 db=$work/db
 rm -f "$work"/*.txt "$work"/*.out "$work"/*.log "$work"/proxy.*
 
-# As root (--nice below 0) the relay takes the lowest real-time priority too, so that the
-# rest of the machine's work does not add to its delay.
-proxy_args=()
-[ "$niceness" -lt 0 ] && proxy_args=(--realtime)
-proxy_pid=""
-stop_proxy() {
-    if [ -n "$proxy_pid" ]; then
-        kill "$proxy_pid" 2>/dev/null || true
-        wait "$proxy_pid" 2>/dev/null || true
-        proxy_pid=""
-    fi
-}
-stop() {
-    stop_proxy
-    "$root/scripts/erp_db.sh" stop "$db" >/dev/null 2>&1 || true
-}
+# shellcheck source=relay.sh
+. "$here/relay.sh"
 trap stop EXIT
 
 echo "== data: size $size, seed $seed"
@@ -130,8 +116,6 @@ reload() {
     load
 }
 
-value() { grep -m1 "^$2=" "$1" | cut -d= -f2- | cut -d' ' -f1; }
-median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 loadavg() { cut -d' ' -f1 /proc/loadavg; }
 
 echo "== load"
@@ -166,23 +150,9 @@ replay_tag() { [ -n "$latencies" ] && echo "-lat$1" || true; }
 conn_env=""
 start_proxy() { # start_proxy LATENCY STATS_FILE
     conn_env=$db/connection.env
-    if [ "$(echo "$1 > 0" | bc)" != 1 ]; then
-        return
+    if [ "$(echo "$1 > 0" | bc)" = 1 ]; then
+        launch_proxy "$1" "$2" 86400
     fi
-    rm -f "$work/proxy.port"
-    # Started through nice itself, not the tool() function, which would put a subshell
-    # between: $! is then the relay, whose end (and its stats file) `wait` sees.
-    nice -n "$niceness" "$tools/quarvel_delayproxy" --target-port "$QUARVEL_DB_PORT" --delay-ms "$1" "${proxy_args[@]}" \
-        --port-file "$work/proxy.port" --stats-file "$2" --lifetime-s 86400 &
-    proxy_pid=$!
-    for _ in $(seq 1 100); do
-        [ -s "$work/proxy.port" ] && break
-        kill -0 "$proxy_pid" 2>/dev/null || break
-        sleep 0.05
-    done
-    [ -s "$work/proxy.port" ] || { echo "quarvel_delayproxy did not start" >&2; exit 1; }
-    sed "s/^QUARVEL_DB_PORT=.*/QUARVEL_DB_PORT=$(cat "$work/proxy.port")/" "$db/connection.env" >"$work/proxy.env"
-    conn_env=$work/proxy.env
 }
 
 fresh=yes # the data just loaded is untouched
