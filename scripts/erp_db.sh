@@ -64,7 +64,9 @@ mariadbd_bin=$(command -v mariadbd 2>/dev/null || echo /usr/sbin/mariadbd)
 stop_server
 rm -rf "$dir/data" "$dir/connection.env"
 mkdir -p "$dir/data" "$dir/tmp"
-mariadb-install-db --no-defaults --user="$(id -un)" --datadir="$dir/data" \
+# Each instance works in a temporary folder of its own: two installs sharing the system's
+# one collide on their temporary tables ("Could not remove temporary table").
+mariadb-install-db --no-defaults --user="$(id -un)" --datadir="$dir/data" --tmpdir="$dir/tmp" \
     --auth-root-authentication-method=socket --skip-test-db >"$dir/install.log" 2>&1 ||
     { cat "$dir/install.log" >&2; exit 1; }
 
