@@ -1,4 +1,4 @@
-// The window as a benchmark run sees it: boxes filled for the benchmark's database, no
+// The window as a benchmark run sees it: the values for the benchmark's database, no
 // window to close, and a watch on how long the run keeps the event loop waiting between
 // two chances to let events through.
 #pragma once
@@ -27,11 +27,10 @@ public:
 
     QString hostText() const override { return m_connection.host; }
     QString databaseText() const override { return m_connection.database; }
-    QString portText() const override { return QString::number(m_connection.port); }
+    ServerPort port() const override { return ServerPort(m_connection.port); }
     QString userText() const override { return m_connection.user; }
     QString passwordText() const override { return m_connection.password; }
-    QString baseDateText() const override { return m_baseDate.toString(QStringLiteral("dd/MM/yyyy")); }
-    QDate baseDate() const override { return m_baseDate; }
+    BaseDate baseDate() const override { return BaseDate::fromDate(m_baseDate); }
     qint64 movementType() const override { return 0; }
     qint64 company() const override { return 1; }
     qint64 commissionUser() const override { return 37; }

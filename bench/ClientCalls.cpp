@@ -58,8 +58,7 @@ const std::vector<Prefix>& prefixes() {
         const QDate b(2002, 2, 2);
         return std::vector<Prefix>{
             // The two period branches: the current month, or from a base date.
-            {commonStart(orderStatement(QStringLiteral("  /  /    "), a, 0),
-                         orderStatement(QStringLiteral("02/02/2002"), b, 2)),
+            {commonStart(orderStatement(BaseDate(), 0), orderStatement(BaseDate::fromDate(b), 2)),
              ClientCalls::OrderSelect},
             {levelTableStatement().toUtf8(), ClientCalls::LevelTable},
             {commonStart(buyerStatement(1, a, a), buyerStatement(2, b, b)), ClientCalls::BuyerLookup},

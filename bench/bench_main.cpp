@@ -228,7 +228,7 @@ int main(int argc, char** argv) {
     {
         QSqlQuery orders(monitor);
         const qint64 a = sessionBytesSent(monitor);
-        const bool ok = orders.exec(orderStatement(window.baseDateText(), window.baseDate(), window.movementType()));
+        const bool ok = orders.exec(orderStatement(window.baseDate(), window.movementType()));
         orders.clear();
         const qint64 b = sessionBytesSent(monitor);
         const qint64 c = sessionBytesSent(monitor);

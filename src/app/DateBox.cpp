@@ -72,6 +72,16 @@ void DateBox::setDate(const QDate& date) {
     m_edit->setText(date.isValid() && date != emptyDate() ? date.toString(DateFormat) : QString());
 }
 
+void DateBox::showDate(const QDate& date) {
+    m_edit->setText(date.isValid() ? date.toString(DateFormat) : QString());
+}
+
+BaseDate DateBox::baseDate() const {
+    if (isBlank())
+        return BaseDate();
+    return BaseDate::fromDate(dateFromText(text()));
+}
+
 bool DateBox::isBlank() const {
     return text() == QLatin1String(BlankText);
 }

@@ -4,6 +4,8 @@
 // through invalidDate() and takes the focus back.
 #pragma once
 
+#include "BaseDate.h"
+
 #include <QDate>
 #include <QWidget>
 
@@ -24,6 +26,10 @@ public:
     void setText(const QString& text);
     QDate date() const;
     void setDate(const QDate& date);
+    // Shows a valid date as dd/mm/yyyy (30/12/1899 too), blank for a null one.
+    void showDate(const QDate& date);
+    // What the run reads: blank, a date, or text that is not a date.
+    BaseDate baseDate() const;
     bool isBlank() const;
 
     QLineEdit* lineEdit() const { return m_edit; }

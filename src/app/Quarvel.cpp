@@ -9,7 +9,9 @@
 #include "FailureMessage.h"
 #include "LowerCaseEdit.h"
 #include "NumberBox.h"
+#include "NumberText.h"
 #include "RunLog.h"
+#include "SettingsTable.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -78,75 +80,75 @@ Quarvel::Quarvel(const QString& settingsPath, QWidget* parent)
 
     // The 20-second count starts before the settings are read, so a tick can come while an
     // error display of the load is open.
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(StartDelayMs);
-    connect(Timer1, &QTimer::timeout, this, &Quarvel::Timer1Timer);
-    Timer1->start();
+    m_startTimer = new QTimer(this);
+    m_startTimer->setObjectName(QStringLiteral("Timer1"));
+    m_startTimer->setInterval(StartDelayMs);
+    connect(m_startTimer, &QTimer::timeout, this, &Quarvel::Timer1Timer);
+    m_startTimer->start();
 
     FormCreate();
 }
 
 Quarvel::~Quarvel() {
     // The date box may complain about its text as it loses the focus while the window goes.
-    disconnect(DateEdit1, nullptr, this, nullptr);
+    disconnect(m_baseDateBox, nullptr, this, nullptr);
 }
 
 void Quarvel::createControls() {
-    ProgressBar1 = placed(new QProgressBar(this), "ProgressBar1", 0, 0, ClientWidth, 16);
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setValue(0);
-    ProgressBar1->setTextVisible(false);
+    m_progressBar = placed(new QProgressBar(this), "ProgressBar1", 0, 0, ClientWidth, 16);
+    m_progressBar->setRange(0, 100);
+    m_progressBar->setValue(0);
+    m_progressBar->setTextVisible(false);
 
-    Label10 =
+    m_settingsPlaceLabel =
         addLabel("Label10", QStringLiteral("configuração no ERP.ini em QUARVELAUTOMATICO"), {0, 16, ClientWidth, 13});
-    QFont bold = Label10->font();
+    QFont bold = m_settingsPlaceLabel->font();
     bold.setBold(true);
-    Label10->setFont(bold);
-    QPalette red = Label10->palette();
+    m_settingsPlaceLabel->setFont(bold);
+    QPalette red = m_settingsPlaceLabel->palette();
     // On the button-face background a label draws with the button-text role.
     red.setColor(QPalette::WindowText, Qt::red);
     red.setColor(QPalette::ButtonText, Qt::red);
-    Label10->setPalette(red);
+    m_settingsPlaceLabel->setPalette(red);
 
-    Label1 = addLabel("Label1", QStringLiteral("Empresa:"), {68, 37, 44, 13});
-    empresa = placed(new NumberBox(this), "empresa", 116, 32, 65, 21);
-    empresa->setValue(1);
-    Label2 = addLabel("Label2", QStringLiteral("Usuário:"), {72, 59, 39, 13});
-    usuario = placed(new NumberBox(this), "usuario", 116, 56, 65, 21);
-    usuario->setValue(37);
-    Label3 = addLabel("Label3", QStringLiteral("Banco:"), {79, 84, 34, 13});
-    banco = placed(new QLineEdit(this), "banco", 116, 80, 121, 21);
-    Label4 = addLabel("Label4", QStringLiteral("Host:"), {87, 106, 25, 13});
-    host = placed(new QLineEdit(this), "host", 116, 104, 121, 21);
-    Label7 = addLabel("Label7", QStringLiteral("Porta"), {87, 130, 25, 13});
-    porta = placed(new QLineEdit(this), "porta", 116, 128, 121, 21);
-    Label5 = addLabel("Label5", QStringLiteral("Usuario:"), {74, 156, 39, 13});
-    Edit1 = placed(new LowerCaseEdit(this), "Edit1", 116, 152, 121, 21);
-    Label6 = addLabel("Label6", QStringLiteral("Senha:"), {79, 179, 34, 13});
-    Edit2 = placed(new LowerCaseEdit(this), "Edit2", 116, 176, 121, 21);
+    m_companyLabel = addLabel("Label1", QStringLiteral("Empresa:"), {68, 37, 44, 13});
+    m_companyBox = placed(new NumberBox(this), "empresa", 116, 32, 65, 21);
+    m_companyBox->setValue(1);
+    m_commissionUserLabel = addLabel("Label2", QStringLiteral("Usuário:"), {72, 59, 39, 13});
+    m_commissionUserBox = placed(new NumberBox(this), "usuario", 116, 56, 65, 21);
+    m_commissionUserBox->setValue(37);
+    m_databaseLabel = addLabel("Label3", QStringLiteral("Banco:"), {79, 84, 34, 13});
+    m_databaseEdit = placed(new QLineEdit(this), "banco", 116, 80, 121, 21);
+    m_hostLabel = addLabel("Label4", QStringLiteral("Host:"), {87, 106, 25, 13});
+    m_hostEdit = placed(new QLineEdit(this), "host", 116, 104, 121, 21);
+    m_portLabel = addLabel("Label7", QStringLiteral("Porta"), {87, 130, 25, 13});
+    m_portEdit = placed(new QLineEdit(this), "porta", 116, 128, 121, 21);
+    m_userLabel = addLabel("Label5", QStringLiteral("Usuario:"), {74, 156, 39, 13});
+    m_userEdit = placed(new LowerCaseEdit(this), "Edit1", 116, 152, 121, 21);
+    m_passwordLabel = addLabel("Label6", QStringLiteral("Senha:"), {79, 179, 34, 13});
+    m_passwordEdit = placed(new LowerCaseEdit(this), "Edit2", 116, 176, 121, 21);
     auto* mask = new StarMaskStyle;
     mask->setParent(this);
-    Edit2->setStyle(mask);
-    Edit2->setEchoMode(QLineEdit::Password);
-    Label8 = addLabel("Label8", QStringLiteral("Data base:"), {60, 203, 52, 13});
-    DateEdit1 = placed(new DateBox(this), "DateEdit1", 116, 200, 121, 21);
-    connect(DateEdit1, &DateBox::invalidDate, this,
+    m_passwordEdit->setStyle(mask);
+    m_passwordEdit->setEchoMode(QLineEdit::Password);
+    m_baseDateLabel = addLabel("Label8", QStringLiteral("Data base:"), {60, 203, 52, 13});
+    m_baseDateBox = placed(new DateBox(this), "DateEdit1", 116, 200, 121, 21);
+    connect(m_baseDateBox, &DateBox::invalidDate, this,
             [this](const QString& message) { showErrorDisplay(this, message); });
-    Label9 = addLabel("Label9", QStringLiteral("Tipo de movimento:"), {20, 229, 93, 13});
-    tipomovimento = placed(new NumberBox(this), "tipomovimento", 116, 224, 65, 21);
-    tipomovimento->setValue(1);
-    CheckBox1 = placed(new QCheckBox(QStringLiteral("Pausar geração"), this), "CheckBox1", 208, 238, 97, 17);
-    Button2 = button(this, "Button2", QStringLiteral("Salvar"), 118, 256);
-    Button3 = button(this, "Button3", QStringLiteral("gerar"), 206, 256);
-    Button1 = button(this, "Button1", QStringLiteral("Cancelar"), 168, 320);
+    m_movementTypeLabel = addLabel("Label9", QStringLiteral("Tipo de movimento:"), {20, 229, 93, 13});
+    m_movementTypeBox = placed(new NumberBox(this), "tipomovimento", 116, 224, 65, 21);
+    m_movementTypeBox->setValue(1);
+    m_pauseBox = placed(new QCheckBox(QStringLiteral("Pausar geração"), this), "CheckBox1", 208, 238, 97, 17);
+    m_saveButton = button(this, "Button2", QStringLiteral("Salvar"), 118, 256);
+    m_generateButton = button(this, "Button3", QStringLiteral("gerar"), 206, 256);
+    m_cancelButton = button(this, "Button1", QStringLiteral("Cancelar"), 168, 320);
 
     fitLabels();
 
-    connect(Button1, &QPushButton::clicked, this, &Quarvel::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &Quarvel::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &Quarvel::Button3Click);
-    connect(CheckBox1, &QCheckBox::toggled, this, &Quarvel::CheckBox1Click);
+    connect(m_cancelButton, &QPushButton::clicked, this, &Quarvel::Button1Click);
+    connect(m_saveButton, &QPushButton::clicked, this, &Quarvel::Button2Click);
+    connect(m_generateButton, &QPushButton::clicked, this, &Quarvel::Button3Click);
+    connect(m_pauseBox, &QCheckBox::toggled, this, &Quarvel::CheckBox1Click);
 }
 
 QLabel* Quarvel::addLabel(const char* name, const QString& caption, const QRect& cell) {
@@ -182,8 +184,10 @@ bool Quarvel::event(QEvent* event) {
 void Quarvel::setTabOrders() {
     // The progress bar holds a place in the order but never takes the focus, so the chain
     // skips it; a box that passes its focus on is linked through the widget that takes it.
-    const QList<QWidget*> order = {Button1, ProgressBar1, empresa, usuario,   banco,         host,    Edit1,
-                                   Edit2,   porta,        Button2, DateEdit1, tipomovimento, Button3, CheckBox1};
+    const QList<QWidget*> order = {m_cancelButton,   m_progressBar, m_companyBox,  m_commissionUserBox,
+                                   m_databaseEdit,   m_hostEdit,    m_userEdit,    m_passwordEdit,
+                                   m_portEdit,       m_saveButton,  m_baseDateBox, m_movementTypeBox,
+                                   m_generateButton, m_pauseBox};
     QWidget* previous = nullptr;
     for (QWidget* widget : order) {
         QWidget* target = widget;
@@ -263,10 +267,10 @@ void Quarvel::Button3Click() {
 }
 
 void Quarvel::CheckBox1Click() {
-    if (CheckBox1->isChecked())
-        Timer1->stop();
+    if (m_pauseBox->isChecked())
+        m_startTimer->stop();
     else
-        Timer1->start();
+        m_startTimer->start();
 }
 
 void Quarvel::Timer1Timer() {
@@ -275,14 +279,14 @@ void Quarvel::Timer1Timer() {
         return;
     // A failed run keeps the timer going so that an unattended machine tries again.
     if (runGeneration(RunStarter::Timer))
-        Timer1->stop();
+        m_startTimer->stop();
 }
 
 bool Quarvel::runGeneration(RunStarter starter) {
     m_running = true;
     m_summary = RunSummary();
     // The boxes as the run reads them when it connects, right at its start.
-    const RunContext context{starter, hostText(), portText(), databaseText(), userText(), passwordText()};
+    const RunContext context{starter, hostText(), m_portEdit->text(), databaseText(), userText(), passwordText()};
     bool returnedNormally = false;
     bool failed = false;
     QString failure;
@@ -323,54 +327,52 @@ void Quarvel::showRunError(const QString& message) {
 // ---- RunWindow
 
 QString Quarvel::hostText() const {
-    return host->text();
+    return m_hostEdit->text();
 }
 
 QString Quarvel::databaseText() const {
-    return banco->text();
+    return m_databaseEdit->text();
 }
 
-QString Quarvel::portText() const {
-    return porta->text();
+ServerPort Quarvel::port() const {
+    const QString text = m_portEdit->text();
+    const std::optional<int> number = portFromText(text);
+    return number ? ServerPort(*number, text) : ServerPort::notANumber(text);
 }
 
 QString Quarvel::userText() const {
-    return Edit1->text();
+    return m_userEdit->text();
 }
 
 QString Quarvel::passwordText() const {
-    return Edit2->text();
+    return m_passwordEdit->text();
 }
 
-QString Quarvel::baseDateText() const {
-    return DateEdit1->text();
-}
-
-QDate Quarvel::baseDate() const {
-    return DateEdit1->date();
+BaseDate Quarvel::baseDate() const {
+    return m_baseDateBox->baseDate();
 }
 
 qint64 Quarvel::movementType() const {
-    return tipomovimento->value();
+    return m_movementTypeBox->value();
 }
 
 qint64 Quarvel::company() const {
-    return empresa->value();
+    return m_companyBox->value();
 }
 
 qint64 Quarvel::commissionUser() const {
-    return usuario->value();
+    return m_commissionUserBox->value();
 }
 
 void Quarvel::resetProgress(int maximum) {
     // A bar whose maximum equals its minimum is drawn as busy, as if orders were being
     // walked; with no order to walk the operator sees an empty bar instead.
-    ProgressBar1->setRange(0, qMax(maximum, 1));
-    ProgressBar1->setValue(0);
+    m_progressBar->setRange(0, qMax(maximum, 1));
+    m_progressBar->setValue(0);
 }
 
 void Quarvel::advanceProgress() {
-    ProgressBar1->setValue(ProgressBar1->value() + 1);
+    m_progressBar->setValue(m_progressBar->value() + 1);
 }
 
 void Quarvel::showMessage(const QString& text) {
@@ -396,34 +398,37 @@ void Quarvel::closeWindow() {
 
 // ---- SettingsBoxes
 
+// Each box takes its key's value as the settings table reads the text: a number box's text
+// that is not a number stops the load with the reading's error.
 void Quarvel::setBoxText(SettingsKey key, const QString& text) {
+    const SettingValue value = readSetting(settingsRow(key), text).value;
     switch (key) {
     case SettingsKey::Host:
-        host->setText(text);
+        m_hostEdit->setText(std::get<QString>(value));
         break;
     case SettingsKey::Banco:
-        banco->setText(text);
+        m_databaseEdit->setText(std::get<QString>(value));
         break;
     case SettingsKey::Porta:
-        porta->setText(text);
+        m_portEdit->setText(std::get<QString>(value));
         break;
     case SettingsKey::Usuario:
-        Edit1->setText(text);
+        m_userEdit->setText(std::get<QString>(value));
         break;
     case SettingsKey::Senha:
-        Edit2->setText(text);
+        m_passwordEdit->setText(std::get<QString>(value));
         break;
     case SettingsKey::Empresa:
-        empresa->setTextFromSettings(text);
+        m_companyBox->setValue(std::get<qint64>(value));
         break;
     case SettingsKey::UsuarioComissao:
-        usuario->setTextFromSettings(text);
+        m_commissionUserBox->setValue(std::get<qint64>(value));
         break;
     case SettingsKey::Database:
-        DateEdit1->setText(text);
+        m_baseDateBox->showDate(std::get<QDate>(value));
         break;
     case SettingsKey::TipoMovimento:
-        tipomovimento->setValue(text.toLongLong());
+        m_movementTypeBox->setValue(std::get<qint64>(value));
         break;
     }
 }
@@ -431,23 +436,23 @@ void Quarvel::setBoxText(SettingsKey key, const QString& text) {
 QString Quarvel::boxText(SettingsKey key) const {
     switch (key) {
     case SettingsKey::Host:
-        return host->text();
+        return m_hostEdit->text();
     case SettingsKey::Banco:
-        return banco->text();
+        return m_databaseEdit->text();
     case SettingsKey::Porta:
-        return porta->text();
+        return m_portEdit->text();
     case SettingsKey::Usuario:
-        return Edit1->text();
+        return m_userEdit->text();
     case SettingsKey::Senha:
-        return Edit2->text();
+        return m_passwordEdit->text();
     case SettingsKey::Empresa:
-        return empresa->settingsText();
+        return m_companyBox->settingsText();
     case SettingsKey::UsuarioComissao:
-        return usuario->settingsText();
+        return m_commissionUserBox->settingsText();
     case SettingsKey::Database:
-        return DateEdit1->text();
+        return m_baseDateBox->text();
     case SettingsKey::TipoMovimento:
-        return QString::number(tipomovimento->value());
+        return QString::number(m_movementTypeBox->value());
     }
     return QString();
 }

@@ -35,14 +35,13 @@ public:
     // True while a generation run executes (it lets events through, so handlers can see it).
     bool isRunning() const { return m_running; }
 
-    // RunWindow: the boxes are read at each call.
+    // RunWindow: the boxes are read at each call, each turned into its value here.
     QString hostText() const override;
     QString databaseText() const override;
-    QString portText() const override;
+    ServerPort port() const override;
     QString userText() const override;
     QString passwordText() const override;
-    QString baseDateText() const override;
-    QDate baseDate() const override;
+    BaseDate baseDate() const override;
     qint64 movementType() const override;
     qint64 company() const override;
     qint64 commissionUser() const override;
@@ -89,31 +88,31 @@ private:
 
     QString m_settingsPath;
 
-    QProgressBar* ProgressBar1 = nullptr;
-    QLabel* Label10 = nullptr;
-    QLabel* Label1 = nullptr;
-    NumberBox* empresa = nullptr;
-    QLabel* Label2 = nullptr;
-    NumberBox* usuario = nullptr;
-    QLabel* Label3 = nullptr;
-    QLineEdit* banco = nullptr;
-    QLabel* Label4 = nullptr;
-    QLineEdit* host = nullptr;
-    QLabel* Label7 = nullptr;
-    QLineEdit* porta = nullptr;
-    QLabel* Label5 = nullptr;
-    LowerCaseEdit* Edit1 = nullptr;
-    QLabel* Label6 = nullptr;
-    LowerCaseEdit* Edit2 = nullptr;
-    QLabel* Label8 = nullptr;
-    DateBox* DateEdit1 = nullptr;
-    QLabel* Label9 = nullptr;
-    NumberBox* tipomovimento = nullptr;
-    QCheckBox* CheckBox1 = nullptr;
-    QPushButton* Button2 = nullptr;
-    QPushButton* Button3 = nullptr;
-    QPushButton* Button1 = nullptr;
-    QTimer* Timer1 = nullptr;
+    QProgressBar* m_progressBar = nullptr;
+    QLabel* m_settingsPlaceLabel = nullptr;
+    QLabel* m_companyLabel = nullptr;
+    NumberBox* m_companyBox = nullptr;
+    QLabel* m_commissionUserLabel = nullptr;
+    NumberBox* m_commissionUserBox = nullptr;
+    QLabel* m_databaseLabel = nullptr;
+    QLineEdit* m_databaseEdit = nullptr;
+    QLabel* m_hostLabel = nullptr;
+    QLineEdit* m_hostEdit = nullptr;
+    QLabel* m_portLabel = nullptr;
+    QLineEdit* m_portEdit = nullptr;
+    QLabel* m_userLabel = nullptr;
+    LowerCaseEdit* m_userEdit = nullptr;
+    QLabel* m_passwordLabel = nullptr;
+    LowerCaseEdit* m_passwordEdit = nullptr;
+    QLabel* m_baseDateLabel = nullptr;
+    DateBox* m_baseDateBox = nullptr;
+    QLabel* m_movementTypeLabel = nullptr;
+    NumberBox* m_movementTypeBox = nullptr;
+    QCheckBox* m_pauseBox = nullptr;
+    QPushButton* m_saveButton = nullptr;
+    QPushButton* m_generateButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+    QTimer* m_startTimer = nullptr;
 
     // Each label's cell in the control table: where it starts and the least size it takes.
     QHash<QLabel*, QRect> m_labelCells;

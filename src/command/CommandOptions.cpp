@@ -1,52 +1,57 @@
-// The options of quarvel-gerar, one table row each.
+// The options of quarvel-gerar, one table row each: the command's own, and one for each key
+// of the settings table that has an option.
 #include "CommandOptions.h"
+
+#include "SettingsTable.h"
 
 #include <functional>
 
 namespace {
 
 struct OptionRow {
-    const char* name;     // without the leading "--"
-    const char* argument; // empty for a flag
-    const char* help;
+    QString name;     // without the leading "--"
+    QString argument; // empty for a flag
+    QString help;
     std::function<void(CommandOptions&, const QString&)> take;
 };
 
-std::function<void(CommandOptions&, const QString&)> key(SettingsKey settingsKey) {
-    return [settingsKey](CommandOptions& options, const QString& value) { options.overrides[settingsKey] = value; };
+OptionRow flag(const char* name, const char* help, std::function<void(CommandOptions&)> set) {
+    return {QString::fromUtf8(name), QString(), QString::fromUtf8(help),
+            [set](CommandOptions& options, const QString&) { set(options); }};
+}
+
+OptionRow withValue(const char* name, const char* argument, const char* help,
+                    std::function<void(CommandOptions&, const QString&)> take) {
+    return {QString::fromUtf8(name), QString::fromUtf8(argument), QString::fromUtf8(help), std::move(take)};
 }
 
 const QList<OptionRow>& optionTable() {
-    static const QList<OptionRow> table = {
-        {"ini", "ARQUIVO", "lê as configurações deste arquivo em vez do ERP.INI ao lado do programa",
-         [](CommandOptions& o, const QString& v) { o.iniPath = v; }},
-        {"host", "SERVIDOR", "servidor do banco (HOST)", key(SettingsKey::Host)},
-        {"banco", "NOME", "nome do banco (BANCO)", key(SettingsKey::Banco)},
-        {"porta", "NUMERO", "porta do servidor (PORTA)", key(SettingsKey::Porta)},
-        {"usuario", "NOME", "usuário do banco (USUARIO)", key(SettingsKey::Usuario)},
-        {"empresa", "CODIGO", "empresa gravada nos registros (EMPRESA)", key(SettingsKey::Empresa)},
-        {"usuario-comissao", "CODIGO", "usuário gravado nos registros (USUARIO_COMISSAO)",
-         key(SettingsKey::UsuarioComissao)},
-        {"data-base", "dd/mm/aaaa|branco",
-         "pedidos encerrados desde esta data; branco: o mês corrente do servidor (DATABASE)",
-         key(SettingsKey::Database)},
-        {"tipo-movimento", "CODIGO", "só pedidos deste tipo de movimento; 0: todos (TIPOMOVIMENTO)",
-         key(SettingsKey::TipoMovimento)},
-        {"csv", "ARQUIVO", "grava neste arquivo cada registro que a geração deixou, em CSV",
-         [](CommandOptions& o, const QString& v) { o.csvPath = v; }},
-        {"preview", "", "percorre o período como a geração e mostra o que ela gravaria, sem gravar nada",
-         [](CommandOptions& o, const QString&) { o.preview = true; }},
-        {"check", "", "verifica a configuração e o banco sem gravar nada",
-         [](CommandOptions& o, const QString&) { o.check = true; }},
-        {"help", "", "mostra esta ajuda", [](CommandOptions& o, const QString&) { o.help = true; }},
-        {"version", "", "mostra a versão", [](CommandOptions& o, const QString&) { o.version = true; }},
-    };
+    static const QList<OptionRow> table = [] {
+        QList<OptionRow> rows = {withValue("ini", "ARQUIVO",
+                                           "lê as configurações deste arquivo em vez do ERP.INI ao lado do programa",
+                                           [](CommandOptions& o, const QString& v) { o.iniPath = v; })};
+        for (const SettingsRow& setting : settingsTable()) {
+            if (!setting.option)
+                continue;
+            rows << withValue(setting.option, setting.optionArgument, setting.optionHelp,
+                              [key = setting.key](CommandOptions& o, const QString& v) { o.overrides[key] = v; });
+        }
+        rows << withValue("csv", "ARQUIVO", "grava neste arquivo cada registro que a geração deixou, em CSV",
+                          [](CommandOptions& o, const QString& v) { o.csvPath = v; })
+             << flag("preview", "percorre o período como a geração e mostra o que ela gravaria, sem gravar nada",
+                     [](CommandOptions& o) { o.preview = true; })
+             << flag("check", "verifica a configuração e o banco sem gravar nada",
+                     [](CommandOptions& o) { o.check = true; })
+             << flag("help", "mostra esta ajuda", [](CommandOptions& o) { o.help = true; })
+             << flag("version", "mostra a versão", [](CommandOptions& o) { o.version = true; });
+        return rows;
+    }();
     return table;
 }
 
 const OptionRow* findOption(const QString& name) {
     for (const OptionRow& row : optionTable()) {
-        if (name == QLatin1String(row.name))
+        if (name == row.name)
             return &row;
     }
     return nullptr;
@@ -74,7 +79,7 @@ bool parseCommandOptions(const QStringList& arguments, CommandOptions& options, 
             error = QStringLiteral("opção desconhecida: --%1").arg(name);
             return false;
         }
-        const bool takesValue = *row->argument != '\0';
+        const bool takesValue = !row->argument.isEmpty();
         QString value;
         if (!takesValue) {
             if (equals >= 0) {
@@ -104,10 +109,10 @@ QString commandHelpText() {
         "A senha vem de SENHA em ERP.INI ou da variável de ambiente QUARVEL_SENHA, nunca de uma opção.\n\n"
         "Opções:\n");
     for (const OptionRow& row : optionTable()) {
-        QString left = QStringLiteral("  --") + QLatin1String(row.name);
-        if (*row.argument)
-            left += u' ' + QString::fromUtf8(row.argument);
-        text += left.leftJustified(34) + u' ' + QString::fromUtf8(row.help) + u'\n';
+        QString left = QStringLiteral("  --") + row.name;
+        if (!row.argument.isEmpty())
+            left += u' ' + row.argument;
+        text += left.leftJustified(34) + u' ' + row.help + u'\n';
     }
     text += QStringLiteral("\nSaída: 0 concluída; 1 concluída com verificações ou remoções que falharam;\n"
                            "2 erro de uso ou de configuração; 3 sem conexão; 4 tabela de níveis vazia;\n"

@@ -1,8 +1,9 @@
-// The options of quarvel-gerar. Every option is one row of a table (CommandOptions.cpp),
-// so a new one, such as a run that writes nothing, takes a row and a field.
+// The options of quarvel-gerar. An option that replaces a key of ERP.INI comes from the
+// key's row of the settings table (SettingsTable.h); every other one is a row of the
+// command's own table (CommandOptions.cpp) and a field here.
 #pragma once
 
-#include "ProgramSettings.h"
+#include "SettingsKey.h"
 
 #include <QMap>
 #include <QString>
@@ -14,7 +15,7 @@ struct CommandOptions {
     QMap<SettingsKey, QString> overrides;
     QString csvPath; // empty: no CSV
     bool check = false;
-    bool preview = false; // the whole walk, nothing written
+    bool preview = false; // the whole walk, nothing written (--preview)
     bool help = false;
     bool version = false;
 };

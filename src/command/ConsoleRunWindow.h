@@ -1,4 +1,4 @@
-// The window a command run talks to: the settings stand for the boxes, a message is a line
+// The window a command run talks to: the settings give the values the boxes would, a message is a line
 // on standard error that waits for nobody, the progress bar is a line on a terminal with
 // the orders done, the speed and the time left, and closing does nothing.
 #pragma once
@@ -15,11 +15,10 @@ public:
 
     QString hostText() const override { return m_settings.host(); }
     QString databaseText() const override { return m_settings.database(); }
-    QString portText() const override { return m_settings.port(); }
+    ServerPort port() const override { return m_settings.port(); }
     QString userText() const override { return m_settings.user(); }
     QString passwordText() const override { return m_settings.password(); }
-    QString baseDateText() const override { return m_settings.baseDateText(); }
-    QDate baseDate() const override { return m_settings.baseDate(); }
+    BaseDate baseDate() const override { return m_settings.baseDate(); }
     qint64 movementType() const override { return m_settings.movementType(); }
     qint64 company() const override { return m_settings.company(); }
     qint64 commissionUser() const override { return m_settings.commissionUser(); }

@@ -8,6 +8,7 @@
 #include "CsvWriter.h"
 #include "ExitStatus.h"
 #include "PasswordScrub.h"
+#include "ProgramSettings.h"
 #include "RunEntry.h"
 #include "RunLog.h"
 #include "RunReport.h"
@@ -72,7 +73,7 @@ int GenerationCommand::run(const QStringList& arguments) {
     if (!loaded || !settings.apply(options.overrides, error) || !settings.validate(error))
         return usageError(error);
 
-    const ConnectionSettings connection{settings.host(), settings.port().toInt(), settings.database(), settings.user(),
+    const ConnectionSettings connection{settings.host(), settings.port().number(), settings.database(), settings.user(),
                                         settings.password()};
     if (options.check)
         return SetupCheck(connection, m_console).run();
@@ -105,7 +106,7 @@ int GenerationCommand::run(const QStringList& arguments) {
     window.closeWindow();
 
     const RunLog log(iniPath);
-    if (!log.append(summary, {RunStarter::Command, settings.host(), settings.port(), settings.database(),
+    if (!log.append(summary, {RunStarter::Command, settings.host(), settings.port().text(), settings.database(),
                               settings.user(), settings.password()}))
         m_console.error(QStringLiteral("aviso: não foi possível gravar o registro da geração em ") + log.path());
 

@@ -6,5 +6,5 @@
 
 #include <QString>
 
-// `title` names what was run (a future run that writes nothing gives its own title).
+// `title` names what was run: a run, or a preview that wrote nothing.
 QString runReportText(const QString& title, const RunSummary& summary, int topCount = 10);

@@ -1,4 +1,4 @@
-// The generation run: connect with the boxes' values, select the period's orders, walk them
+// The generation run: connect with the front end's values, select the period's orders, walk them
 // with the progress bar, pay each order's commissions, then close the window.
 #include "GenerationRun.h"
 
@@ -20,18 +20,18 @@ GenerationRun::GenerationRun(RunWindow& window)
     : m_window(window), m_clock([] { return QDate::currentDate(); }), m_session(window),
       m_levels(m_session, window, m_clock), m_bonus(m_session, window, m_clock) {}
 
-// Takes the connection's values from the boxes; false when the port is not a whole number.
-bool GenerationRun::prepareConnection() {
+// Takes the connection's values from the front end; false when the port is not a whole
+// number, with `port` as it was read.
+bool GenerationRun::prepareConnection(ServerPort& port) {
     Query = QSqlQuery();
     m_levels.detach();
-    bool portIsNumber = false;
-    const int port = m_window.portText().toInt(&portIsNumber);
-    if (!portIsNumber) {
+    port = m_window.port();
+    if (!port.isNumber()) {
         m_session.close();
         return false;
     }
     m_session.prepare(
-        {m_window.hostText(), port, m_window.databaseText(), m_window.userText(), m_window.passwordText()});
+        {m_window.hostText(), port.number(), m_window.databaseText(), m_window.userText(), m_window.passwordText()});
     return true;
 }
 
@@ -48,12 +48,12 @@ void GenerationRun::ProcessaPedidos() {
     if (m_window.hostText().isEmpty())
         return;
     RunObserver& observer = m_session.observer();
-    const bool currentMonth = m_window.baseDateText() == QLatin1String("  /  /    ");
-    observer.runStarted(currentMonth ? QDate() : m_window.baseDate(), m_window.movementType());
+    observer.runStarted(m_window.baseDate().since(), m_window.movementType());
     // Any failure to connect ends the run without a word: an unattended machine whose server
     // is down must not fill the screen with messages.
-    if (!prepareConnection()) {
-        observer.connectionFailed(QStringLiteral("a porta \"%1\" não é um número inteiro").arg(m_window.portText()));
+    ServerPort port;
+    if (!prepareConnection(port)) {
+        observer.connectionFailed(QStringLiteral("a porta \"%1\" não é um número inteiro").arg(port.text()));
         return;
     }
     try {
@@ -66,12 +66,12 @@ void GenerationRun::ProcessaPedidos() {
 
 void GenerationRun::walkOrders() {
     RunObserver& observer = m_session.observer();
-    const QString orders = orderStatement(m_window.baseDateText(), m_window.baseDate(), m_window.movementType());
+    const QString orders = orderStatement(m_window.baseDate(), m_window.movementType());
 
     // Connecting (up to the connect timeout on a host that does not answer) and selecting the
     // period's orders (seconds on years of orders) wait on the server; a helper thread does both
     // so that the window keeps answering. The client library lets a connection be used from any
-    // thread, one at a time, and nothing else touches `con` until the helper is done. The whole
+    // thread, one at a time, and nothing else touches the session's connection until the helper is done. The whole
     // result is read before the walk: its row count is the progress bar's maximum.
     bool connected = false;
     runOnHelperThread(m_window, [&] {

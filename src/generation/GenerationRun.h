@@ -1,6 +1,7 @@
 // One generation run over the period's orders and the commissions it writes: level
 // commissions ("PEDIDO") up the sponsor chain and the graduation bonus ("BONIFICACAO").
-// The window owns one run; it talks to the window only through RunWindow.
+// Its front end (the window, the command) owns one run; the run talks to it only through
+// RunWindow.
 #pragma once
 
 #include "Clock.h"
@@ -12,6 +13,7 @@
 
 class RunObserver;
 class RunWindow;
+class ServerPort;
 
 class GenerationRun {
 public:
@@ -33,7 +35,7 @@ public:
     GraduationBonus& graduationBonus() { return m_bonus; }
 
 private:
-    bool prepareConnection();
+    bool prepareConnection(ServerPort& port);
     bool openConnection();
     void walkOrders();
 

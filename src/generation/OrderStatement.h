@@ -1,10 +1,11 @@
 // The statement that selects the period's closed orders with commission-generating items.
 #pragma once
 
-#include <QDate>
+#include "BaseDate.h"
+
 #include <QString>
 
-// A blank base-date text selects the server's current month; any other text the orders
-// closed on or after `baseDate` (30/12/1899 for a date typed in part). A movement type
-// above 0 selects that type only.
-QString orderStatement(const QString& baseDateText, const QDate& baseDate, qint64 movementType);
+// A blank base date selects the server's current month; otherwise the orders closed on or
+// after its first day (30/12/1899 for text that is not a date). A movement type above 0
+// selects that type only.
+QString orderStatement(const BaseDate& baseDate, qint64 movementType);

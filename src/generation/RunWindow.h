@@ -1,25 +1,28 @@
-// What a generation run needs from the window: the boxes' values, read at each use so
-// that an edit made while a run lets events through counts from then on; the progress
-// bar; modal message boxes; letting pending events through; closing the window.
+// What a generation run needs from its front end (the window, or the command standing in for
+// it): the settings' values, typed, asked for at each use so that an edit made in the window
+// while a run lets events through counts from then on; the progress bar; modal message boxes;
+// letting pending events through; closing the window. The front end turns its own text into
+// these values; the run reads no text.
 #pragma once
 
-#include <QDate>
+#include "BaseDate.h"
+#include "ServerPort.h"
+
 #include <QString>
 
 class RunWindow {
 public:
     virtual ~RunWindow() = default;
 
-    virtual QString hostText() const = 0;      // host
-    virtual QString databaseText() const = 0;  // banco
-    virtual QString portText() const = 0;      // porta
-    virtual QString userText() const = 0;      // Edit1
-    virtual QString passwordText() const = 0;  // Edit2
-    virtual QString baseDateText() const = 0;  // DateEdit1, "  /  /    " when blank
-    virtual QDate baseDate() const = 0;        // DateEdit1 as a date: 30/12/1899 when not a valid date
-    virtual qint64 movementType() const = 0;   // tipomovimento
-    virtual qint64 company() const = 0;        // empresa
-    virtual qint64 commissionUser() const = 0; // usuario
+    virtual QString hostText() const = 0;      // the server; empty: no run at all
+    virtual QString databaseText() const = 0;  // the database name
+    virtual ServerPort port() const = 0;       // not a whole number: the run ends silently
+    virtual QString userText() const = 0;      // the database user, as it logs in
+    virtual QString passwordText() const = 0;  // the database password, as it logs in
+    virtual BaseDate baseDate() const = 0;     // the start of the period
+    virtual qint64 movementType() const = 0;   // above 0: only orders of this type
+    virtual qint64 company() const = 0;        // written into the records (empresa)
+    virtual qint64 commissionUser() const = 0; // written into the records (usuario)
 
     virtual void resetProgress(int maximum) = 0; // position 0
     virtual void advanceProgress() = 0;

@@ -1,37 +1,15 @@
-// The program's nine settings: where the file is, reading them into the window's boxes,
-// writing them back, and the whole-number reading of the movement type.
+// The window's side of the settings file: where the file is, reading the keys into the
+// window's boxes, writing them back, and the profile whole-number reading.
 #include "ProgramSettings.h"
 
 #include "IniFile.h"
+#include "SettingsTable.h"
 
 #include <QCoreApplication>
 
-#include <array>
 #include <limits>
 
 namespace {
-
-const QString kSection = QStringLiteral("QUARVELAUTOMATICO");
-
-struct KeyInfo {
-    SettingsKey key;
-    const char* name;
-    const char* defaultText;
-};
-
-// In the order the keys are read and written. TIPOMOVIMENTO is read as a number; its
-// default text is what an absent key reads as.
-constexpr std::array<KeyInfo, 9> kKeys = {{
-    {SettingsKey::Host, "HOST", ""},
-    {SettingsKey::Banco, "BANCO", "ERP"},
-    {SettingsKey::Porta, "PORTA", "3306"},
-    {SettingsKey::Usuario, "USUARIO", "DUMO"},
-    {SettingsKey::Senha, "SENHA", ""},
-    {SettingsKey::Empresa, "EMPRESA", "1"},
-    {SettingsKey::UsuarioComissao, "USUARIO_COMISSAO", "0"},
-    {SettingsKey::Database, "DATABASE", ""},
-    {SettingsKey::TipoMovimento, "TIPOMOVIMENTO", "0"},
-}};
 
 int digitValue(QChar c, int base) {
     int value = -1;
@@ -46,11 +24,6 @@ int digitValue(QChar c, int base) {
 
 bool isBlank(QChar c) {
     return c == QLatin1Char(' ') || c == QLatin1Char('\t');
-}
-
-bool isTextKey(SettingsKey key) {
-    return key == SettingsKey::Host || key == SettingsKey::Banco || key == SettingsKey::Porta ||
-           key == SettingsKey::Usuario || key == SettingsKey::Senha;
 }
 
 // What the reading drops around a value: the blanks (line breaks are written as blanks)...
@@ -81,23 +54,26 @@ QString settingsFilePath() {
 
 void loadSettings(const QString& path, SettingsBoxes& boxes) {
     const IniFile file(path);
-    for (const KeyInfo& info : kKeys) {
+    for (const SettingsRow& row : settingsTable()) {
+        if (row.window == SettingsWrite::No)
+            continue;
         const QString value =
-            file.readString(kSection, QString::fromLatin1(info.name), QString::fromLatin1(info.defaultText));
-        if (info.key == SettingsKey::TipoMovimento)
-            boxes.setBoxText(info.key, QString::number(profileInt(value)));
+            file.readString(settingsSection(), QString::fromLatin1(row.name), QString::fromLatin1(row.defaultText));
+        if (row.reader == SettingsReader::ProfileInt)
+            boxes.setBoxText(row.key, QString::number(profileInt(value)));
         else
-            boxes.setBoxText(info.key, value);
+            boxes.setBoxText(row.key, value);
     }
 }
 
 void SalvaConfiguracao(const QString& path, const SettingsBoxes& boxes) {
     IniFile file(path);
-    for (const KeyInfo& info : kKeys) {
-        // Only the text keys are ever quoted: DATABASE keeps its blank mask text "  /  /    "
-        // unquoted, as the file has always had it.
-        const QString text = boxes.boxText(info.key);
-        file.writeString(kSection, QString::fromLatin1(info.name), isTextKey(info.key) ? textAsWritten(text) : text);
+    for (const SettingsRow& row : settingsTable()) {
+        if (row.window == SettingsWrite::No)
+            continue;
+        const QString text = boxes.boxText(row.key);
+        file.writeString(settingsSection(), QString::fromLatin1(row.name),
+                         row.window == SettingsWrite::Quoted ? textAsWritten(text) : text);
     }
 }
 
@@ -105,6 +81,10 @@ void SalvaConfiguracao(const QString& path, const SettingsBoxes& boxes) {
 // are dropped here too so that the function gives the same for " 12 " and "12". Inside
 // the number nothing but the sign, the hexadecimal mark and digits is allowed.
 int profileInt(const QString& text) {
+    return profileIntOf(text).value_or(0);
+}
+
+std::optional<int> profileIntOf(const QString& text) {
     qsizetype pos = 0;
     qsizetype end = text.size();
     while (pos < end && isBlank(text[pos]))
@@ -130,7 +110,7 @@ int profileInt(const QString& text) {
     }
 
     if (pos == end)
-        return 0;
+        return std::nullopt;
     // The magnitude may reach one more than the largest positive value, for the most
     // negative one; anything beyond is out of range.
     const qint64 limit = qint64(std::numeric_limits<int>::max()) + (negative ? 1 : 0);
@@ -138,10 +118,10 @@ int profileInt(const QString& text) {
     for (; pos < end; ++pos) {
         const int digit = digitValue(text[pos], base);
         if (digit < 0)
-            return 0;
+            return std::nullopt;
         magnitude = magnitude * base + digit;
         if (magnitude > limit)
-            return 0;
+            return std::nullopt;
     }
     return static_cast<int>(negative ? -magnitude : magnitude);
 }

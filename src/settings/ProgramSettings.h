@@ -1,10 +1,12 @@
-// The program's section "QUARVELAUTOMATICO" of ERP.INI: the nine keys, in the order
-// they are read and written, and how each maps to a box of the window.
+// The program's section "QUARVELAUTOMATICO" of ERP.INI as the window loads and saves it:
+// the keys the window has boxes for, in the order of the settings table (SettingsTable.h).
 #pragma once
+
+#include "SettingsKey.h"
 
 #include <QString>
 
-enum class SettingsKey { Host, Banco, Porta, Usuario, Senha, Empresa, UsuarioComissao, Database, TipoMovimento };
+#include <optional>
 
 // Implemented by the window. setBoxText may throw AppError (a number box given text that
 // is not a number), which stops the load at that key.
@@ -19,15 +21,17 @@ public:
 // ERP.INI in the directory of the running executable.
 QString settingsFilePath();
 
-// Reads the nine keys in order and puts each into its box; TIPOMOVIMENTO arrives as the
-// decimal text of the whole number it was read as.
+// Reads the window's keys in order and puts each into its box; a key read as a profile whole
+// number (TIPOMOVIMENTO) arrives as the decimal text of the number it was read as.
 void loadSettings(const QString& path, SettingsBoxes& boxes);
 
-// Writes the nine keys in order from the boxes, a text key (HOST to SENHA) in double quotes
-// when the reading would otherwise change it (a blank or a pair of quotes at its ends); throws AppError("Unable to
-// write to <path>").
+// Writes the keys the window writes, in order, from the boxes, a text key (HOST to SENHA) in
+// double quotes when the reading would otherwise change it (a blank or a pair of quotes at its
+// ends); every other line of the file stays as it is. Throws AppError("Unable to write to <path>").
 void SalvaConfiguracao(const QString& path, const SettingsBoxes& boxes);
 
 // The whole-number reading of a profile value: optional sign, "$", "x", "0x" hexadecimal,
 // 0 for anything else or outside the 32-bit range.
 int profileInt(const QString& text);
+// The same reading, empty where profileInt falls back to 0.
+std::optional<int> profileIntOf(const QString& text);

@@ -468,18 +468,22 @@ void TestMainWindow::runReadsBoxes() {
 
     QCOMPARE(run.hostText(), QStringLiteral("Maquina"));
     QCOMPARE(run.databaseText(), QStringLiteral("Vendas"));
-    QCOMPARE(run.portText(), QStringLiteral("3310"));
+    QCOMPARE(run.port(), ServerPort(3310));
     QCOMPARE(run.userText(), QStringLiteral("operador"));
     QCOMPARE(run.passwordText(), QStringLiteral("chave"));
     QCOMPARE(run.company(), 4);
     QCOMPARE(run.commissionUser(), 99);
     QCOMPARE(run.movementType(), -3);
-    QCOMPARE(run.baseDateText(), QStringLiteral("05/02/2021"));
-    QCOMPARE(run.baseDate(), QDate(2021, 2, 5));
+    QCOMPARE(run.baseDate(), BaseDate::fromDate(QDate(2021, 2, 5)));
 
     control<DateBox>(window, QStringLiteral("DateEdit1"))->setText(QString());
-    QCOMPARE(run.baseDateText(), Blank);
-    QCOMPARE(run.baseDate(), QDate(1899, 12, 30));
+    QVERIFY(run.baseDate().isCurrentMonth());
+    QCOMPARE(run.baseDate().since(), QDate());
+
+    // Typed in part: not a date, which the run reads as 30/12/1899.
+    control<DateBox>(window, QStringLiteral("DateEdit1"))->lineEdit()->setText(QStringLiteral("121"));
+    QCOMPARE(run.baseDate(), BaseDate::notADate());
+    QCOMPARE(run.baseDate().since(), QDate(1899, 12, 30));
 }
 
 void TestMainWindow::typedUpperCaseIsLowered_data() {

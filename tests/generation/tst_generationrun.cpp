@@ -76,8 +76,7 @@ private slots:
 };
 
 void TestGenerationRun::orderStatementText_data() {
-    QTest::addColumn<QString>("dateText");
-    QTest::addColumn<QDate>("date");
+    QTest::addColumn<BaseDate>("base");
     QTest::addColumn<qint64>("tipo");
     QTest::addColumn<QString>("tail");
 
@@ -86,28 +85,27 @@ void TestGenerationRun::orderStatementText_data() {
     const QString end = QStringLiteral(" group by pedido.codigo order by pedido.codigo");
     // clang-format off
     QTest::newRow("blank date: current month, all types")
-        << QStringLiteral("  /  /    ") << QDate(1899, 12, 30) << qint64(0) << month + end;
+        << BaseDate() << qint64(0) << month + end;
     QTest::newRow("blank date, movement type 3")
-        << QStringLiteral("  /  /    ") << QDate(1899, 12, 30) << qint64(3)
+        << BaseDate() << qint64(3)
         << month + QStringLiteral(" and pedido.tipomovimento = 3") + end;
     QTest::newRow("base date 01/11/2019")
-        << QStringLiteral("01/11/2019") << QDate(2019, 11, 1) << qint64(0)
+        << BaseDate::fromDate(QDate(2019, 11, 1)) << qint64(0)
         << QStringLiteral(" and pedido.data_encerrado >= '2019-11-01'") + end;
     QTest::newRow("date typed in part reads as 30/12/1899")
-        << QStringLiteral("12/1 /    ") << QDate(1899, 12, 30) << qint64(-4)
+        << BaseDate::notADate() << qint64(-4)
         << QStringLiteral(" and pedido.data_encerrado >= '1899-12-30'") + end;
     QTest::newRow("two-digit day and month")
-        << QStringLiteral("31/12/1999") << QDate(1999, 12, 31) << qint64(0)
+        << BaseDate::fromDate(QDate(1999, 12, 31)) << qint64(0)
         << QStringLiteral(" and pedido.data_encerrado >= '1999-12-31'") + end;
     QTest::newRow("base date and movement type 12")
-        << QStringLiteral("05/02/2024") << QDate(2024, 2, 5) << qint64(12)
+        << BaseDate::fromDate(QDate(2024, 2, 5)) << qint64(12)
         << QStringLiteral(" and pedido.data_encerrado >= '2024-02-05' and pedido.tipomovimento = 12") + end;
     // clang-format on
 }
 
 void TestGenerationRun::orderStatementText() {
-    QFETCH(QString, dateText);
-    QFETCH(QDate, date);
+    QFETCH(BaseDate, base);
     QFETCH(qint64, tipo);
     QFETCH(QString, tail);
     const QString head = QStringLiteral(
@@ -117,12 +115,11 @@ void TestGenerationRun::orderStatementText() {
         "cliente on cliente.codigo = pedido.cliente  left outer join items_pedido i on i.pedido = pedido.codigo  "
         "left outer join produto on produto.codigo = i.produto  left outer join grupo on grupo.codigo = "
         "produto.grupo  where grupo.geracomissao = \"S\"  and pedido.status = \"F\" ");
-    QCOMPARE(orderStatement(dateText, date, tipo), head + tail);
+    QCOMPARE(orderStatement(base, tipo), head + tail);
 }
 
 void TestGenerationRun::periodSelection_data() {
-    QTest::addColumn<QString>("dateText");
-    QTest::addColumn<QDate>("date");
+    QTest::addColumn<BaseDate>("base");
     QTest::addColumn<qint64>("tipo");
     QTest::addColumn<QStringList>("expected");
 
@@ -130,23 +127,19 @@ void TestGenerationRun::periodSelection_data() {
     // 4 closed last month; 5 closed a year ago this month; 6 closed 2019-11-01; 7 closed
     // 2019-10-31; 8 closed this month with non-commission items only.
     QTest::newRow("blank date: closed orders of the server's month")
-        << QStringLiteral("  /  /    ") << QDate() << qint64(0) << QStringList{"1", "2"};
-    QTest::newRow("blank date, movement type 2")
-        << QStringLiteral("  /  /    ") << QDate() << qint64(2) << QStringList{"2"};
-    QTest::newRow("negative movement type selects all")
-        << QStringLiteral("  /  /    ") << QDate() << qint64(-1) << QStringList{"1", "2"};
+        << BaseDate() << qint64(0) << QStringList{"1", "2"};
+    QTest::newRow("blank date, movement type 2") << BaseDate() << qint64(2) << QStringList{"2"};
+    QTest::newRow("negative movement type selects all") << BaseDate() << qint64(-1) << QStringList{"1", "2"};
     QTest::newRow("base date: every closed order since, no end")
-        << QStringLiteral("01/11/2019") << QDate(2019, 11, 1) << qint64(0) << QStringList{"1", "2", "4", "5", "6"};
+        << BaseDate::fromDate(QDate(2019, 11, 1)) << qint64(0) << QStringList{"1", "2", "4", "5", "6"};
     QTest::newRow("base date with movement type 1")
-        << QStringLiteral("01/11/2019") << QDate(2019, 11, 1) << qint64(1) << QStringList{"1", "4", "5", "6"};
+        << BaseDate::fromDate(QDate(2019, 11, 1)) << qint64(1) << QStringList{"1", "4", "5", "6"};
     QTest::newRow("partly typed date admits every closed order")
-        << QStringLiteral("  /11/    ") << QDate(1899, 12, 30) << qint64(0)
-        << QStringList{"1", "2", "4", "5", "6", "7"};
+        << BaseDate::notADate() << qint64(0) << QStringList{"1", "2", "4", "5", "6", "7"};
 }
 
 void TestGenerationRun::periodSelection() {
-    QFETCH(QString, dateText);
-    QFETCH(QDate, date);
+    QFETCH(BaseDate, base);
     QFETCH(qint64, tipo);
     QFETCH(QStringList, expected);
 
@@ -164,7 +157,7 @@ void TestGenerationRun::periodSelection() {
     QVERIFY2(db.run(script), qPrintable(db.error()));
 
     QStringList codes;
-    for (const QString& row : selectedOrders(db, orderStatement(dateText, date, tipo)))
+    for (const QString& row : selectedOrders(db, orderStatement(base, tipo)))
         codes << row.section(' ', 0, 0);
     QCOMPARE(codes, expected);
 }
@@ -181,7 +174,7 @@ void TestGenerationRun::sumsOnlyCommissionItems() {
               item(2, 10, "10");
     QVERIFY2(db.run(script), qPrintable(db.error()));
     QCOMPARE(
-        selectedOrders(db, orderStatement("  /  /    ", QDate(), 0)),
+        selectedOrders(db, orderStatement(BaseDate(), 0)),
         QStringList({"1 valor=150 juros=2 supervisor=50 minimo=75", "2 valor=10 juros=NULL supervisor=0 minimo=0"}));
 }
 
@@ -232,11 +225,11 @@ void TestGenerationRun::runsThatReturnSilently() {
     if (what == "host") {
         window.host.clear();
     } else if (what == "port") {
-        window.port = "33o6";
+        window.serverPort = ServerPort::notANumber("33o6");
     } else if (what == "refused") {
         QTcpServer probe; // a port nothing listens on once the probe is closed
         QVERIFY(probe.listen(QHostAddress::LocalHost));
-        window.port = QString::number(probe.serverPort());
+        window.serverPort = ServerPort(probe.serverPort());
         probe.close();
     } else if (what == "password") {
         window.password += "x";
@@ -298,7 +291,7 @@ void TestGenerationRun::silentServerLetsEventsThroughWhileConnecting() {
     QVERIFY(silent.listen(QHostAddress::LocalHost));
     FakeRunWindow window;
     window.host = "127.0.0.1";
-    window.port = QString::number(silent.serverPort());
+    window.serverPort = ServerPort(silent.serverPort());
     window.database = "erp";
     window.user = "quarvel";
     const int waitsHeld = 10;

@@ -4,13 +4,8 @@
 #include "Errors.h"
 
 FakeRunWindow::FakeRunWindow(const ConnectionSettings& connection)
-    : host(connection.host), database(connection.database), port(QString::number(connection.port)),
-      user(connection.user), password(connection.password) {}
-
-void FakeRunWindow::setBaseDate(const QDate& date) {
-    base = date;
-    baseText = date.toString(QStringLiteral("dd/MM/yyyy"));
-}
+    : host(connection.host), database(connection.database), user(connection.user), password(connection.password),
+      serverPort(connection.port) {}
 
 void FakeRunWindow::resetProgress(int maximum) {
     progressMaximum = maximum;

@@ -1,4 +1,4 @@
-// A RunWindow without a window: boxes as plain values, and a record of what the run did to
+// A RunWindow without a window: the values a front end gives, set directly, and a record of what the run did to
 // the window (progress, messages, events let through, close).
 #pragma once
 
@@ -14,9 +14,9 @@ public:
     // Boxes filled for the test database, base date blank, movement type 0.
     explicit FakeRunWindow(const ConnectionSettings& connection);
 
-    QString host, database, port, user, password;
-    QString baseText = QStringLiteral("  /  /    ");
-    QDate base = QDate(1899, 12, 30);
+    QString host, database, user, password;
+    ServerPort serverPort;
+    BaseDate base; // blank: the server's current month
     qint64 tipoMovimento = 0;
     qint64 empresa = 1;
     qint64 usuario = 37;
@@ -37,15 +37,14 @@ public:
     // holds on the server meanwhile.
     std::function<void(const QString&)> onMessage;
 
-    void setBaseDate(const QDate& date);
+    void setBaseDate(const QDate& date) { base = BaseDate::fromDate(date); }
 
     QString hostText() const override { return host; }
     QString databaseText() const override { return database; }
-    QString portText() const override { return port; }
+    ServerPort port() const override { return serverPort; }
     QString userText() const override { return user; }
     QString passwordText() const override { return password; }
-    QString baseDateText() const override { return baseText; }
-    QDate baseDate() const override { return base; }
+    BaseDate baseDate() const override { return base; }
     qint64 movementType() const override { return tipoMovimento; }
     qint64 company() const override { return empresa; }
     qint64 commissionUser() const override { return usuario; }

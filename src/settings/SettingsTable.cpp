@@ -1,0 +1,84 @@
+// The settings table and the readings of its rows.
+#include "SettingsTable.h"
+
+#include "DateText.h"
+#include "NumberText.h"
+#include "ProgramSettings.h"
+
+namespace {
+
+// Blank as the operator writes it on purpose: nothing but blanks and separators, or the word.
+bool meansBlank(const QString& text) {
+    if (text.trimmed() == QLatin1String("branco"))
+        return true;
+    for (QChar c : text) {
+        if (c != u'/' && !c.isSpace())
+            return false;
+    }
+    return true;
+}
+
+SettingReading readDate(const QString& text) {
+    const QDate date = dateFromText(textInDateMask(text));
+    if (date.isValid())
+        return {date, false};
+    return {QDate(), !meansBlank(text)};
+}
+
+SettingReading readProfileInt(const QString& text) {
+    const std::optional<int> number = profileIntOf(text);
+    return {qint64(number.value_or(0)), !number.has_value()};
+}
+
+} // namespace
+
+const QList<SettingsRow>& settingsTable() {
+    using R = SettingsReader;
+    using W = SettingsWrite;
+    static const QList<SettingsRow> table = {
+        {SettingsKey::Host, "HOST", "", R::Text, W::Quoted, "host", "SERVIDOR", "servidor do banco (HOST)"},
+        {SettingsKey::Banco, "BANCO", "ERP", R::Text, W::Quoted, "banco", "NOME", "nome do banco (BANCO)"},
+        {SettingsKey::Porta, "PORTA", "3306", R::Text, W::Quoted, "porta", "NUMERO", "porta do servidor (PORTA)"},
+        {SettingsKey::Usuario, "USUARIO", "DUMO", R::LowerText, W::Quoted, "usuario", "NOME",
+         "usuário do banco (USUARIO)"},
+        {SettingsKey::Senha, "SENHA", "", R::LowerText, W::Quoted, nullptr, nullptr, nullptr},
+        {SettingsKey::Empresa, "EMPRESA", "1", R::NumberBox, W::Plain, "empresa", "CODIGO",
+         "empresa gravada nos registros (EMPRESA)"},
+        {SettingsKey::UsuarioComissao, "USUARIO_COMISSAO", "0", R::NumberBox, W::Plain, "usuario-comissao", "CODIGO",
+         "usuário gravado nos registros (USUARIO_COMISSAO)"},
+        // The blank mask text "  /  /    " is written unquoted, as the file has always had it.
+        {SettingsKey::Database, "DATABASE", "", R::Date, W::Plain, "data-base", "dd/mm/aaaa|branco",
+         "pedidos encerrados desde esta data; branco: o mês corrente do servidor (DATABASE)"},
+        {SettingsKey::TipoMovimento, "TIPOMOVIMENTO", "0", R::ProfileInt, W::Plain, "tipo-movimento", "CODIGO",
+         "só pedidos deste tipo de movimento; 0: todos (TIPOMOVIMENTO)"},
+    };
+    return table;
+}
+
+const SettingsRow& settingsRow(SettingsKey key) {
+    for (const SettingsRow& row : settingsTable()) {
+        if (row.key == key)
+            return row;
+    }
+    Q_UNREACHABLE();
+}
+
+QString settingsSection() {
+    return QStringLiteral("QUARVELAUTOMATICO");
+}
+
+SettingReading readSetting(const SettingsRow& row, const QString& text) {
+    switch (row.reader) {
+    case SettingsReader::Text:
+        return {text};
+    case SettingsReader::LowerText:
+        return {text.toLower()};
+    case SettingsReader::NumberBox:
+        return {numberBoxValueFromText(text)};
+    case SettingsReader::ProfileInt:
+        return readProfileInt(text);
+    case SettingsReader::Date:
+        return readDate(text);
+    }
+    return {text};
+}

@@ -1,0 +1,51 @@
+// The program's settings, one row per key of [QUARVELAUTOMATICO], for every front end: the
+// window loads and saves its boxes by the rows, the command reads the file and its options
+// by them. A key is one row: its name, its default, how its text reads, whether the window
+// writes it, and its option on the command line.
+#pragma once
+
+#include "SettingReading.h"
+#include "SettingsKey.h"
+
+#include <QList>
+#include <QString>
+
+// How a key's text becomes its value.
+enum class SettingsReader {
+    Text,       // as it is
+    LowerText,  // in lower case, as the user and password boxes hold it
+    NumberBox,  // the whole-number boxes' reading (NumberText.h); throws AppError
+    ProfileInt, // the profile whole number (profileInt): hexadecimal too, 0 for anything else
+    Date,       // laid into the dd/mm/yyyy box's mask: a date, or blank
+};
+
+// Whether and how the window writes a key when it saves. A key it does not write keeps its
+// line in the file as it is.
+enum class SettingsWrite {
+    No,
+    Plain,  // the box's text as it is
+    Quoted, // in double quotes when the reading would otherwise change it
+};
+
+struct SettingsRow {
+    SettingsKey key;
+    const char* name;        // in ERP.INI
+    const char* defaultText; // what an absent key reads as
+    SettingsReader reader;
+    SettingsWrite window;
+    // On the command line: "--<option> <argument>"; none (nullptr) for the password, which
+    // must never be one (others can read a process's command line).
+    const char* option;
+    const char* optionArgument;
+    const char* optionHelp; // in the operator's words
+};
+
+// In the order the keys are read and written.
+const QList<SettingsRow>& settingsTable();
+const SettingsRow& settingsRow(SettingsKey key);
+// The section all the keys live in.
+QString settingsSection();
+
+// The key's text as its row reads it. Throws AppError for a text it cannot read (a number
+// box's "'<cleaned text>' is not a valid floating point value").
+SettingReading readSetting(const SettingsRow& row, const QString& text);

@@ -1,0 +1,307 @@
+// The command's settings, read by the rows of the settings table: the same text means the
+// same value in ERP.INI and as an option; an option refuses what the file reads only as the
+// window's fallback; a text that cannot be read is a usage error with its reason.
+#include "CommandOptions.h"
+#include "CommandSettings.h"
+#include "Errors.h"
+#include "SettingsTable.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// A value as one line of text, so that a table row can name what it expects.
+QString shown(const SettingValue& value) {
+    if (const auto* text = std::get_if<QString>(&value))
+        return QStringLiteral("text:") + *text;
+    if (const auto* number = std::get_if<qint64>(&value))
+        return QStringLiteral("number:") + QString::number(*number);
+    const QDate date = std::get<QDate>(value);
+    return date.isValid() ? QStringLiteral("date:") + date.toString(Qt::ISODate) : QStringLiteral("blank");
+}
+
+QString option(SettingsKey key) {
+    return QStringLiteral("--") + QString::fromLatin1(settingsRow(key).option);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(SettingsKey)
+
+class TestCommandSettings : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void tableRows();
+    void defaults();
+    void sameTextSameValue_data();
+    void sameTextSameValue();
+    void optionRefusesFallback_data();
+    void optionRefusesFallback();
+    void unreadableNumber_data();
+    void unreadableNumber();
+    void runValues_data();
+    void runValues();
+    void portMustBeANumber();
+    void helpListsEveryOption();
+
+private:
+    QString writeIni(const QByteArray& lines);
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestCommandSettings::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+QString TestCommandSettings::writeIni(const QByteArray& lines) {
+    const QString path = m_dir->filePath(QStringLiteral("ERP.INI"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QString();
+    file.write("[QUARVELAUTOMATICO]\r\n" + lines);
+    return path;
+}
+
+// Every key once, in the order the window writes them; names and options never repeat; the
+// password never has an option.
+void TestCommandSettings::tableRows() {
+    QStringList names;
+    QStringList options;
+    for (const SettingsRow& row : settingsTable()) {
+        QCOMPARE(&settingsRow(row.key), &row);
+        names << QString::fromLatin1(row.name);
+        if (row.option)
+            options << QString::fromLatin1(row.option);
+    }
+    QCOMPARE(names, QStringList({"HOST", "BANCO", "PORTA", "USUARIO", "SENHA", "EMPRESA", "USUARIO_COMISSAO",
+                                 "DATABASE", "TIPOMOVIMENTO"}));
+    QCOMPARE(options.removeDuplicates(), 0);
+    QCOMPARE(settingsRow(SettingsKey::Senha).option, nullptr);
+}
+
+void TestCommandSettings::defaults() {
+    const QString ini = writeIni("");
+    CommandSettings settings;
+    QString error;
+    QVERIFY2(settings.load(ini, error), qPrintable(error));
+    const QList<std::pair<SettingsKey, QString>> expected = {{SettingsKey::Host, "text:"},
+                                                             {SettingsKey::Banco, "text:ERP"},
+                                                             {SettingsKey::Porta, "text:3306"},
+                                                             {SettingsKey::Usuario, "text:dumo"},
+                                                             {SettingsKey::Senha, "text:"},
+                                                             {SettingsKey::Empresa, "number:1"},
+                                                             {SettingsKey::UsuarioComissao, "number:0"},
+                                                             {SettingsKey::Database, "blank"},
+                                                             {SettingsKey::TipoMovimento, "number:0"}};
+    for (const auto& [key, value] : expected)
+        QCOMPARE(shown(settings.value(key)), value);
+}
+
+void TestCommandSettings::sameTextSameValue_data() {
+    QTest::addColumn<SettingsKey>("key");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("value");
+
+    using K = SettingsKey;
+    // clang-format off
+    QTest::newRow("host as written")             << K::Host << "Servidor.Local" << "text:Servidor.Local";
+    QTest::newRow("database as written")         << K::Banco << "ErpX" << "text:ErpX";
+    QTest::newRow("port as written")             << K::Porta << "3307" << "text:3307";
+    QTest::newRow("port not a number, kept")     << K::Porta << "33o6" << "text:33o6";
+    QTest::newRow("user lowered")                << K::Usuario << "Admin" << "text:admin";
+    QTest::newRow("company plain")               << K::Empresa << "3" << "number:3";
+    QTest::newRow("company thousands point")     << K::Empresa << "1.000" << "number:1000";
+    QTest::newRow("company half away from zero") << K::Empresa << "2,5" << "number:3";
+    QTest::newRow("company negative half")       << K::Empresa << "-2,5" << "number:-3";
+    QTest::newRow("company empty is 0")          << K::Empresa << "" << "number:0";
+    QTest::newRow("company blanks around")       << K::Empresa << " 7 " << "number:7";
+    QTest::newRow("commission user thousands")   << K::UsuarioComissao << "1.234" << "number:1234";
+    QTest::newRow("commission user exponent")    << K::UsuarioComissao << "1,5e2" << "number:150";
+    QTest::newRow("movement type decimal")       << K::TipoMovimento << "12" << "number:12";
+    QTest::newRow("movement type hexadecimal")   << K::TipoMovimento << "0x10" << "number:16";
+    QTest::newRow("movement type dollar hex")    << K::TipoMovimento << "$1F" << "number:31";
+    QTest::newRow("movement type negative")      << K::TipoMovimento << "-3" << "number:-3";
+    QTest::newRow("movement type zero")          << K::TipoMovimento << "0" << "number:0";
+    QTest::newRow("base date")                   << K::Database << "15/01/2024" << "date:2024-01-15";
+    QTest::newRow("base date one-digit parts")   << K::Database << "1/2/2020" << "date:2020-02-01";
+    QTest::newRow("base date without separators") << K::Database << "01022020" << "date:2020-02-01";
+    QTest::newRow("base date 30/12/1899")        << K::Database << "30/12/1899" << "date:1899-12-30";
+    QTest::newRow("base date blank mask")        << K::Database << "  /  /    " << "blank";
+    QTest::newRow("base date empty")             << K::Database << "" << "blank";
+    QTest::newRow("base date the word branco")   << K::Database << "branco" << "blank";
+    // clang-format on
+}
+
+// The text in ERP.INI and the text as an option give the same value.
+void TestCommandSettings::sameTextSameValue() {
+    QFETCH(SettingsKey, key);
+    QFETCH(QString, text);
+    QFETCH(QString, value);
+    const SettingsRow& row = settingsRow(key);
+
+    CommandSettings fromFile;
+    QString error;
+    const QString ini = writeIni(QByteArray(row.name) + '=' + text.toLatin1() + "\r\n");
+    QVERIFY2(fromFile.load(ini, error), qPrintable(error));
+    QCOMPARE(shown(fromFile.value(key)), value);
+
+    CommandOptions options;
+    QVERIFY2(parseCommandOptions({option(key) + u'=' + text}, options, error), qPrintable(error));
+    CommandSettings fromOption;
+    QVERIFY2(fromOption.load(writeIni(""), error), qPrintable(error));
+    QVERIFY2(fromOption.apply(options.overrides, error), qPrintable(error));
+    QCOMPARE(shown(fromOption.value(key)), value);
+}
+
+void TestCommandSettings::optionRefusesFallback_data() {
+    QTest::addColumn<SettingsKey>("key");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("fileValue"); // what the window, and so the file, falls back to
+    QTest::addColumn<QString>("error");
+
+    using K = SettingsKey;
+    // clang-format off
+    QTest::newRow("movement type letters") << K::TipoMovimento << "abc" << "number:0"
+        << "o valor de TIPOMOVIMENTO não é um número inteiro: \"abc\"";
+    QTest::newRow("movement type decimal comma") << K::TipoMovimento << "1,5" << "number:0"
+        << "o valor de TIPOMOVIMENTO não é um número inteiro: \"1,5\"";
+    QTest::newRow("movement type out of range") << K::TipoMovimento << "2147483648" << "number:0"
+        << "o valor de TIPOMOVIMENTO não é um número inteiro: \"2147483648\"";
+    QTest::newRow("movement type empty") << K::TipoMovimento << "" << "number:0"
+        << "o valor de TIPOMOVIMENTO não é um número inteiro: \"\"";
+    QTest::newRow("base date no such day") << K::Database << "31/02/2024" << "blank"
+        << "a data base não é uma data dd/mm/aaaa nem \"branco\": \"31/02/2024\"";
+    QTest::newRow("base date two-digit year") << K::Database << "05/06/20" << "blank"
+        << "a data base não é uma data dd/mm/aaaa nem \"branco\": \"05/06/20\"";
+    QTest::newRow("base date garbage") << K::Database << "ontem" << "blank"
+        << "a data base não é uma data dd/mm/aaaa nem \"branco\": \"ontem\"";
+    // clang-format on
+}
+
+void TestCommandSettings::optionRefusesFallback() {
+    QFETCH(SettingsKey, key);
+    QFETCH(QString, text);
+    QFETCH(QString, fileValue);
+    QFETCH(QString, error);
+    const SettingsRow& row = settingsRow(key);
+
+    CommandSettings fromFile;
+    QString failure;
+    QVERIFY2(fromFile.load(writeIni(QByteArray(row.name) + '=' + text.toLatin1() + "\r\n"), failure),
+             qPrintable(failure));
+    QCOMPARE(shown(fromFile.value(key)), fileValue);
+
+    CommandSettings fromOption;
+    QVERIFY2(fromOption.load(writeIni(""), failure), qPrintable(failure));
+    const SettingValue before = fromOption.value(key);
+    QVERIFY(!fromOption.apply({{key, text}}, failure));
+    QCOMPARE(failure, error);
+    QCOMPARE(shown(fromOption.value(key)), shown(before));
+}
+
+void TestCommandSettings::unreadableNumber_data() {
+    QTest::addColumn<SettingsKey>("key");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("cleaned"); // as the reading names it
+
+    QTest::newRow("company letters") << SettingsKey::Empresa << "um"
+                                     << "um";
+    QTest::newRow("company letters after digits") << SettingsKey::Empresa << " 1.2x "
+                                                  << "12x";
+    QTest::newRow("commission user two commas") << SettingsKey::UsuarioComissao << "1,2,3"
+                                                << "1,2,3";
+    QTest::newRow("commission user past 64 bits") << SettingsKey::UsuarioComissao << "9223372036854775808"
+                                                  << "9223372036854775808";
+}
+
+// Neither the file nor the option can give the key a value: a usage error naming the text.
+void TestCommandSettings::unreadableNumber() {
+    QFETCH(SettingsKey, key);
+    QFETCH(QString, text);
+    QFETCH(QString, cleaned);
+    const SettingsRow& row = settingsRow(key);
+
+    try {
+        readSetting(row, text);
+        QFAIL("the text was read");
+    } catch (const AppError& failure) {
+        QCOMPARE(failure.message(), QStringLiteral("'%1' is not a valid floating point value").arg(cleaned));
+    }
+
+    CommandSettings fromFile;
+    QString error;
+    const QString ini = writeIni(QByteArray(row.name) + '=' + text.toLatin1() + "\r\n");
+    QVERIFY(!fromFile.load(ini, error));
+    QCOMPARE(error,
+             QStringLiteral("%1 em %2 não é um número: \"%3\"").arg(QLatin1String(row.name), ini, text.trimmed()));
+
+    CommandSettings fromOption;
+    QVERIFY2(fromOption.load(writeIni(""), error), qPrintable(error));
+    QVERIFY(!fromOption.apply({{key, text}}, error));
+    QCOMPARE(error, QStringLiteral("o valor de %1 não é um número: \"%2\"").arg(QLatin1String(row.name), text));
+}
+
+void TestCommandSettings::runValues_data() {
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<int>("kind"); // BaseDate::Kind
+    QTest::addColumn<QDate>("since");
+
+    QTest::newRow("blank: the server's month")
+        << QByteArray("DATABASE=  /  /    \r\n") << int(BaseDate::Kind::CurrentMonth) << QDate();
+    QTest::newRow("a date") << QByteArray("DATABASE=05/02/2021\r\n") << int(BaseDate::Kind::Date) << QDate(2021, 2, 5);
+    QTest::newRow("not a date reads blank, as in the window")
+        << QByteArray("DATABASE=31/02/2021\r\n") << int(BaseDate::Kind::CurrentMonth) << QDate();
+}
+
+// What the run is given: the base date's state and first day.
+void TestCommandSettings::runValues() {
+    QFETCH(QByteArray, lines);
+    QFETCH(int, kind);
+    QFETCH(QDate, since);
+
+    CommandSettings settings;
+    QString error;
+    QVERIFY2(settings.load(writeIni(lines), error), qPrintable(error));
+    QCOMPARE(int(settings.baseDate().kind()), kind);
+    QCOMPARE(settings.baseDate().since(), since);
+}
+
+// A port that is no whole number is refused before any run, naming the text; a good one
+// reaches the run as its number, with its text for the log.
+void TestCommandSettings::portMustBeANumber() {
+    CommandSettings settings;
+    QString error;
+    QVERIFY2(settings.load(writeIni("HOST=h\r\nPORTA=33o6\r\n"), error), qPrintable(error));
+    QVERIFY(!settings.port().isNumber());
+    QCOMPARE(settings.port().text(), QStringLiteral("33o6"));
+    QVERIFY(!settings.validate(error));
+    QCOMPARE(error, QStringLiteral("a porta não é um número inteiro: \"33o6\""));
+
+    QVERIFY2(settings.apply({{SettingsKey::Porta, QStringLiteral("3310")}}, error), qPrintable(error));
+    QVERIFY2(settings.validate(error), qPrintable(error));
+    QCOMPARE(settings.port(), ServerPort(3310));
+}
+
+// Every key with an option is listed in --help as its row says.
+void TestCommandSettings::helpListsEveryOption() {
+    const QString help = commandHelpText();
+    for (const SettingsRow& row : settingsTable()) {
+        if (!row.option)
+            continue;
+        const QString line =
+            (QStringLiteral("  --") + QLatin1String(row.option) + u' ' + QString::fromUtf8(row.optionArgument))
+                .leftJustified(34) +
+            u' ' + QString::fromUtf8(row.optionHelp) + u'\n';
+        QVERIFY2(help.contains(line), qPrintable(line));
+    }
+    QVERIFY(!help.contains(QStringLiteral("--senha")));
+}
+
+QTEST_GUILESS_MAIN(TestCommandSettings)
+#include "tst_commandsettings.moc"
