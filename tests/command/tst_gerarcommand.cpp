@@ -5,6 +5,8 @@
 #include "FakeRunWindow.h"
 #include "TableLock.h"
 
+#include "CommissionColumns.h"
+#include "CsvWriter.h"
 #include "GenerationRun.h"
 #include "RunFigures.h"
 
@@ -130,25 +132,25 @@ QString exact(double value) {
 // The rows written after `since`, as the CSV holds them, every amount to its last digit.
 QStringList newRows(ErpTestDatabase& db, qint64 since) {
     QSqlQuery query(db.admin());
-    query.exec(QStringLiteral("select movimento, tipo, nivel, cliente, valor, percentual, comissao, data, "
-                              "data_movimento, empresa, usuario, status, previsao from comissao_clie where codigo > ") +
-               QString::number(since));
+    query.exec(QStringLiteral("select ") + CsvWriter::columnNames().join(QStringLiteral(", ")) +
+               QStringLiteral(" from comissao_clie where codigo > ") + QString::number(since));
     QStringList rows;
     while (query.next()) {
-        rows << QStringList{query.value(0).toString(),
-                            query.value(1).toString(),
-                            query.value(2).toString(),
-                            query.value(3).toString(),
-                            exact(query.value(4).toDouble()),
-                            exact(query.value(5).toDouble()),
-                            exact(query.value(6).toDouble()),
-                            query.value(7).toDate().toString(QStringLiteral("dd/MM/yyyy")),
-                            query.value(8).toDate().toString(QStringLiteral("dd/MM/yyyy")),
-                            query.value(9).toString(),
-                            query.value(10).toString(),
-                            query.value(11).toString(),
-                            query.value(12).toString()}
-                    .join(u';');
+        QStringList fields;
+        for (const QString& name : CsvWriter::columnNames()) {
+            const QVariant value = query.value(fields.size());
+            switch (commissionColumn(name)->kind()) {
+            case CommissionColumn::Kind::Amount:
+                fields << exact(value.toDouble());
+                break;
+            case CommissionColumn::Kind::Date:
+                fields << value.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+                break;
+            default:
+                fields << value.toString();
+            }
+        }
+        rows << fields.join(u';');
     }
     rows.sort();
     return rows;
@@ -169,11 +171,13 @@ QStringList csvRows(const QString& path, QString& header) {
     QStringList rows;
     for (const QString& line : std::as_const(lines)) {
         QStringList fields = line.split(u';');
-        if (fields.size() != 13) { // not a record: kept whole, for the test to see
+        if (fields.size() != CsvWriter::columnNames().size()) { // not a record: kept whole, for the test to see
             rows << line;
             continue;
         }
-        for (int i : {4, 5, 6}) {
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            if (commissionColumn(CsvWriter::columnNames().at(i))->kind() != CommissionColumn::Kind::Amount)
+                continue;
             bool ok = false;
             const double value = QString(fields.value(i)).replace(u',', u'.').toDouble(&ok);
             fields[i] = ok ? exact(value) : QStringLiteral("<not a number: %1>").arg(fields.value(i));
