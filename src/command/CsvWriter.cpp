@@ -1,12 +1,44 @@
 // The CSV of the records a run leaves.
 #include "CsvWriter.h"
 
+#include "CommissionColumns.h"
+
 #include <QLocale>
-#include <QStringList>
 
 namespace {
 QString dateText(const QDate& date) {
     return date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+}
+
+// A record's field as the file writes it. Kinds, statuses and flags are the run's own
+// constants: none holds ";" or a quote, so no field of a record is ever quoted.
+QString field(const CommissionColumn& column, const CommissionRecord& record) {
+    const QVariant value = column.value(record);
+    switch (column.kind()) {
+    case CommissionColumn::Kind::Code:
+        return QString::number(value.toLongLong());
+    case CommissionColumn::Kind::Amount:
+        return CsvWriter::amount(value.toDouble());
+    case CommissionColumn::Kind::Date:
+        return dateText(value.toDate());
+    case CommissionColumn::Kind::Text:
+        break;
+    }
+    return value.toString();
+}
+
+const QList<const CommissionColumn*>& csvColumns() {
+    static const QList<const CommissionColumn*> columns = [] {
+        QList<const CommissionColumn*> list;
+        for (const QString& name : CsvWriter::columnNames()) {
+            const CommissionColumn* column = commissionColumn(name);
+            Q_ASSERT(column);
+            if (column)
+                list << column;
+        }
+        return list;
+    }();
+    return columns;
 }
 } // namespace
 
@@ -16,51 +48,51 @@ QString CsvWriter::amount(double value) {
     return QString::number(value, 'g', QLocale::FloatingPointShortest).replace(u'.', u',');
 }
 
+const QStringList& CsvWriter::columnNames() {
+    // The order the operators' spreadsheets read: the order and kind first, the amounts next.
+    static const QStringList names = {
+        QStringLiteral("movimento"), QStringLiteral("tipo"),    QStringLiteral("nivel"),
+        QStringLiteral("cliente"),   QStringLiteral("valor"),   QStringLiteral("percentual"),
+        QStringLiteral("comissao"),  QStringLiteral("data"),    QStringLiteral("data_movimento"),
+        QStringLiteral("empresa"),   QStringLiteral("usuario"), QStringLiteral("status"),
+        QStringLiteral("previsao")};
+    return names;
+}
+
 bool CsvWriter::open(QString& error) {
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!m_file.open(QIODevice::WriteOnly)) {
         error =
             QStringLiteral("não foi possível criar o arquivo CSV %1: %2").arg(m_file.fileName(), m_file.errorString());
         return false;
     }
     m_file.write("\xEF\xBB\xBF");
-    m_file.write("movimento;tipo;nivel;cliente;valor;percentual;comissao;data;data_movimento;empresa;usuario;status;"
-                 "previsao\r\n");
+    m_file.write((columnNames().join(u';') + QStringLiteral("\r\n")).toUtf8());
     return true;
 }
 
 void CsvWriter::write(const CommissionRecord& record) {
-    // Kinds, statuses and flags are the run's own constants: none holds ";" or a quote.
-    const QStringList fields = {QString::number(record.movimento),
-                                record.tipo,
-                                QString::number(record.nivel),
-                                QString::number(record.cliente),
-                                amount(record.valor),
-                                amount(record.percentual),
-                                amount(record.comissao),
-                                dateText(record.data),
-                                dateText(record.dataMovimento),
-                                QString::number(record.empresa),
-                                QString::number(record.usuario),
-                                record.status,
-                                record.previsao};
+    QStringList fields;
+    for (const CommissionColumn* column : csvColumns())
+        fields << field(*column, record);
     m_file.write((fields.join(u';') + QStringLiteral("\r\n")).toUtf8());
 }
 
 void CsvWriter::writeNote(const QString& text) {
-    // A field that holds ";" or a quote is quoted, quotes doubled, so the note stays one field.
+    // Always quoted, its quotes doubled: whatever the message holds (";", quotes, line
+    // breaks), the note stays one field.
     QString field = text;
     field.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     m_file.write((QLatin1Char('"') + field + QStringLiteral("\"\r\n")).toUtf8());
 }
 
-bool CsvWriter::close(QString& error) {
-    const bool flushed = m_file.flush();
-    const bool failed = m_file.error() != QFileDevice::NoError;
-    if (!flushed || failed) {
-        error = QStringLiteral("falha ao gravar o arquivo CSV %1: %2").arg(m_file.fileName(), m_file.errorString());
-        m_file.close();
-        return false;
-    }
-    m_file.close();
-    return true;
+bool CsvWriter::commit(QString& error) {
+    if (m_file.commit())
+        return true;
+    error = QStringLiteral("falha ao gravar o arquivo CSV %1: %2").arg(m_file.fileName(), m_file.errorString());
+    return false;
+}
+
+void CsvWriter::discard() {
+    m_file.cancelWriting();
+    m_file.commit();
 }

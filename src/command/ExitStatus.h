@@ -8,4 +8,5 @@ enum ExitStatus : int {
     ExitNotConnected = 3,        // no connection to the server
     ExitLevelTableEmpty = 4,     // nivel_comissao is empty
     ExitStatementFailed = 5,     // a statement failed and ended the run
+    ExitCsvFailed = 6,           // the --csv file could not be created, written or put in place
 };

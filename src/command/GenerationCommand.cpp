@@ -81,8 +81,11 @@ int GenerationCommand::run(const QStringList& arguments) {
     std::unique_ptr<CsvWriter> csv;
     if (!options.csvPath.isEmpty()) {
         csv = std::make_unique<CsvWriter>(options.csvPath);
-        if (!csv->open(error))
-            return usageError(error);
+        // Nothing is run when the file cannot even be created: the scheduler asked for it.
+        if (!csv->open(error)) {
+            m_console.error(QStringLiteral("quarvel-gerar: ") + error);
+            return ExitCsvFailed;
+        }
     }
 
     ConsoleRunWindow window(settings, m_console);
@@ -129,13 +132,23 @@ int GenerationCommand::run(const QStringList& arguments) {
                                     : QStringLiteral("Quarvel Automático MMN: geração de comissões"),
                                 summary));
 
-    // The exit status says how the run went in the database; a CSV that could not be
-    // finished is told on standard error.
-    // A CSV of a run that a statement ended says so on its last line: it holds what came
-    // before, not the whole period.
-    if (csv && summary.outcome == RunSummary::Outcome::StatementFailed)
+    // The CSV replaces the previous one when it holds what the run did: every order walked, or
+    // those up to the statement that ended the run, which its last line then names. A run that
+    // never got to pay an order (no connection, no levels) leaves the previous file in place.
+    int status = exitStatusOf(summary);
+    if (!csv)
+        return status;
+    if (summary.outcome == RunSummary::Outcome::StatementFailed)
         csv->writeNote(QStringLiteral("A geração parou aqui: ") + scrubPassword(summary.failure, settings.password()));
-    if (csv && !csv->close(error))
+    if (summary.outcome != RunSummary::Outcome::Completed && summary.outcome != RunSummary::Outcome::StatementFailed) {
+        csv->discard();
+        return status;
+    }
+    if (!csv->commit(error)) {
         m_console.error(error);
-    return exitStatusOf(summary);
+        // A run that failed says so by its own status; the CSV's failure is then told above.
+        if (status == ExitCompleted)
+            status = ExitCsvFailed;
+    }
+    return status;
 }

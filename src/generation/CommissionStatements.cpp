@@ -3,6 +3,8 @@
 // so the statements can be compared with theirs in the server's log.
 #include "CommissionStatements.h"
 
+#include "CommissionColumns.h"
+#include "OpenRecordKey.h"
 #include "SqlText.h"
 
 #include <QStringList>
@@ -12,11 +14,6 @@ QString code(qint64 value) {
     return QString::number(value);
 }
 
-QString recordKey(const QString& verbAndTable, qint64 empresa, qint64 movimento, qint64 cliente, const QString& tipo) {
-    // The kind is one of the generator's own constants, never outside input.
-    return verbAndTable + code(empresa) + QStringLiteral(" and movimento = ") + code(movimento) +
-           QStringLiteral(" and cliente = ") + code(cliente) + QStringLiteral(" and tipo = \"") + tipo;
-}
 } // namespace
 
 QString levelTableStatement() {
@@ -46,14 +43,14 @@ QString sponsorStatement(qint64 membro, const QDate& inicio, const QDate& fim) {
 }
 
 QString closedRecordCheck(qint64 empresa, qint64 movimento, qint64 cliente, const QString& tipo) {
-    return recordKey(QStringLiteral("select codigo from comissao_clie  where empresa = "), empresa, movimento, cliente,
-                     tipo) +
-           QStringLiteral("\" and status = \"F\" ");
+    // The kind is one of the generator's own constants, never outside input.
+    return QStringLiteral("select codigo from comissao_clie  where empresa = ") + code(empresa) +
+           QStringLiteral(" and movimento = ") + code(movimento) + QStringLiteral(" and cliente = ") + code(cliente) +
+           QStringLiteral(" and tipo = \"") + tipo + QStringLiteral("\" and status = \"F\" ");
 }
 
 QString openRecordRemoval(qint64 empresa, qint64 movimento, qint64 cliente, const QString& tipo) {
-    return recordKey(QStringLiteral("delete from comissao_clie  where empresa = "), empresa, movimento, cliente, tipo) +
-           QStringLiteral("\" and status = \"A\" ");
+    return OpenRecordKey::ofCompany(empresa, movimento, cliente, tipo).removal();
 }
 
 QString levelInsertStatement() {
@@ -71,9 +68,7 @@ QString bonusMemberStatement(qint64 membro) {
 }
 
 QString openBonusRemoval(qint64 movimento, qint64 cliente) {
-    return QStringLiteral("delete from comissao_clie  where movimento = ") + code(movimento) +
-           QStringLiteral(" and tipo = \"BONIFICACAO\" and status = \"A\" ") + QStringLiteral(" and cliente = ") +
-           code(cliente);
+    return OpenRecordKey::anyCompany(movimento, cliente, QStringLiteral("BONIFICACAO")).removal();
 }
 
 QString bonusInsertStatement() {
@@ -83,19 +78,13 @@ QString bonusInsertStatement() {
                           ":nivel)");
 }
 
-QString openRecordCount(const QString& removal) {
-    const QString verb = QStringLiteral("delete from ");
-    Q_ASSERT(removal.startsWith(verb));
-    return QStringLiteral("select count(*) from ") + removal.mid(verb.size());
-}
-
 QString openRecordsOfOrders(const QList<qint64>& movimentos) {
     QStringList codes;
     codes.reserve(movimentos.size());
     for (const qint64 movimento : movimentos)
         codes << code(movimento);
-    return QStringLiteral("select empresa, usuario, data, data_movimento, movimento, tipo, cliente, valor, comissao, "
-                          "percentual, status, previsao, nivel from comissao_clie where status = 'A' and tipo in "
-                          "('PEDIDO', 'BONIFICACAO') and movimento in (") +
+    return QStringLiteral("select ") + commissionColumnList() +
+           QStringLiteral(" from comissao_clie where status = 'A' and tipo in ('PEDIDO', 'BONIFICACAO') and movimento "
+                          "in (") +
            codes.join(QLatin1Char(',')) + QStringLiteral(") order by movimento, tipo, cliente, codigo");
 }

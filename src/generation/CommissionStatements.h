@@ -12,7 +12,10 @@ QString buyerStatement(qint64 comprador, const QDate& inicio, const QDate& fim);
 QString sponsorStatement(qint64 membro, const QDate& inicio, const QDate& fim);
 // A closed record of the kind for the company, order and member (any row means one exists).
 QString closedRecordCheck(qint64 empresa, qint64 movimento, qint64 cliente, const QString& tipo);
+// The removals of open records (OpenRecordKey::removal()).
 QString openRecordRemoval(qint64 empresa, qint64 movimento, qint64 cliente, const QString& tipo);
+// The inserts keep their texts as the ERP's other programs write them; their columns and
+// parameters are those of commissionColumns().
 QString levelInsertStatement();
 
 QString bonusMemberStatement(qint64 membro);
@@ -20,7 +23,6 @@ QString bonusMemberStatement(qint64 membro);
 QString openBonusRemoval(qint64 movimento, qint64 cliente);
 QString bonusInsertStatement();
 
-// What a removal above would take, counted: its own condition in a select.
-QString openRecordCount(const QString& removal);
-// Open records of both kinds for the orders `movimentos`, with the columns of a record.
+// Open records of both kinds for the orders `movimentos`, with the columns of a record
+// (commissionColumns(), in their order).
 QString openRecordsOfOrders(const QList<qint64>& movimentos);

@@ -10,15 +10,16 @@
 
 #include "Errors.h"
 
-namespace {
-// Orders per read of the open records a preview would leave: few statements, and a short
-// list of previewed records to hold meanwhile.
-constexpr int LeftInPlaceBatch = 500;
-} // namespace
-
 GenerationRun::GenerationRun(RunWindow& window)
-    : m_window(window), m_clock([] { return QDate::currentDate(); }), m_session(window),
-      m_levels(m_session, window, m_clock), m_bonus(m_session, window, m_clock) {}
+    : m_window(window), m_clock([] { return QDate::currentDate(); }), m_session(window), m_databaseWriter(m_session),
+      m_previewWriter(m_session), m_writer(&m_databaseWriter), m_levels(m_session, *m_writer, window, m_clock),
+      m_bonus(m_session, *m_writer, window, m_clock) {}
+
+void GenerationRun::setPreview(bool preview) {
+    m_writer = preview ? static_cast<RecordWriter*>(&m_previewWriter) : &m_databaseWriter;
+    m_levels.setWriter(*m_writer);
+    m_bonus.setWriter(*m_writer);
+}
 
 // Takes the connection's values from the front end; false when the port is not a whole
 // number, with `port` as it was read.
@@ -95,7 +96,7 @@ void GenerationRun::walkOrders() {
     const int count = Query.size() > 0 ? Query.size() : 0;
     observer.ordersSelected(count);
     m_window.resetProgress(count);
-    QList<qint64> walked; // a preview's orders whose open records are not yet reported
+    m_writer->walkStarted();
     while (Query.next()) {
         m_window.processEvents();
         double maximoGraduacao = 0;
@@ -110,16 +111,9 @@ void GenerationRun::walkOrders() {
             m_bonus.LancaBonificacao(pedido, codeAt(Query, supervisor), maximoGraduacao, valorLiquido);
         }
         observer.orderWalked(pedido, valorLiquido > 0);
-        if (m_session.isPreview()) {
-            walked << pedido;
-            if (walked.size() == LeftInPlaceBatch) {
-                m_session.reportOpenRecordsLeftInPlace(walked);
-                walked.clear();
-            }
-        }
+        m_writer->orderWalked(pedido);
     }
-    if (m_session.isPreview())
-        m_session.reportOpenRecordsLeftInPlace(walked);
+    m_writer->walkEnded();
     Query.finish();
     Query.clear();
     observer.runCompleted();

@@ -5,9 +5,11 @@
 #pragma once
 
 #include "Clock.h"
+#include "DatabaseRecordWriter.h"
 #include "DatabaseSession.h"
 #include "GraduationBonus.h"
 #include "LevelCommissions.h"
+#include "PreviewRecordWriter.h"
 
 #include <QSqlQuery>
 
@@ -25,8 +27,8 @@ public:
     // Told of what every run does from now on; it must outlive the runs.
     void setObserver(RunObserver& observer) { m_session.setObserver(observer); }
     // A preview walks the same orders with the same reads and decisions and writes nothing
-    // (see DatabaseSession::setPreview); it also reports the open records a run would leave.
-    void setPreview(bool preview) { m_session.setPreview(preview); }
+    // (PreviewRecordWriter); it also reports the open records a run would leave.
+    void setPreview(bool preview);
 
     void ProcessaPedidos();
 
@@ -42,7 +44,10 @@ private:
     RunWindow& m_window;
     Clock m_clock;
     DatabaseSession m_session;
-    QSqlQuery Query; // the period's orders, read whole before the walk
+    DatabaseRecordWriter m_databaseWriter;
+    PreviewRecordWriter m_previewWriter;
+    RecordWriter* m_writer; // one of the two above, for the whole run
+    QSqlQuery Query;        // the period's orders, read whole before the walk
     LevelCommissions m_levels;
     GraduationBonus m_bonus;
 };

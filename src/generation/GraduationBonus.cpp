@@ -7,14 +7,15 @@
 #include "CommissionStatements.h"
 #include "DatabaseSession.h"
 #include "QueryValues.h"
+#include "RecordWriter.h"
 #include "Rounding.h"
 #include "RunWindow.h"
 
 #include <QSet>
 #include <QSqlQuery>
 
-GraduationBonus::GraduationBonus(DatabaseSession& session, RunWindow& window, const Clock& clock)
-    : m_session(session), m_window(window), m_clock(clock), m_insert(bonusInsertStatement()) {}
+GraduationBonus::GraduationBonus(DatabaseSession& session, RecordWriter& writer, RunWindow& window, const Clock& clock)
+    : m_session(session), m_writer(&writer), m_window(window), m_clock(clock), m_insert(bonusInsertStatement()) {}
 
 void GraduationBonus::LancaBonificacao(qint64 pedido, qint64 membro, double& maximo, double valorLiquido) {
     // The lookup has a query of its own so that the walk never shares a result with the
@@ -61,8 +62,9 @@ void GraduationBonus::LancaBonificacao(qint64 pedido, qint64 membro, double& max
 
             // The removal names no company: the member's open bonus for the order is replaced
             // whichever company wrote it. Closed bonuses are never touched.
-            m_session.replaceOpenRecord({openBonusRemoval(pedido, codigo), OpenRecordRemoval::OnFailure::EndRun},
-                                        m_insert, record);
+            m_writer->replaceOpenRecord(
+                {OpenRecordKey::anyCompany(pedido, codigo, record.tipo), OpenRecordRemoval::OnFailure::EndRun},
+                m_insert, record);
         }
 
         membro = patrocinador;

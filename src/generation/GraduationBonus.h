@@ -7,11 +7,15 @@
 #include <QtGlobal>
 
 class DatabaseSession;
+class RecordWriter;
 class RunWindow;
 
 class GraduationBonus {
 public:
-    GraduationBonus(DatabaseSession& session, RunWindow& window, const Clock& clock);
+    GraduationBonus(DatabaseSession& session, RecordWriter& writer, RunWindow& window, const Clock& clock);
+
+    // Where the records go from now on (the run's or the preview's writer).
+    void setWriter(RecordWriter& writer) { m_writer = &writer; }
 
     // Walks up from `membro` (the buyer's sponsor); `maximo` is the highest percentage met so
     // far on the chain and rises as members are paid.
@@ -19,6 +23,7 @@ public:
 
 private:
     DatabaseSession& m_session;
+    RecordWriter* m_writer;
     RunWindow& m_window;
     const Clock& m_clock;
     NamedStatement m_insert;

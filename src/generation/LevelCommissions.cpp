@@ -5,6 +5,7 @@
 #include "CommissionStatements.h"
 #include "DatabaseSession.h"
 #include "QueryValues.h"
+#include "RecordWriter.h"
 #include "RunObserver.h"
 #include "RunWindow.h"
 
@@ -25,8 +26,9 @@ QString minimumPurchaseFlag(double compraMinima, double total) {
 }
 } // namespace
 
-LevelCommissions::LevelCommissions(DatabaseSession& session, RunWindow& window, const Clock& clock)
-    : m_session(session), m_window(window), m_clock(clock), m_insert(levelInsertStatement()) {}
+LevelCommissions::LevelCommissions(DatabaseSession& session, RecordWriter& writer, RunWindow& window,
+                                   const Clock& clock)
+    : m_session(session), m_writer(&writer), m_window(window), m_clock(clock), m_insert(levelInsertStatement()) {}
 
 void LevelCommissions::attach() {
     Query1 = QSqlQuery(m_session.connection());
@@ -94,7 +96,7 @@ void LevelCommissions::LancaComissaoNiveis(qint64 pedido, qint64 comprador, doub
                 record.status = QStringLiteral("A");
                 record.previsao = previsao;
                 record.nivel = nivel;
-                m_session.replaceOpenRecord({openRecordRemoval(record.empresa, pedido, membro, tipo),
+                m_writer->replaceOpenRecord({OpenRecordKey::ofCompany(record.empresa, pedido, membro, tipo),
                                              OpenRecordRemoval::OnFailure::ShowAndSkipMember},
                                             m_insert, record);
             }

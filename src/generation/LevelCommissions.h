@@ -10,11 +10,15 @@
 #include <QString>
 
 class DatabaseSession;
+class RecordWriter;
 class RunWindow;
 
 class LevelCommissions {
 public:
-    LevelCommissions(DatabaseSession& session, RunWindow& window, const Clock& clock);
+    LevelCommissions(DatabaseSession& session, RecordWriter& writer, RunWindow& window, const Clock& clock);
+
+    // Where the records go from now on (the run's or the preview's writer).
+    void setWriter(RecordWriter& writer) { m_writer = &writer; }
 
     // Makes the level table's query on the session's open connection; let go with detach()
     // before the connection closes.
@@ -32,6 +36,7 @@ private:
     QString buyerQualification(qint64 comprador, double compraMinimaComprador, const QDate& inicio, const QDate& fim);
 
     DatabaseSession& m_session;
+    RecordWriter* m_writer;
     RunWindow& m_window;
     const Clock& m_clock;
     QSqlQuery Query1; // the level table, walked alongside the sponsor chain

@@ -1,7 +1,7 @@
-// The removal of a member's open record that a new record replaces, and what its failure does.
+// The removal of a member's open records that a new record replaces, and what its failure does.
 #pragma once
 
-#include <QString>
+#include "OpenRecordKey.h"
 
 struct OpenRecordRemoval {
     enum class OnFailure {
@@ -12,6 +12,6 @@ struct OpenRecordRemoval {
         EndRun,
     };
 
-    QString sql;
+    OpenRecordKey key;
     OnFailure onFailure = OnFailure::EndRun;
 };

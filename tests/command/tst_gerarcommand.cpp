@@ -3,7 +3,10 @@
 // password appears nowhere it writes, and --check finds what a run would miss.
 #include "ErpTestDatabase.h"
 #include "FakeRunWindow.h"
+#include "TableLock.h"
 
+#include "CommissionColumns.h"
+#include "CsvWriter.h"
 #include "GenerationRun.h"
 #include "RunFigures.h"
 
@@ -11,8 +14,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -56,14 +61,17 @@ QString writeSettings(const QString& dir, const ConnectionSettings& connection, 
     return path;
 }
 
-CommandResult runGerar(const QStringList& arguments, const QString& password = QString()) {
+void startGerar(QProcess& process, const QStringList& arguments, const QString& password = QString()) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("QUARVEL_SENHA"));
     if (!password.isNull())
         environment.insert(QStringLiteral("QUARVEL_SENHA"), password);
-    QProcess process;
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(QUARVEL_GERAR), arguments);
+}
+
+// Waits for a process started with startGerar() and takes what it printed.
+CommandResult finishGerar(QProcess& process) {
     CommandResult result;
     if (!process.waitForFinished(300000)) {
         process.kill();
@@ -79,6 +87,29 @@ CommandResult runGerar(const QStringList& arguments, const QString& password = Q
         QString::fromUtf8(process.readAllStandardError()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return result;
 }
+
+CommandResult runGerar(const QStringList& arguments, const QString& password = QString()) {
+    QProcess process;
+    startGerar(process, arguments, password);
+    return finishGerar(process);
+}
+
+// Whether a session on the test's database came to wait for a table lock (TableLock) before
+// the deadline.
+bool waitsForTheLock(ErpTestDatabase& db) {
+    const QString waiting =
+        QStringLiteral("select count(*) from information_schema.processlist where db = '%1' and state like "
+                       "'Waiting for table%'")
+            .arg(db.connection().database);
+    return QTest::qWaitFor([&] { return db.rows(waiting).value(0).toInt() > 0; }, 120000);
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no file>");
+}
+
+const QByteArray PreviousCsv = "the previous run's CSV\r\n";
 
 QString readLog(const QString& dir) {
     QFile file(dir + QStringLiteral("/QuarvelAutomatico.log"));
@@ -101,25 +132,25 @@ QString exact(double value) {
 // The rows written after `since`, as the CSV holds them, every amount to its last digit.
 QStringList newRows(ErpTestDatabase& db, qint64 since) {
     QSqlQuery query(db.admin());
-    query.exec(QStringLiteral("select movimento, tipo, nivel, cliente, valor, percentual, comissao, data, "
-                              "data_movimento, empresa, usuario, status, previsao from comissao_clie where codigo > ") +
-               QString::number(since));
+    query.exec(QStringLiteral("select ") + CsvWriter::columnNames().join(QStringLiteral(", ")) +
+               QStringLiteral(" from comissao_clie where codigo > ") + QString::number(since));
     QStringList rows;
     while (query.next()) {
-        rows << QStringList{query.value(0).toString(),
-                            query.value(1).toString(),
-                            query.value(2).toString(),
-                            query.value(3).toString(),
-                            exact(query.value(4).toDouble()),
-                            exact(query.value(5).toDouble()),
-                            exact(query.value(6).toDouble()),
-                            query.value(7).toDate().toString(QStringLiteral("dd/MM/yyyy")),
-                            query.value(8).toDate().toString(QStringLiteral("dd/MM/yyyy")),
-                            query.value(9).toString(),
-                            query.value(10).toString(),
-                            query.value(11).toString(),
-                            query.value(12).toString()}
-                    .join(u';');
+        QStringList fields;
+        for (const QString& name : CsvWriter::columnNames()) {
+            const QVariant value = query.value(fields.size());
+            switch (commissionColumn(name)->kind()) {
+            case CommissionColumn::Kind::Amount:
+                fields << exact(value.toDouble());
+                break;
+            case CommissionColumn::Kind::Date:
+                fields << value.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+                break;
+            default:
+                fields << value.toString();
+            }
+        }
+        rows << fields.join(u';');
     }
     rows.sort();
     return rows;
@@ -140,11 +171,13 @@ QStringList csvRows(const QString& path, QString& header) {
     QStringList rows;
     for (const QString& line : std::as_const(lines)) {
         QStringList fields = line.split(u';');
-        if (fields.size() != 13) { // not a record: kept whole, for the test to see
+        if (fields.size() != CsvWriter::columnNames().size()) { // not a record: kept whole, for the test to see
             rows << line;
             continue;
         }
-        for (int i : {4, 5, 6}) {
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            if (commissionColumn(CsvWriter::columnNames().at(i))->kind() != CommissionColumn::Kind::Amount)
+                continue;
             bool ok = false;
             const double value = QString(fields.value(i)).replace(u',', u'.').toDouble(&ok);
             fields[i] = ok ? exact(value) : QStringLiteral("<not a number: %1>").arg(fields.value(i));
@@ -196,6 +229,11 @@ private slots:
     void check();
     void previewThenRun_data();
     void previewThenRun();
+    void csvInPlace_data();
+    void csvInPlace();
+    void killedRunLeavesThePreviousCsv();
+    void csvUnwritableAtTheEnd_data();
+    void csvUnwritableAtTheEnd();
 };
 
 void TestGerarCommand::sameRecordsAsTheWindow_data() {
@@ -560,6 +598,12 @@ void TestGerarCommand::previewThenRun() {
     QCOMPARE(run.status, status);
     QCOMPARE(preview.err, run.err);
 
+    if (status == 4) {
+        // A run that paid no order leaves the previous CSV, here none, in place.
+        QVERIFY(!QFile::exists(previewCsv));
+        QVERIFY(!QFile::exists(runCsv));
+        return;
+    }
     QFile previewFile(previewCsv);
     QFile runFile(runCsv);
     QVERIFY(previewFile.open(QIODevice::ReadOnly) && runFile.open(QIODevice::ReadOnly));
@@ -578,6 +622,184 @@ void TestGerarCommand::previewThenRun() {
         QVERIFY(rows.isEmpty());
     else
         QVERIFY(!rows.isEmpty());
+}
+
+// The CSV takes the target's place only at the end of a run that walked the orders, all of
+// them or up to the statement that ended it (its last line then says so); a run that paid no
+// order leaves the previous file, and a CSV that cannot be created stops the command before
+// the run with a status of its own.
+void TestGerarCommand::csvInPlace_data() {
+    QTest::addColumn<QString>("setup");  // "", "insert" (fails from order 1004 on), "no levels", "closed port"
+    QTest::addColumn<QString>("target"); // under the test's folder; "pasta" is made a folder
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("placed");
+    QTest::addColumn<QString>("error"); // the start of a line of standard error; %PATH% the target
+
+    // clang-format off
+    QTest::newRow("every order walked: replaced") << "" << "comissoes.csv" << 0 << true << "";
+    QTest::newRow("a statement ended the run: its records and note replace it")
+        << "insert" << "comissoes.csv" << 5 << true << "A geração parou: insercao recusada";
+    QTest::newRow("no connection: the previous file stays") << "closed port" << "comissoes.csv" << 3 << false
+        << "Sem conexão com o servidor: ";
+    QTest::newRow("empty level table: the previous file stays") << "no levels" << "comissoes.csv" << 4 << false
+        << "Atenção! É necessário definir os níveis de comissão para poder continuar!";
+    QTest::newRow("6: folder that does not exist, nothing run") << "" << "nao/existe.csv" << 6 << false
+        << "quarvel-gerar: não foi possível criar o arquivo CSV %PATH%: ";
+    QTest::newRow("6: target is a folder, nothing run") << "" << "pasta" << 6 << false
+        << "quarvel-gerar: não foi possível criar o arquivo CSV %PATH%: ";
+    // clang-format on
+}
+
+void TestGerarCommand::csvInPlace() {
+    QFETCH(QString, setup);
+    QFETCH(QString, target);
+    QFETCH(int, status);
+    QFETCH(bool, placed);
+    QFETCH(QString, error);
+
+    ErpTestDatabase db;
+    if (!db.isReady() || !db.run(demoData()))
+        QFAIL(qPrintable(db.error()));
+    if (setup == QLatin1String("insert"))
+        QVERIFY2(db.failOnCommission(QStringLiteral("INSERT"), QStringLiteral("NEW.movimento >= 1004"),
+                                     QStringLiteral("insercao recusada")),
+                 qPrintable(db.error()));
+    if (setup == QLatin1String("no levels"))
+        QVERIFY2(db.run(QStringLiteral("delete from nivel_comissao;")), qPrintable(db.error()));
+    QStringList options;
+    QTcpServer server;
+    if (setup == QLatin1String("closed port")) {
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        options << QStringLiteral("--porta") << QString::number(server.serverPort());
+    }
+
+    QTemporaryDir dir;
+    const QString ini = writeSettings(dir.path(), db.connection(), {});
+    const QString csv = dir.filePath(target);
+    if (target == QLatin1String("pasta")) {
+        QVERIFY(QDir(dir.path()).mkdir(target));
+    } else if (!target.contains(u'/')) {
+        QFile previous(csv);
+        QVERIFY(previous.open(QIODevice::WriteOnly) && previous.write(PreviousCsv) == PreviousCsv.size());
+    }
+    const QStringList before = db.commissions();
+    const qint64 since = maxCode(db);
+
+    const CommandResult result = runGerar(QStringList{"--ini", ini, "--csv", csv} + options);
+    QCOMPARE(result.status, status);
+    error.replace(QStringLiteral("%PATH%"), csv);
+    const QStringList lines = result.err.split(u'\n');
+    if (error.isEmpty())
+        QCOMPARE(result.err, QString());
+    else
+        QVERIFY2(std::any_of(lines.cbegin(), lines.cend(), [&](const QString& line) { return line.startsWith(error); }),
+                 qPrintable(result.err));
+
+    if (status == 6) {
+        // Refused before the run: nothing written, nothing logged.
+        QCOMPARE(db.commissions(), before);
+        QCOMPARE(readLog(dir.path()), QString());
+        QVERIFY(!QFile::exists(csv) || QFileInfo(csv).isDir());
+        return;
+    }
+    if (!placed) {
+        QCOMPARE(fileBytes(csv), PreviousCsv);
+        return;
+    }
+    QString header;
+    QStringList rows = csvRows(csv, header);
+    const QStringList notes = QStringList(rows).filter(QRegularExpression(QStringLiteral("^\"")));
+    rows.removeIf([](const QString& row) { return row.startsWith(u'"'); });
+    QCOMPARE(rows, newRows(db, since));
+    QVERIFY(!rows.isEmpty());
+    if (status == 5) {
+        QCOMPARE(notes, QStringList{QStringLiteral("\"A geração parou aqui: insercao recusada\"")});
+        const QList<QByteArray> fileLines = fileBytes(csv).split('\n');
+        QCOMPARE(fileLines.value(fileLines.size() - 2), QByteArray("\"A geração parou aqui: insercao recusada\"\r"));
+    } else {
+        QVERIFY(notes.isEmpty());
+    }
+}
+
+// Killed while the server holds it back (another session has locked comissao_clie, so the
+// run waits at its first closed-record check with the CSV's header written): the previous
+// file is still there, whole.
+void TestGerarCommand::killedRunLeavesThePreviousCsv() {
+    ErpTestDatabase db;
+    if (!db.isReady() || !db.run(demoData()))
+        QFAIL(qPrintable(db.error()));
+    QTemporaryDir dir;
+    const QString ini = writeSettings(dir.path(), db.connection(), {});
+    const QString csv = dir.filePath(QStringLiteral("comissoes.csv"));
+    {
+        QFile previous(csv);
+        QVERIFY(previous.open(QIODevice::WriteOnly) && previous.write(PreviousCsv) == PreviousCsv.size());
+    }
+
+    TableLock lock(db, QStringLiteral("comissao_clie"), 180);
+    QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
+    QProcess process;
+    startGerar(process, {"--ini", ini, "--csv", csv});
+    QVERIFY(process.waitForStarted());
+    const bool held = waitsForTheLock(db);
+    process.kill();
+    process.waitForFinished();
+    QVERIFY(lock.release());
+    QVERIFY(held);
+    QVERIFY(!lock.expired());
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(fileBytes(csv), PreviousCsv);
+}
+
+// A CSV that cannot be put in place at the end (its target turned into a folder while the run
+// waited) is told on standard error; it sets the exit status only when the run went well.
+void TestGerarCommand::csvUnwritableAtTheEnd_data() {
+    QTest::addColumn<bool>("insertFails");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("6: the run went well") << false << 6;
+    QTest::newRow("5: the run's own failure wins") << true << 5;
+}
+
+void TestGerarCommand::csvUnwritableAtTheEnd() {
+    QFETCH(bool, insertFails);
+    QFETCH(int, status);
+
+    ErpTestDatabase db;
+    if (!db.isReady() || !db.run(demoData()))
+        QFAIL(qPrintable(db.error()));
+    if (insertFails)
+        QVERIFY2(db.failOnCommission(QStringLiteral("INSERT"), QStringLiteral("NEW.movimento >= 1004"),
+                                     QStringLiteral("insercao recusada")),
+                 qPrintable(db.error()));
+    QTemporaryDir dir;
+    const QString ini = writeSettings(dir.path(), db.connection(), {});
+    const QString csv = dir.filePath(QStringLiteral("comissoes.csv"));
+    const qint64 since = maxCode(db);
+
+    TableLock lock(db, QStringLiteral("comissao_clie"), 180);
+    QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
+    QProcess process;
+    startGerar(process, {"--ini", ini, "--csv", csv});
+    QVERIFY(process.waitForStarted());
+    const bool held = waitsForTheLock(db);
+    const bool madeFolder = QDir(dir.path()).mkdir(QStringLiteral("comissoes.csv"));
+    QVERIFY(lock.release());
+    const CommandResult result = finishGerar(process);
+    QVERIFY(held);
+    QVERIFY(madeFolder);
+    QVERIFY(!lock.expired());
+
+    QCOMPARE(result.status, status);
+    const QStringList lines = result.err.split(u'\n');
+    const QString failure = QStringLiteral("falha ao gravar o arquivo CSV %1: ").arg(csv);
+    QVERIFY2(std::any_of(lines.cbegin(), lines.cend(), [&](const QString& line) { return line.startsWith(failure); }),
+             qPrintable(result.err));
+    if (insertFails)
+        QVERIFY2(lines.contains(QStringLiteral("A geração parou: insercao recusada")), qPrintable(result.err));
+    // The run itself went on as it would have without the CSV.
+    QVERIFY(maxCode(db) > since);
+    QVERIFY(QFileInfo(csv).isDir());
 }
 
 QTEST_GUILESS_MAIN(TestGerarCommand)

@@ -1,4 +1,4 @@
-// The session's replace of a member's open record against the real server: one
+// The real writer's replace of a member's open record against the real server: one
 // multi-statement per member, what it leaves behind and tells the watcher in every outcome,
 // that no message is shown and no failure reaches the caller while its transaction still
 // holds locks, and that a text value can never break out of its statement.
@@ -6,6 +6,7 @@
 #include "FakeRunWindow.h"
 
 #include "CommissionStatements.h"
+#include "DatabaseRecordWriter.h"
 #include "DatabaseSession.h"
 #include "Errors.h"
 #include "RunObserver.h"
@@ -71,8 +72,8 @@ QString earlierRow(int cliente, const QString& tipo, const QString& status = QSt
 // The removal a run makes before writing `tipo` for `cliente` on order 1.
 OpenRecordRemoval removalFor(const QString& tipo, qint64 cliente) {
     if (tipo == Bonus)
-        return {openBonusRemoval(1, cliente), OpenRecordRemoval::OnFailure::EndRun};
-    return {openRecordRemoval(1, 1, cliente, Level), OpenRecordRemoval::OnFailure::ShowAndSkipMember};
+        return {OpenRecordKey::anyCompany(1, cliente, Bonus), OpenRecordRemoval::OnFailure::EndRun};
+    return {OpenRecordKey::ofCompany(1, 1, cliente, Level), OpenRecordRemoval::OnFailure::ShowAndSkipMember};
 }
 
 QString insertFor(const QString& tipo) {
@@ -173,11 +174,12 @@ void TestDatabaseSession::replace() {
     session.setObserver(watcher);
     session.prepare(db.connection());
     QVERIFY2(session.open(), qPrintable(session.connectionFailure()));
+    DatabaseRecordWriter writer(session);
     NamedStatement insert(insertFor(tipo));
 
     QString failure;
     try {
-        session.replaceOpenRecord(removalFor(tipo, 12), insert, record(12, tipo));
+        writer.replaceOpenRecord(removalFor(tipo, 12), insert, record(12, tipo));
     } catch (const DatabaseError& error) {
         failure = error.message();
     }
@@ -190,7 +192,7 @@ void TestDatabaseSession::replace() {
     // Whatever happened, the connection is in step with the server and no transaction is
     // left open: the next statement and the next replace run as usual.
     QCOMPARE(session.ExecutaSQL(QStringLiteral("select @@in_transaction"), QStringLiteral("C")), QStringLiteral("0"));
-    session.replaceOpenRecord(removalFor(tipo, 13), insert, record(13, tipo));
+    writer.replaceOpenRecord(removalFor(tipo, 13), insert, record(13, tipo));
     QCOMPARE(watcher.events.last(), QStringLiteral("written %1 13 in place of 0").arg(tipo));
     QCOMPARE(db.rows("select count(*) from comissao_clie where cliente = 13"), QStringList{"1"});
     QCOMPARE(window.messages, messages);
@@ -227,10 +229,11 @@ void TestDatabaseSession::failureShownOnlyOnceRolledBack() {
     DatabaseSession session(window);
     session.prepare(db.connection());
     QVERIFY2(session.open(), qPrintable(session.connectionFailure()));
+    DatabaseRecordWriter writer(session);
     NamedStatement insert(insertFor(tipo));
 
     try {
-        session.replaceOpenRecord(removalFor(tipo, 12), insert, record(12, tipo));
+        writer.replaceOpenRecord(removalFor(tipo, 12), insert, record(12, tipo));
         QVERIFY(shown);
     } catch (const DatabaseError& error) {
         QVERIFY2(!shown, qPrintable(error.message()));
@@ -279,9 +282,10 @@ void TestDatabaseSession::textValuesStayInTheirStatement() {
     session.setObserver(watcher);
     session.prepare(db.connection());
     QVERIFY2(session.open(), qPrintable(session.connectionFailure()));
+    DatabaseRecordWriter writer(session);
     NamedStatement insert(levelInsertStatement());
     try {
-        session.replaceOpenRecord(removalFor(Level, 12), insert, record(12, value));
+        writer.replaceOpenRecord(removalFor(Level, 12), insert, record(12, value));
     } catch (const DatabaseError& error) {
         QFAIL(qPrintable("the value broke its statement: " + error.message()));
     }

@@ -1,0 +1,87 @@
+// The writes of a preview: counted and reported, never made.
+#include "PreviewRecordWriter.h"
+
+#include "CommissionColumns.h"
+#include "CommissionStatements.h"
+#include "DatabaseSession.h"
+#include "RunObserver.h"
+
+#include "Errors.h"
+#include "FailureMessage.h"
+
+#include <QSqlQuery>
+
+namespace {
+// Orders per read of the open records a preview would leave: few statements, and a short
+// list of previewed records to hold meanwhile.
+constexpr int LeftInPlaceBatch = 500;
+} // namespace
+
+PreviewRecordWriter::PreviewRecordWriter(DatabaseSession& session) : m_session(session) {}
+
+// The removal's own condition, read instead of deleted. A failure takes the same road as the
+// removal's would: shown with the member passed over, or the end of the run.
+void PreviewRecordWriter::replaceOpenRecord(const OpenRecordRemoval& removal, NamedStatement& insert,
+                                            const CommissionRecord& record) {
+    Q_UNUSED(insert);
+    int replaced = 0;
+    const auto countOpenRecords = [&] {
+        m_session.lookup(removal.key.count(), [&](QSqlQuery& query) {
+            if (query.next())
+                replaced = query.value(0).toInt();
+        });
+    };
+    if (removal.onFailure == OpenRecordRemoval::OnFailure::ShowAndSkipMember) {
+        try {
+            countOpenRecords();
+        } catch (...) {
+            m_session.showStatementFailure(currentFailureMessage(QStringLiteral("falha desconhecida")),
+                                           QStringLiteral("E"));
+            return;
+        }
+    } else {
+        countOpenRecords();
+    }
+    m_previewed.insert(removal.key.tally());
+    m_session.observer().recordWritten(record, replaced);
+}
+
+void PreviewRecordWriter::walkStarted() {
+    m_walked.clear();
+    m_previewed.clear();
+}
+
+void PreviewRecordWriter::orderWalked(qint64 pedido) {
+    m_walked << pedido;
+    if (m_walked.size() == LeftInPlaceBatch)
+        reportOpenRecordsLeftInPlace();
+}
+
+void PreviewRecordWriter::walkEnded() {
+    reportOpenRecordsLeftInPlace();
+}
+
+void PreviewRecordWriter::reportOpenRecordsLeftInPlace() {
+    if (!m_walked.isEmpty()) {
+        try {
+            readOpenRecordsLeftInPlace();
+        } catch (const DatabaseError& error) {
+            m_session.observer().openRecordsLeftInPlaceUnread(error.message());
+        }
+    }
+    m_walked.clear();
+    m_previewed.clear();
+}
+
+void PreviewRecordWriter::readOpenRecordsLeftInPlace() {
+    m_session.lookup(openRecordsOfOrders(m_walked), [&](QSqlQuery& query) {
+        while (query.next()) {
+            const CommissionRecord record = commissionRecordAt(query);
+            bool replaced = false;
+            for (const OpenRecordKey& key : OpenRecordKey::covering(record))
+                replaced = replaced || m_previewed.contains(key.tally());
+            if (!replaced)
+                m_session.observer().openRecordLeftInPlace(record);
+        }
+    });
+}

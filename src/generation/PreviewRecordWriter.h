@@ -1,0 +1,34 @@
+// The writer of a preview: it writes nothing. Each replace counts the open records its removal
+// would take and tells the observer of the record a run would write; every few hundred orders
+// it reports the open records of the orders walked that no previewed record would replace.
+// No transaction is opened, so no lock outlives its statement.
+#pragma once
+
+#include "RecordWriter.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+class DatabaseSession;
+
+class PreviewRecordWriter : public RecordWriter {
+public:
+    explicit PreviewRecordWriter(DatabaseSession& session);
+
+    void replaceOpenRecord(const OpenRecordRemoval& removal, NamedStatement& insert,
+                           const CommissionRecord& record) override;
+    void walkStarted() override;
+    void orderWalked(qint64 pedido) override;
+    void walkEnded() override;
+
+private:
+    // Tells the observer of every open record of the orders walked since the last report that
+    // no record previewed meanwhile would replace, then forgets both.
+    void reportOpenRecordsLeftInPlace();
+    void readOpenRecordsLeftInPlace();
+
+    DatabaseSession& m_session;
+    QList<qint64> m_walked;    // orders whose open records are not yet reported
+    QSet<QString> m_previewed; // OpenRecordKey::tally() of the records previewed since the last report
+};
