@@ -17,7 +17,7 @@ wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 [ -f "$zip" ] || { echo "no $zip: run scripts/windows.sh first" >&2; exit 1; }
 
-"$root/scripts/install_deps.sh" --with-display
+"$root/scripts/install_deps.sh" --with-display --windows
 if [ ! -x "$build/src/QuarvelAutomatico" ]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build "$build" -j 2 --target QuarvelAutomatico
