@@ -1,6 +1,8 @@
 # Sourced by run_bench.sh and proxy_accuracy.sh: the delay relay in front of the throwaway
-# server, stopping both on exit, and the two figures helpers they print with. Expects root,
-# tools, work, db and niceness to be set; the server's connection.env read before a relay starts.
+# server, stopping both on exit, and the figures helpers they print with (in awk, which every
+# Debian has, so that the benchmark needs nothing beyond scripts/install_deps.sh). Expects
+# root, tools, work, db and niceness to be set; the server's connection.env read before a
+# relay starts.
 
 # As root (niceness below 0) the relay takes the lowest real-time priority too, so that the
 # rest of the machine's work does not add to its delay.
@@ -41,3 +43,7 @@ launch_proxy() {
 
 value() { grep -m1 "^$2=" "$1" | cut -d= -f2- | cut -d' ' -f1; }
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# ratio A B: A / B to three decimals; nothing when B is empty or zero.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b + 0 != 0) printf "%.3f\n", a / b }'; }
+# above_zero MS: whether a latency (a decimal number of ms) is above 0.
+above_zero() { awk -v x="$1" 'BEGIN { exit !(x + 0 > 0) }'; }

@@ -103,11 +103,11 @@ sql() { mariadb --no-defaults -uroot --socket="$QUARVEL_DB_SOCKET" "$@"; }
 tool() { nice -n "$niceness" "$@"; }
 
 load() {
-    local start end
-    start=$(date +%s.%N)
+    local start ns
+    start=$(date +%s%N)
     sql --local-infile=1 erp <"$work/data/load.sql" >/dev/null
-    end=$(date +%s.%N)
-    echo "load_s=$(echo "$end - $start" | bc)" >>"$work/load.txt"
+    ns=$(( $(date +%s%N) - start ))
+    printf 'load_s=%d.%09d\n' $((ns / 1000000000)) $((ns % 1000000000)) >>"$work/load.txt"
 }
 
 reload() {
@@ -150,7 +150,7 @@ replay_tag() { [ -n "$latencies" ] && echo "-lat$1" || true; }
 conn_env=""
 start_proxy() { # start_proxy LATENCY STATS_FILE
     conn_env=$db/connection.env
-    if [ "$(echo "$1 > 0" | bc)" = 1 ]; then
+    if above_zero "$1"; then
         launch_proxy "$1" "$2" 86400
     fi
 }
@@ -286,14 +286,14 @@ collect_per_order() {
             echo "${k}run_longest_gap_ms=$(collect "run$t" longest_gap_ms | median)"
             echo "${k}run_first_order_ms=$(collect "run$t" first_order_ms | median)"
             echo "${k}run_longest_wait_gap_ms=$(collect "run$t" longest_wait_gap_ms | median)"
-            if [ -n "$latencies" ] && [ "$(echo "$latency > 0" | bc)" = 1 ]; then
+            if [ -n "$latencies" ] && above_zero "$latency"; then
                 echo "${k}proxy_late_mean_us=$(collect "proxy$t" late_mean_us | median)"
             fi
             if [ "$replay" != none ]; then
                 rt=$(replay_tag "$latency")
                 for mode in ${replay//,/ }; do
                     replay_wall=$(collect "replay-$mode$rt" wall_s | median)
-                    echo "${k}run_over_replay_${mode}=$(echo "scale=3; $run_wall / $replay_wall" | bc)"
+                    echo "${k}run_over_replay_${mode}=$(ratio "$run_wall" "$replay_wall")"
                 done
             fi
             if [ -n "$plain" ]; then
@@ -359,8 +359,8 @@ if [ -n "$latencies" ] || [ -n "$compare" ]; then
     if [ -n "$compare" ]; then
         printf '%-34s' "ms per order, build / compare"
         for latency in "${lat_list[@]}"; do
-            ratio=$(echo "scale=3; $(get "$(key build "$latency" run_ms_per_order)") / $(get "$(key compare "$latency" run_ms_per_order)")" | bc)
-            printf '%18s%18s' "$ratio" ""
+            printf '%18s%18s' \
+                "$(ratio "$(get "$(key build "$latency" run_ms_per_order)")" "$(get "$(key compare "$latency" run_ms_per_order)")")" ""
         done
         echo
         printf '%-34s' "  the same, median of the rounds'"

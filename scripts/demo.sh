@@ -18,8 +18,7 @@ program=$build/src/QuarvelAutomatico
 ini=$(dirname "$program")/ERP.INI
 # A blank base date: the run takes the orders closed in the server's current month.
 umask 077
-printf '[QUARVELAUTOMATICO]\r\nHOST=%s\r\nBANCO=%s\r\nPORTA=%s\r\nUSUARIO=%s\r\nSENHA=%s\r\nEMPRESA=1\r\nUSUARIO_COMISSAO=37\r\nDATABASE=  /  /    \r\nTIPOMOVIMENTO=0\r\n' \
-    "$QUARVEL_DB_HOST" "$QUARVEL_DB_NAME" "$QUARVEL_DB_PORT" "$QUARVEL_DB_USER" "$QUARVEL_DB_PASSWORD" >"$ini"
+"$root/scripts/test_ini.sh" "$dbdir/connection.env" >"$ini"
 echo "ERP.INI written: $ini"
 
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then

@@ -22,21 +22,6 @@ package_name=QuarvelAutomatico-windows-x64
 
 die() { echo "windows.sh: $*" >&2; exit 1; }
 
-install_packages() {
-    "$root/scripts/install_deps.sh"
-    local packages=(mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-                    wine64 wine zip fonts-liberation) missing=() p sudo=""
-    for p in "${packages[@]}"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-    done
-    [ ${#missing[@]} -eq 0 ] && return 0
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    echo "installing: ${missing[*]}"
-    $sudo apt-get -o DPkg::Lock::Timeout=600 update -q
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends \
-        "${missing[@]}"
-}
-
 # Sets `qt` to the Qt for MinGW-w64 to build with.
 find_qt() {
     local need="Qt 6.4.2 for MinGW-w64 (x86_64, posix threads) with the QMYSQL plugin"
@@ -149,7 +134,7 @@ make_package() {
     echo "package: $build/$package_name.zip ($(du -k "$build/$package_name.zip" | cut -f1) KiB)"
 }
 
-install_packages
+"$root/scripts/install_deps.sh" --windows
 find_qt
 echo "Qt for MinGW-w64: $qt"
 

@@ -17,7 +17,7 @@ wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 [ -f "$zip" ] || { echo "no $zip: run scripts/windows.sh first" >&2; exit 1; }
 
-"$root/scripts/install_deps.sh" --with-display
+"$root/scripts/install_deps.sh" --with-display --windows
 if [ ! -x "$build/src/QuarvelAutomatico" ]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build "$build" -j 2 --target QuarvelAutomatico
@@ -36,13 +36,10 @@ select usuario, empresa, data, data_movimento, movimento, tipo, cliente, valor, 
   from comissao_clie order by movimento, tipo, nivel, cliente, comissao"
 }
 
-# ERP.INI with the demo database's connection; a blank base date takes the server's month.
-# The comment carries accents, which must come back from the program's own save unchanged.
-settings() {
-    printf '; configuração de teste: não apagar\r\n[QUARVELAUTOMATICO]\r\nHOST=%s\r\nBANCO=%s\r\nPORTA=%s\r\nUSUARIO=%s\r\nSENHA=%s\r\nEMPRESA=1\r\nUSUARIO_COMISSAO=37\r\nDATABASE=  /  /    \r\nTIPOMOVIMENTO=0\r\n' \
-        "$QUARVEL_DB_HOST" "$QUARVEL_DB_NAME" "$QUARVEL_DB_PORT" "$QUARVEL_DB_USER" "$QUARVEL_DB_PASSWORD" |
-        iconv -f UTF-8 -t CP1252
-}
+# ERP.INI with the demo database's connection, in cp1252; a blank base date takes the
+# server's month. The comment carries accents, which must come back from the program's own
+# save unchanged.
+settings() { "$root/scripts/test_ini.sh" "$db/connection.env"; }
 
 echo "== Linux: the program against the demo database"
 "$root/scripts/erp_db.sh" start "$db" "$root/scripts/demo_data.sql" >/dev/null

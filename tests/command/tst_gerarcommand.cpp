@@ -36,28 +36,35 @@ QString demoData() {
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-// The keys of ERP.INI for the test database, `changes` applied ("KEY=" empties one).
+// The test ERP.INI (the template the demo and the Windows package check fill too) for the
+// test database, with a blank base date and `changes` applied ("KEY=" empties one).
 QString writeSettings(const QString& dir, const ConnectionSettings& connection, const QStringList& changes) {
-    QMap<QString, QString> keys = {
-        {"HOST", connection.host},
-        {"BANCO", connection.database},
-        {"PORTA", QString::number(connection.port)},
-        {"USUARIO", connection.user},
-        {"SENHA", connection.password},
-        {"EMPRESA", "1"},
-        {"USUARIO_COMISSAO", "37"},
-        {"DATABASE", ""},
-        {"TIPOMOVIMENTO", "0"},
-    };
-    for (const QString& change : changes)
-        keys[change.section(u'=', 0, 0)] = change.section(u'=', 1);
-    QString text = QStringLiteral("[OUTRA]\r\nX=1\r\n[QUARVELAUTOMATICO]\r\n");
-    for (auto it = keys.cbegin(); it != keys.cend(); ++it)
-        text += it.key() + u'=' + it.value() + QStringLiteral("\r\n");
+    QFile templateFile(QStringLiteral(QUARVEL_TEST_INI_TEMPLATE));
+    if (!templateFile.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", QUARVEL_TEST_INI_TEMPLATE);
+    QStringList lines = QString::fromUtf8(templateFile.readAll())
+                            .replace(QStringLiteral("@HOST@"), connection.host)
+                            .replace(QStringLiteral("@BANCO@"), connection.database)
+                            .replace(QStringLiteral("@PORTA@"), QString::number(connection.port))
+                            .replace(QStringLiteral("@USUARIO@"), connection.user)
+                            .replace(QStringLiteral("@SENHA@"), connection.password)
+                            .replace(QStringLiteral("@DATABASE@"), QString())
+                            .remove(u'\r')
+                            .split(u'\n', Qt::SkipEmptyParts);
+    for (const QString& change : changes) {
+        const QString key = change.section(u'=', 0, 0) + u'=';
+        qsizetype at = 0;
+        while (at < lines.size() && !lines.at(at).startsWith(key))
+            ++at;
+        if (at < lines.size())
+            lines[at] = change;
+        else
+            lines << change;
+    }
     const QString path = dir + QStringLiteral("/ERP.INI");
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(text.toLatin1());
+        file.write((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());
     return path;
 }
 
