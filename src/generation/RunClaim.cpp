@@ -68,13 +68,16 @@ RunClaim::Outcome RunClaim::take() {
 }
 
 bool RunClaim::stillHeld() {
-    return m_taken && m_keeper->stillHeld();
+    // A connection the run closed has let the claim go with it.
+    return m_taken && m_db.isOpen() && m_keeper->stillHeld();
 }
 
 void RunClaim::release() {
     if (!m_taken)
         return;
     m_taken = false;
+    if (!m_db.isOpen())
+        return;
     m_keeper->release();
     QSqlQuery query(m_db);
     if (!query.exec(QStringLiteral("SET SESSION wait_timeout = %1").arg(m_waitTimeout.toLongLong())) &&
