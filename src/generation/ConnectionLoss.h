@@ -1,0 +1,8 @@
+// Whether a failed statement means the connection itself is gone.
+#pragma once
+
+class QSqlError;
+
+// The server closed the connection (idle past its wait_timeout, killed, restarted) or the
+// network dropped it: whatever the session held on the server is gone with it.
+bool isConnectionLoss(const QSqlError& error);

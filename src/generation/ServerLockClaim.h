@@ -1,0 +1,24 @@
+// The claim on a single server: a user-level lock (GET_LOCK) of the run's own connection,
+// named after the database. It needs no privilege and writes nothing, and the server lets it
+// go the moment the connection ends, however the run ended.
+#pragma once
+
+#include "ClaimKeeper.h"
+
+#include <QSqlDatabase>
+
+class ServerLockClaim : public ClaimKeeper {
+public:
+    explicit ServerLockClaim(QSqlDatabase& db) : m_db(db) {}
+
+    std::optional<RunHolder> take() override;
+    bool stillHeld() override;
+    void release() override;
+    std::optional<RunHolder> currentHolder() override;
+
+    // The lock's name as the server computes it: one lock per database on that server.
+    static QString lockName();
+
+private:
+    QSqlDatabase& m_db;
+};
