@@ -111,6 +111,7 @@ bind-address=127.0.0.1
 skip-name-resolve
 max-connections=200
 innodb-buffer-pool-size=64M
+innodb-log-file-size=16M
 innodb-flush-log-at-trx-commit=2
 binlog-format=ROW
 default-storage-engine=InnoDB
@@ -137,8 +138,34 @@ launch_node() {
     mariadbd_bin=$(command -v mariadbd 2>/dev/null || echo /usr/sbin/mariadbd)
     rm -f "$d/mariadbd.pid"
     setsid "$mariadbd_bin" --defaults-file="$d/my.cnf" "$@" </dev/null >/dev/null 2>&1 &
-    # The pid file appears only once the server is up; until then, remember the process.
-    echo $! >"$d/mariadbd.pid"
+    # The server writes its pid file only once it is up; until then, remember the process,
+    # and wait until it is the server (the fork is still this script for a moment).
+    local pid=$!
+    echo "$pid" >"$d/mariadbd.pid"
+    for _ in $(seq 1 50); do
+        pid_alive "$pid" && return 0
+        kill -0 "$pid" 2>/dev/null || return 0
+        sleep 0.1
+    done
+}
+
+# Starts node N again into the running cluster. A node that was killed has no position in
+# grastate.dat: it is recovered from InnoDB first (as the system's galera_recovery does), so
+# that the node catches up from a donor's cache (IST) instead of a full copy.
+rejoin_node() {
+    local n=$1 d position
+    d=$(node_dir "$n")
+    position=""
+    if [ -d "$d/data/mysql" ] && ! grep -q '^seqno: *[0-9]' "$d/data/grastate.dat" 2>/dev/null; then
+        position=$("$(command -v mariadbd 2>/dev/null || echo /usr/sbin/mariadbd)" \
+            --defaults-file="$d/my.cnf" --wsrep-recover --log-error="$d/recover.err" >/dev/null 2>&1 &&
+            sed -n 's/.*WSREP: Recovered position: *//p' "$d/recover.err" | tail -n 1) || position=""
+    fi
+    if [ -n "$position" ]; then
+        launch_node "$n" --wsrep-start-position="$position"
+    else
+        launch_node "$n"
+    fi
 }
 
 node_failed() {
@@ -210,7 +237,7 @@ start_cluster() {
     done
     # Only node 1 is initialised: the others receive its data by state transfer.
     mariadb-install-db --no-defaults --user="$(id -un)" --datadir="$(node_dir 1)/data" \
-        --tmpdir="$(node_dir 1)/tmp" --auth-root-authentication-method=socket --skip-test-db \
+        --tmpdir="$(node_dir 1)/tmp" --innodb-log-file-size=16M --auth-root-authentication-method=socket --skip-test-db \
         >"$(node_dir 1)/install.log" 2>&1 || { cat "$(node_dir 1)/install.log" >&2; return 1; }
     launch_node 1 --wsrep-new-cluster
     wait_synced 1 1 || return 1
@@ -228,11 +255,21 @@ GRANT ALL PRIVILEGES ON *.* TO '$user'@'127.0.0.1' WITH GRANT OPTION;
 SQL
     as_root 1 erp <"$here/erp_schema.sql"
 
-    # One joiner at a time: a donor serves one full transfer at once.
+    # The others start from a copy of node 1's data at the cluster's position, which they
+    # join without a state transfer (two full transfers, one donor at a time, took three
+    # times as long). A node started later by start-node or restore gets a full transfer.
+    stop_node 1
+    grep -q '^seqno: *[0-9]' "$(node_dir 1)/data/grastate.dat" ||
+        { echo "node 1 left no position in grastate.dat" >&2; return 1; }
+    for n in 2 3; do
+        rm -rf "$(node_dir "$n")/data"
+        cp -a "$(node_dir 1)/data" "$(node_dir "$n")/data"
+        sed -i 's/^safe_to_bootstrap:.*/safe_to_bootstrap: 0/' "$(node_dir "$n")/data/grastate.dat"
+    done
+    launch_node 1 --wsrep-new-cluster
+    wait_synced 1 1 || return 1
     launch_node 2
-    wait_synced 2 2 || return 1
     launch_node 3
-    wait_synced 3 3 || return 1
     for n in "${nodes[@]}"; do
         wait_synced "$n" 3 || return 1
         write_connection "$n"
@@ -328,7 +365,7 @@ restore_cluster() {
     done
     for n in "${nodes[@]}"; do
         node_running "$n" && continue
-        launch_node "$n"
+        rejoin_node "$n"
         wait_synced "$n" "$(running_nodes | wc -l)" || return 1
     done
     for n in "${nodes[@]}"; do wait_synced "$n" 3 || return 1; done
@@ -375,7 +412,7 @@ start-node)
     node_running "$3" && { echo "node $3 is already running" >&2; exit 1; }
     [ -f "$(node_dir "$3")/my.cnf" ] || { echo "no cluster in $dir: use start" >&2; exit 1; }
     [ -n "$(running_nodes)" ] || { echo "no node of $dir is running to join: use start" >&2; exit 1; }
-    launch_node "$3"
+    rejoin_node "$3"
     wait_synced "$3" "$(running_nodes | wc -l)"
     ;;
 restore)
