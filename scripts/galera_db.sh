@@ -235,7 +235,7 @@ start_cluster() {
         mkdir -p "$(node_dir "$n")/data" "$(node_dir "$n")/tmp"
         write_config "$n"
     done
-    # Only node 1 is initialised: the others receive its data by state transfer.
+    # Only node 1 is initialised; the others start from a copy of its data.
     mariadb-install-db --no-defaults --user="$(id -un)" --datadir="$(node_dir 1)/data" \
         --tmpdir="$(node_dir 1)/tmp" --innodb-log-file-size=16M --auth-root-authentication-method=socket --skip-test-db \
         >"$(node_dir 1)/install.log" 2>&1 || { cat "$(node_dir 1)/install.log" >&2; return 1; }
@@ -246,25 +246,26 @@ start_cluster() {
     . "$dir/ports.env"
     user=quarvel
     password=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')
-    as_root 1 <<SQL
+    as_root 1 <<SQL || return 1
 CREATE USER 'sst'@'localhost' IDENTIFIED BY '$sst_password';
 GRANT RELOAD, PROCESS, LOCK TABLES, BINLOG MONITOR ON *.* TO 'sst'@'localhost';
 CREATE DATABASE erp;
 CREATE USER '$user'@'127.0.0.1' IDENTIFIED BY '$password';
 GRANT ALL PRIVILEGES ON *.* TO '$user'@'127.0.0.1' WITH GRANT OPTION;
 SQL
-    as_root 1 erp <"$here/erp_schema.sql"
+    as_root 1 erp <"$here/erp_schema.sql" || return 1
 
     # The others start from a copy of node 1's data at the cluster's position, which they
     # join without a state transfer (two full transfers, one donor at a time, took three
-    # times as long). A node started later by start-node or restore gets a full transfer.
+    # times as long). A node started later by start-node or restore catches up the same way,
+    # or by a full transfer when the donor's cache no longer holds what it missed.
     stop_node 1
     grep -q '^seqno: *[0-9]' "$(node_dir 1)/data/grastate.dat" ||
         { echo "node 1 left no position in grastate.dat" >&2; return 1; }
     for n in 2 3; do
         rm -rf "$(node_dir "$n")/data"
-        cp -a "$(node_dir 1)/data" "$(node_dir "$n")/data"
-        sed -i 's/^safe_to_bootstrap:.*/safe_to_bootstrap: 0/' "$(node_dir "$n")/data/grastate.dat"
+        cp -a "$(node_dir 1)/data" "$(node_dir "$n")/data" || return 1
+        sed -i 's/^safe_to_bootstrap:.*/safe_to_bootstrap: 0/' "$(node_dir "$n")/data/grastate.dat" || return 1
     done
     launch_node 1 --wsrep-new-cluster
     wait_synced 1 1 || return 1

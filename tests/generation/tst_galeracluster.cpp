@@ -5,11 +5,8 @@
 // queries; a killed node rejoins with the others' data.
 #include "ErpTestDatabase.h"
 #include "GaleraCluster.h"
+#include "NodeConnection.h"
 
-#include "MysqlConnection.h"
-
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QtTest>
 
 namespace {
@@ -19,54 +16,6 @@ const QString NoQuorumMessage = QStringLiteral("WSREP has not yet prepared node 
 // What a cluster node answers to GET_LOCK on releases that refuse it there.
 const QString GetLockMessage =
     QStringLiteral("This version of MariaDB doesn't yet support 'GET_LOCK in cluster (WSREP_ON=ON)'");
-
-// A connection of its own to one node, naming no database (tables are named with theirs).
-class NodeConnection {
-public:
-    NodeConnection(const ConnectionSettings& node, const QString& label) {
-        static int counter = 0;
-        m_name = QStringLiteral("galera_%1_%2").arg(label).arg(++counter);
-        ConnectionSettings withoutDatabase = node;
-        withoutDatabase.database.clear();
-        QSqlDatabase db = addMysqlConnection(m_name, withoutDatabase);
-        if (!db.open())
-            m_error = db.lastError().text();
-    }
-    ~NodeConnection() {
-        QSqlDatabase::database(m_name, false).close();
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    NodeConnection(const NodeConnection&) = delete;
-    NodeConnection& operator=(const NodeConnection&) = delete;
-
-    bool isOpen() const { return m_error.isEmpty(); }
-    QString error() const { return m_error; }
-    // Runs `sql`; on failure, error() holds "code: server's message".
-    bool exec(const QString& sql) {
-        QSqlQuery query(QSqlDatabase::database(m_name, false));
-        if (query.exec(sql)) {
-            m_values.clear();
-            while (query.next())
-                m_values << query.value(0).toString();
-            return true;
-        }
-        m_code = query.lastError().nativeErrorCode();
-        m_message = query.lastError().databaseText();
-        m_error = m_code + QStringLiteral(": ") + m_message + QStringLiteral(" in: ") + sql;
-        return false;
-    }
-    // The first column of the last successful query, one entry a row.
-    QStringList values() const { return m_values; }
-    QString code() const { return m_code; }
-    QString message() const { return m_message; }
-
-private:
-    QString m_name;
-    QString m_error;
-    QString m_code;
-    QString m_message;
-    QStringList m_values;
-};
 
 } // namespace
 
