@@ -162,4 +162,7 @@ unset DISPLAY WAYLAND_DISPLAY
 "$wineserver" -p 2>/dev/null || true  # when one runs already it stays as it is
 trap '"$wineserver" -k 2>/dev/null || true; "$wineserver" -w' EXIT
 "$wine" cmd /c exit </dev/null >/dev/null 2>&1
-ctest --output-on-failure -j 2
+# The cluster's tests kill and isolate nodes through scripts/galera_db.sh, which a Windows
+# process cannot start; what they check is the servers' behaviour, which the Linux suite
+# covers with the same client code.
+ctest --output-on-failure -j 2 -LE galera
