@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build qt6-base-dev libqt6sql6-mysql mariadb-server mariadb-client
-          fonts-liberation)
+          fonts-liberation openssl libmariadb-dev libmariadb3)
 [ "${1:-}" = "--with-display" ] && packages+=(xvfb xauth x11-utils imagemagick)
 
 missing=()
