@@ -66,9 +66,7 @@ int GenerationCommand::run(const QStringList& arguments) {
     const QString iniPath = options.iniPath.isEmpty() ? settingsFilePath() : options.iniPath;
     CommandSettings settings;
     const bool loaded = settings.load(iniPath, error);
-    // From here on every text may quote the password: scrub it before anything is written.
     settings.takePasswordFromEnvironment();
-    m_console.setPassword(settings.password());
     if (!loaded || !settings.apply(options.overrides, error) || !settings.validate(error))
         return usageError(error);
 
@@ -109,15 +107,17 @@ int GenerationCommand::run(const QStringList& arguments) {
                               settings.user(), settings.password()}))
         m_console.error(QStringLiteral("aviso: não foi possível gravar o registro da geração em ") + log.path());
 
+    // The failure is the server's or the client library's message, which may quote the password.
+    const QString failure = scrubPassword(summary.failure, settings.password());
     switch (summary.outcome) {
     case RunSummary::Outcome::NotConnected:
-        m_console.error(QStringLiteral("Sem conexão com o servidor: ") + summary.failure);
+        m_console.error(QStringLiteral("Sem conexão com o servidor: ") + failure);
         break;
     case RunSummary::Outcome::StatementFailed:
-        m_console.error(QStringLiteral("A geração parou: ") + summary.failure);
+        m_console.error(QStringLiteral("A geração parou: ") + failure);
         break;
     case RunSummary::Outcome::Stopped:
-        m_console.error(QStringLiteral("A geração foi interrompida: ") + summary.failure);
+        m_console.error(QStringLiteral("A geração foi interrompida: ") + failure);
         break;
     default:
         break;
@@ -126,14 +126,14 @@ int GenerationCommand::run(const QStringList& arguments) {
                                     ? QStringLiteral("Quarvel Automático MMN: prévia (preview) da geração de "
                                                      "comissões; nada foi gravado")
                                     : QStringLiteral("Quarvel Automático MMN: geração de comissões"),
-                                summary));
+                                summary, settings.password()));
 
     // The exit status says how the run went in the database; a CSV that could not be
     // finished is told on standard error.
     // A CSV of a run that a statement ended says so on its last line: it holds what came
     // before, not the whole period.
     if (csv && summary.outcome == RunSummary::Outcome::StatementFailed)
-        csv->writeNote(QStringLiteral("A geração parou aqui: ") + scrubPassword(summary.failure, settings.password()));
+        csv->writeNote(QStringLiteral("A geração parou aqui: ") + failure);
     if (csv && !csv->close(error))
         m_console.error(error);
     return exitStatusOf(summary);

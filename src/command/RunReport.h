@@ -6,5 +6,6 @@
 
 #include <QString>
 
-// `title` names what was run (a future run that writes nothing gives its own title).
-QString runReportText(const QString& title, const RunSummary& summary, int topCount = 10);
+// `title` names what was run (a future run that writes nothing gives its own title); the
+// server's messages in it are scrubbed of `password`.
+QString runReportText(const QString& title, const RunSummary& summary, const QString& password, int topCount = 10);
