@@ -12,13 +12,15 @@ namespace {
 // it without the ma_compress.h it includes.
 constexpr int AuthenticationPluginType = 2;
 
-// The driver hands out its MYSQL* in a QVariant named by the C type; anything else (another
-// driver, a closed connection) has no handle to ask.
+// The driver hands out its MYSQL* in a QVariant named by the C type: "st_mysql*" with the
+// MariaDB headers (MYSQL is a typedef of struct st_mysql), "MYSQL*" with others. Anything
+// else (another driver, a closed connection) has no handle to ask.
 MYSQL* clientHandle(const QSqlDatabase& db) {
     if (!db.isOpen() || db.driver() == nullptr)
         return nullptr;
     const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "MYSQL*") != 0)
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "st_mysql*") != 0 && qstrcmp(handle.typeName(), "MYSQL*") != 0))
         return nullptr;
     return *static_cast<MYSQL* const*>(handle.constData());
 }

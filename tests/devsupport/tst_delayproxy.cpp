@@ -100,8 +100,8 @@ void TestDelayProxy::frozenRelayAnswersNothing() {
     relay.freeze();
     const QString failure = session.answer(QStringLiteral("select 2"), answered);
     QVERIFY(!answered);
-    qWarning() << "frozen relay:" << failure;
-    QCOMPARE(failure, QStringLiteral("%READ_TIMEOUT%"));
+    // The client library's words for its read time-out (CR_SERVER_LOST).
+    QCOMPARE(failure, QStringLiteral("Lost connection to server during query"));
 
     // Thawed, the relay carries a new connection again.
     relay.thaw();

@@ -83,13 +83,25 @@ void TestClientLibrary::encryption_data() {
     const QString plain = QStringLiteral("QUARVEL_TEST_DB_ENV");
     // clang-format off
     QTest::newRow("TLS server, its CA: encrypted") << tls << "SSL_CA=%CA%" << true << true << "";
-    QTest::newRow("TLS server, TLS asked without a CA: encrypted, unverified") << tls << "CLIENT_SSL" << true << true << "";
+    // Any SSL_ option turns TLS on; without a CA the certificate is not verified.
+    QTest::newRow("TLS server, SSL_CIPHER empty, no CA: encrypted, unverified") << tls << "SSL_CIPHER=" << true << true << "";
+    QTest::newRow("TLS server, a cipher named, no CA: encrypted, unverified") << tls << "SSL_CIPHER=AES256-GCM-SHA384"
+        << true << true << "";
     QTest::newRow("TLS server, another authority's CA: refused") << tls << "SSL_CA=%OTHER_CA%" << false << false
-        << "%OTHER_CA_REFUSAL%";
+        << "TLS/SSL error: ";
+    QTest::newRow("TLS server, the system's CAs: refused") << tls << "SSL_CAPATH=/etc/ssl/certs" << false << false
+        << "TLS/SSL error: ";
+    // require_secure_transport refuses a login in clear with the words of a wrong password.
     QTest::newRow("TLS server, no TLS asked: refused by the server") << tls << "" << false << false
-        << "%PLAIN_REFUSAL%";
+        << "Access denied for user ";
+    // The driver ignores CLIENT_SSL (it warns to use the SSL_ options): no TLS.
+    QTest::newRow("TLS server, CLIENT_SSL: no TLS, refused") << tls << "CLIENT_SSL" << false << false
+        << "Access denied for user ";
     QTest::newRow("plain server: not encrypted") << plain << "" << true << false << "";
-    QTest::newRow("plain server, TLS asked with a CA: %PLAIN_WITH_CA%") << plain << "SSL_CA=%CA%" << true << false << "";
+    // The trap: TLS asked, even with a CA, and a server without it gives a session in clear
+    // without a word. Only the cipher tells.
+    QTest::newRow("plain server, TLS asked with a CA: in clear") << plain << "SSL_CA=%CA%" << true << false << "";
+    QTest::newRow("plain server, TLS asked without a CA: in clear") << plain << "SSL_CIPHER=" << true << false << "";
     // clang-format on
 }
 
@@ -110,14 +122,12 @@ void TestClientLibrary::encryption() {
     Session session(target.connection, options);
     QVERIFY2(session.opened() == opens, qPrintable(session.failure()));
     if (!opens) {
-        qWarning() << "refused:" << session.failure();
         QVERIFY2(session.failure().startsWith(failure), qPrintable(session.failure()));
         QCOMPARE(sessionTlsCipher(session.db()), QString());
         return;
     }
     QCOMPARE(session.value(QStringLiteral("select 1")), QStringLiteral("1"));
     const QString cipher = sessionTlsCipher(session.db());
-    qWarning() << "cipher:" << cipher;
     QCOMPARE(!cipher.isEmpty(), encrypted);
     // The library's word agrees with the server's.
     QSqlQuery status(session.db());
