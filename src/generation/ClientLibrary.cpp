@@ -26,6 +26,19 @@ MYSQL* clientHandle(const QSqlDatabase& db) {
 }
 } // namespace
 
+bool sessionIsEncrypted(const QSqlDatabase& db) {
+    return !sessionTlsVersion(db).isEmpty() || !sessionTlsCipher(db).isEmpty();
+}
+
+QString sessionTlsVersion(const QSqlDatabase& db) {
+    MYSQL* mysql = clientHandle(db);
+    const char* version = nullptr;
+    // MariaDB Connector/C's own question; it fails (and leaves `version` null) without TLS.
+    if (mysql == nullptr || mariadb_get_infov(mysql, MARIADB_CONNECTION_TLS_VERSION, &version) != 0)
+        return QString();
+    return version == nullptr ? QString() : QString::fromLatin1(version);
+}
+
 QString sessionTlsCipher(const QSqlDatabase& db) {
     MYSQL* mysql = clientHandle(db);
     if (mysql == nullptr)

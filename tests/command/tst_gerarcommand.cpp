@@ -17,6 +17,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 
 namespace {
 
@@ -176,6 +177,15 @@ bool createUserWithoutEmpresa(ErpTestDatabase& db, const QString& user, const QS
     grants << QStringLiteral("select (codigo, movimento, tipo, status, cliente) on %DB%.comissao_clie")
            << QStringLiteral("insert, delete on %DB%.comissao_clie");
     return createUser(db, user, password, grants);
+}
+
+// Whether `text` has the line `expected`, or a line starting with it when it ends in "…".
+bool hasLine(const QString& text, const QString& expected) {
+    const QStringList lines = text.split(u'\n');
+    if (!expected.endsWith(u'…'))
+        return lines.contains(expected);
+    return std::any_of(lines.cbegin(), lines.cend(),
+                       [&](const QString& line) { return line.startsWith(expected.chopped(1)); });
 }
 
 void dropUser(ErpTestDatabase& db, const QString& user) {
@@ -591,6 +601,8 @@ void TestGerarCommand::passwordMasking_data() {
     QTest::addColumn<QStringList>("errLines");   // standard error; %DB%, %USER%, %PORT%
     QTest::addColumn<QStringList>("checkLines"); // lines of --check's output
     QTest::addColumn<bool>("masked");            // "********" appears; otherwise no "*" anywhere
+    // A line ending in "…" is the start of one: the server's words for a refused login end
+    // differently with each client library.
 
     const QString server = QStringLiteral("Servidor: 127.0.0.1, porta %PORT%, banco %DB%, usuário %USER%");
     const QString connected = QStringLiteral("ok: conexão com 127.0.0.1, porta %PORT%, banco %DB%, usuário %USER%");
@@ -615,11 +627,10 @@ void TestGerarCommand::passwordMasking_data() {
         << QStringList{"Erro na consulta SQL. ERRO: remocao recusada ********"} << QStringList{connected} << true;
     QTest::newRow("the user's name as password, refused: the server's message masked, the program's line not")
         << "%PASSWORD%" << "mz_%DB%" << "" << 3
-        << QStringList{server, "Resultado: sem conexão com o servidor: Access denied for user '********'@'127.0.0.1'"}
-        << QStringList{"Sem conexão com o servidor: Access denied for user '********'@'127.0.0.1'"}
+        << QStringList{server, "Resultado: sem conexão com o servidor: Access denied for user '********'@'127.0.0.1'…"}
+        << QStringList{"Sem conexão com o servidor: Access denied for user '********'@'127.0.0.1'…"}
         << QStringList{"corrigir: sem conexão com 127.0.0.1, porta %PORT%, banco %DB%, usuário %USER%: Access denied for "
-                       "user '********'@'127.0.0.1'. Confira HOST, PORTA, BANCO, USUARIO e SENHA "
-                       "(ou QUARVEL_SENHA)"}
+                       "user '********'@'127.0.0.1'…"}
         << true;
     // clang-format on
 }
@@ -677,20 +688,16 @@ void TestGerarCommand::passwordMasking() {
             .replace(QStringLiteral("%USER%"), user)
             .replace(QStringLiteral("%PORT%"), QString::number(db.connection().port));
     };
-    const QStringList logged = log.split(u'\n');
-    const QStringList reported = run.out.split(u'\n');
     for (const QString& line : std::as_const(logLines)) {
-        QVERIFY2(logged.contains(fill(line)), qPrintable(fill(line) + QStringLiteral("\n--- log:\n") + log));
+        QVERIFY2(hasLine(log, fill(line)), qPrintable(fill(line) + QStringLiteral("\n--- log:\n") + log));
         // The report repeats the figures, not the server line.
         if (!line.startsWith(QLatin1String("Servidor: ")))
-            QVERIFY2(reported.contains(fill(line)), qPrintable(fill(line) + QStringLiteral("\n--- out:\n") + run.out));
+            QVERIFY2(hasLine(run.out, fill(line)), qPrintable(fill(line) + QStringLiteral("\n--- out:\n") + run.out));
     }
     for (const QString& line : std::as_const(errLines))
-        QVERIFY2(run.err.split(u'\n').contains(fill(line)),
-                 qPrintable(fill(line) + QStringLiteral("\n--- err:\n") + run.err));
+        QVERIFY2(hasLine(run.err, fill(line)), qPrintable(fill(line) + QStringLiteral("\n--- err:\n") + run.err));
     for (const QString& line : std::as_const(checkLines))
-        QVERIFY2(check.out.split(u'\n').contains(fill(line)),
-                 qPrintable(fill(line) + QStringLiteral("\n--- check:\n") + check.out));
+        QVERIFY2(hasLine(check.out, fill(line)), qPrintable(fill(line) + QStringLiteral("\n--- check:\n") + check.out));
 
     const QString everything = log + run.out + run.err + check.out + check.err;
     if (masked) {
