@@ -114,7 +114,7 @@ void TestClientLibrary::encryption_data() {
         << "Access denied for user ";
     QTest::newRow("plain server: not encrypted") << plain << "" << true << false << "";
     // The trap: TLS asked, even with a CA, and a server without it gives a session in clear
-    // without a word. Only the cipher tells.
+    // without a word. Only the client library tells.
     QTest::newRow("plain server, TLS asked with a CA: in clear") << plain << "SSL_CA=%CA%" << true << false << "";
     QTest::newRow("plain server, TLS asked without a CA: in clear") << plain << "SSL_CIPHER=AES256-GCM-SHA384" << true
         << false << "";
@@ -141,7 +141,7 @@ void TestClientLibrary::encryption() {
     QVERIFY2(session.opened() == opens, qPrintable(session.failure()));
     if (!opens) {
         QVERIFY2(session.failure().startsWith(failure), qPrintable(session.failure()));
-        QCOMPARE(sessionTlsCipher(session.db()), QString());
+        QVERIFY(!sessionIsEncrypted(session.db()));
         return;
     }
     QCOMPARE(session.value(QStringLiteral("select 1")), QStringLiteral("1"));
