@@ -10,10 +10,20 @@
 # blanks (e.g. QUARVEL_DB_SERVER_ARGS=--sql-mode=ANSI_QUOTES,ONLY_FULL_GROUP_BY), for a
 # server configured as some are in the field.
 #
+# QUARVEL_DB_TLS=1 starts a server as hosted databases are set up: TLS with a certificate
+# for 127.0.0.1 and localhost, signed by a CA made here with OpenSSL, and
+# require_secure_transport=ON, so that a login over TCP without TLS is refused. A second CA,
+# unrelated to the server's, stands for a server that is not the one expected. Without it
+# the server has no TLS at all (--skip-ssl), whatever a newer MariaDB would set up by
+# itself, so that a client asking for TLS can be shown to be refused.
+#
 # After "start", DIR/connection.env holds the connection as shell assignments
-# (QUARVEL_DB_HOST, _PORT, _NAME, _USER, _PASSWORD, _SOCKET). The user may create
-# further databases, which the tests do to keep each case apart, and grant to users of
-# its own, which the set-up check's tests do to make a user that lacks a privilege.
+# (QUARVEL_DB_HOST, _PORT, _NAME, _USER, _PASSWORD, _SOCKET), a second user who logs in
+# with MariaDB's ed25519 method (QUARVEL_DB_ED25519_USER, _ED25519_PASSWORD) and, with
+# QUARVEL_DB_TLS=1, the CA files (QUARVEL_DB_SSL_CA: the server's; QUARVEL_DB_OTHER_CA: the
+# unrelated one). The socket needs no TLS. The user may create further databases, which the
+# tests do to keep each case apart, and grant to users of its own, which the set-up check's
+# tests do to make a user that lacks a privilege.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -71,6 +81,32 @@ mariadb-install-db --no-defaults --user="$(id -un)" --datadir="$dir/data" --tmpd
     { cat "$dir/install.log" >&2; exit 1; }
 
 read -r -a server_args <<<"${QUARVEL_DB_SERVER_ARGS:-}"
+tls_env=""
+if [ "${QUARVEL_DB_TLS:-0}" = 1 ]; then
+    command -v openssl >/dev/null 2>&1 || { echo "openssl not found: install the Debian package openssl" >&2; exit 1; }
+    tls="$dir/tls"
+    rm -rf "$tls"
+    mkdir -p "$tls"
+    # Short-lived keys made for this server only; nothing outside DIR trusts them.
+    make_ca() {
+        openssl req -x509 -newkey rsa:2048 -nodes -days 3 -subj "/CN=$2" -keyout "$tls/$1.key" -out "$tls/$1.pem" \
+            >>"$tls/openssl.log" 2>&1
+    }
+    make_ca ca "Quarvel test CA" && make_ca other-ca "Quarvel unrelated CA" &&
+        openssl req -newkey rsa:2048 -nodes -subj "/CN=127.0.0.1" -keyout "$tls/server.key" -out "$tls/server.csr" \
+            >>"$tls/openssl.log" 2>&1 &&
+        printf 'basicConstraints=CA:FALSE\nsubjectAltName=IP:127.0.0.1,DNS:localhost\n' >"$tls/server.ext" &&
+        openssl x509 -req -in "$tls/server.csr" -CA "$tls/ca.pem" -CAkey "$tls/ca.key" -CAcreateserial -days 3 \
+            -extfile "$tls/server.ext" -out "$tls/server.pem" >>"$tls/openssl.log" 2>&1 ||
+        { cat "$tls/openssl.log" >&2; exit 1; }
+    server_args+=(--ssl-ca="$tls/ca.pem" --ssl-cert="$tls/server.pem" --ssl-key="$tls/server.key"
+                  --require-secure-transport=ON)
+    tls_env="QUARVEL_DB_SSL_CA=$tls/ca.pem
+QUARVEL_DB_OTHER_CA=$tls/other-ca.pem
+"
+else
+    server_args+=(--skip-ssl)
+fi
 socket="$dir/mariadbd.sock"
 started=""
 for _ in $(seq 1 20); do
@@ -94,10 +130,16 @@ done
 
 user=quarvel
 password=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')
+ed_user=quarvel_ed25519
+ed_password=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')
+# The ed25519 login method is a plugin that Debian ships with the server, not loaded by default.
 mariadb --no-defaults -uroot --socket="$socket" <<SQL
 CREATE DATABASE erp;
 CREATE USER '$user'@'127.0.0.1' IDENTIFIED BY '$password';
 GRANT ALL PRIVILEGES ON *.* TO '$user'@'127.0.0.1' WITH GRANT OPTION;
+INSTALL SONAME 'auth_ed25519';
+CREATE USER '$ed_user'@'127.0.0.1' IDENTIFIED VIA ed25519 USING PASSWORD('$ed_password');
+GRANT ALL PRIVILEGES ON *.* TO '$ed_user'@'127.0.0.1';
 SQL
 mariadb --no-defaults -uroot --socket="$socket" erp <"$here/erp_schema.sql"
 for f in "$@"; do
@@ -112,5 +154,8 @@ QUARVEL_DB_NAME=erp
 QUARVEL_DB_USER=$user
 QUARVEL_DB_PASSWORD=$password
 QUARVEL_DB_SOCKET=$socket
+QUARVEL_DB_ED25519_USER=$ed_user
+QUARVEL_DB_ED25519_PASSWORD=$ed_password
 ENV
+printf '%s' "$tls_env" >>"$dir/connection.env"
 echo "MariaDB on 127.0.0.1:$port (data in $dir)"

@@ -7,8 +7,8 @@
 # build-windows/QuarvelAutomatico-windows-x64.zip.
 #
 # Qt comes from QT_MINGW_PREFIX (an unpacked qt6-mingw/ folder: bin/, lib/, plugins/) or
-# else from the archive in ../shared/qt6-mingw/ beside the repository, unpacked once into
-# build-windows/qt/.
+# else from the archive in ../shared/qt6-mingw/ beside the repository, unpacked into
+# build-windows/qt/ once per version of the archive.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${WINDOWS_BUILD_DIR:-$root/build-windows}
@@ -29,12 +29,16 @@ find_qt() {
         qt=$QT_MINGW_PREFIX
     elif [ -f "$qt_archive" ]; then
         qt=$build/qt/qt6-mingw
-        if [ ! -f "$build/qt/unpacked" ]; then
+        # The stamp holds the archive's checksum: a changed kit (a new client library, say) is
+        # unpacked again instead of a warm build folder keeping the old one.
+        local sum
+        sum=$(sha256sum "$qt_archive" | cut -d' ' -f1)
+        if [ "$(cat "$build/qt/unpacked" 2>/dev/null)" != "$sum" ]; then
             echo "unpacking $(basename "$qt_archive") into $build/qt/"
             rm -rf "$build/qt"
             mkdir -p "$build/qt"
             tar xJf "$qt_archive" -C "$build/qt"
-            touch "$build/qt/unpacked"
+            echo "$sum" >"$build/qt/unpacked"
         fi
     else
         die "no Qt to build with. It needs $need: set QT_MINGW_PREFIX to its folder (the one holding" \
@@ -65,6 +69,10 @@ find_dll() {
     return 1
 }
 
+# Copies FILE to DEST unless DEST holds the same bytes. Not `cp -u`: a kit unpacked again keeps
+# its files' old times, so a newer copy from the last kit would be kept.
+copy_changed() { cmp -s "$1" "$2" || cp "$1" "$2"; }
+
 # deploy DIR PLUGIN...: copies the plugins (paths under Qt's plugins/) into DIR and then every
 # DLL that the executables and plugins in DIR need, directly or through another DLL.
 deploy() {
@@ -72,7 +80,7 @@ deploy() {
     shift
     for plugin in "$@"; do
         mkdir -p "$dir/$(dirname "$plugin")"
-        cp -u "$qt/plugins/$plugin" "$dir/$plugin"
+        copy_changed "$qt/plugins/$plugin" "$dir/$plugin"
     done
     local -a queue=()
     mapfile -t queue < <(find "$dir" -maxdepth 2 \( -name '*.exe' -o -name '*.dll' \) -type f)
@@ -85,7 +93,7 @@ deploy() {
             seen[$dll]=1
             local source
             source=$(find_dll "$dll") || continue
-            cp -u "$source" "$dir/$dll"
+            copy_changed "$source" "$dir/$dll"
             queue+=("$dir/$dll")
         done < <(imported_dlls "$path")
     done

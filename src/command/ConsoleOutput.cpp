@@ -1,8 +1,6 @@
 // The command's standard output and standard error.
 #include "ConsoleOutput.h"
 
-#include "PasswordScrub.h"
-
 #ifdef Q_OS_WIN
 #include <io.h>
 #define quarvelIsatty _isatty
@@ -13,11 +11,10 @@
 #define quarvelFileno fileno
 #endif
 
-ConsoleOutput::ConsoleOutput(const QString& password)
-    : m_password(password), m_errorIsTerminal(quarvelIsatty(quarvelFileno(stderr)) != 0) {}
+ConsoleOutput::ConsoleOutput() : m_errorIsTerminal(quarvelIsatty(quarvelFileno(stderr)) != 0) {}
 
 void ConsoleOutput::write(FILE* stream, const QString& text) {
-    const QByteArray bytes = scrubPassword(text, m_password).toUtf8();
+    const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
     std::fflush(stream);
 }

@@ -1,6 +1,6 @@
-// The command's standard output and standard error, in UTF-8, every text scrubbed of the
-// password before it is written. The progress line is drawn only on a terminal: in a
-// scheduler's log file it would be noise.
+// The command's standard output and standard error, in UTF-8, as given: the server's messages
+// come already scrubbed of the password (PasswordScrub). The progress line is drawn only on a
+// terminal: in a scheduler's log file it would be noise.
 #pragma once
 
 #include <QString>
@@ -9,9 +9,8 @@
 
 class ConsoleOutput {
 public:
-    explicit ConsoleOutput(const QString& password = QString());
+    ConsoleOutput();
 
-    void setPassword(const QString& password) { m_password = password; }
     // Text to standard output, as it is.
     void out(const QString& text);
     // One line to standard error (a progress line being drawn is ended first).
@@ -25,7 +24,6 @@ public:
 private:
     void write(FILE* stream, const QString& text);
 
-    QString m_password;
     bool m_errorIsTerminal;
     bool m_progressShown = false;
 };

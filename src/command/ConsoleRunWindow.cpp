@@ -1,6 +1,8 @@
 // The window of a command run, on the console.
 #include "ConsoleRunWindow.h"
 
+#include "PasswordScrub.h"
+
 #include <QLocale>
 
 namespace {
@@ -49,7 +51,8 @@ void ConsoleRunWindow::drawProgress() {
 }
 
 void ConsoleRunWindow::showMessage(const QString& text) {
-    m_console.error(text);
+    // The run's messages quote the server's (a failed statement's).
+    m_console.error(scrubPassword(text, m_settings.password()));
 }
 
 void ConsoleRunWindow::closeWindow() {

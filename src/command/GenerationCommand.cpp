@@ -67,9 +67,7 @@ int GenerationCommand::run(const QStringList& arguments) {
     const QString iniPath = options.iniPath.isEmpty() ? settingsFilePath() : options.iniPath;
     CommandSettings settings;
     const bool loaded = settings.load(iniPath, error);
-    // From here on every text may quote the password: scrub it before anything is written.
     settings.takePasswordFromEnvironment();
-    m_console.setPassword(settings.password());
     if (!loaded || !settings.apply(options.overrides, error) || !settings.validate(error))
         return usageError(error);
 
@@ -113,15 +111,17 @@ int GenerationCommand::run(const QStringList& arguments) {
                               settings.user(), settings.password()}))
         m_console.error(QStringLiteral("aviso: não foi possível gravar o registro da geração em ") + log.path());
 
+    // The failure is the server's or the client library's message, which may quote the password.
+    const QString failure = scrubPassword(summary.failure, settings.password());
     switch (summary.outcome) {
     case RunSummary::Outcome::NotConnected:
-        m_console.error(QStringLiteral("Sem conexão com o servidor: ") + summary.failure);
+        m_console.error(QStringLiteral("Sem conexão com o servidor: ") + failure);
         break;
     case RunSummary::Outcome::StatementFailed:
-        m_console.error(QStringLiteral("A geração parou: ") + summary.failure);
+        m_console.error(QStringLiteral("A geração parou: ") + failure);
         break;
     case RunSummary::Outcome::Stopped:
-        m_console.error(QStringLiteral("A geração foi interrompida: ") + summary.failure);
+        m_console.error(QStringLiteral("A geração foi interrompida: ") + failure);
         break;
     default:
         break;
@@ -130,7 +130,7 @@ int GenerationCommand::run(const QStringList& arguments) {
                                     ? QStringLiteral("Quarvel Automático MMN: prévia (preview) da geração de "
                                                      "comissões; nada foi gravado")
                                     : QStringLiteral("Quarvel Automático MMN: geração de comissões"),
-                                summary));
+                                summary, settings.password()));
 
     // The CSV replaces the previous one when it holds what the run did: every order walked, or
     // those up to the statement that ended the run, which its last line then names. A run that
@@ -139,7 +139,7 @@ int GenerationCommand::run(const QStringList& arguments) {
     if (!csv)
         return status;
     if (summary.outcome == RunSummary::Outcome::StatementFailed)
-        csv->writeNote(QStringLiteral("A geração parou aqui: ") + scrubPassword(summary.failure, settings.password()));
+        csv->writeNote(QStringLiteral("A geração parou aqui: ") + failure);
     if (summary.outcome != RunSummary::Outcome::Completed && summary.outcome != RunSummary::Outcome::StatementFailed) {
         csv->discard();
         return status;

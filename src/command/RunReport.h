@@ -6,5 +6,6 @@
 
 #include <QString>
 
-// `title` names what was run: a run, or a preview that wrote nothing.
-QString runReportText(const QString& title, const RunSummary& summary, int topCount = 10);
+// `title` names what was run: a run, or a preview that wrote nothing. The server's messages
+// in it are scrubbed of `password`.
+QString runReportText(const QString& title, const RunSummary& summary, const QString& password, int topCount = 10);

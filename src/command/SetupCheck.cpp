@@ -3,6 +3,7 @@
 
 #include "ExitStatus.h"
 #include "MysqlConnection.h"
+#include "PasswordScrub.h"
 #include "StatementTables.h"
 
 #include <QSet>
@@ -43,13 +44,17 @@ void SetupCheck::info(const QString& text) {
     m_console.out(QStringLiteral("info: ") + text + u'\n');
 }
 
+QString SetupCheck::outside(const QString& text) const {
+    return scrubPassword(text, m_connection.password);
+}
+
 bool SetupCheck::rows(const QString& sql, QList<QStringList>& result, QString& error) {
     result.clear();
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
     if (!query.exec(sql)) {
         const QSqlError failure = query.lastError();
-        error = failure.databaseText().isEmpty() ? failure.text() : failure.databaseText();
+        error = outside(failure.databaseText().isEmpty() ? failure.text() : failure.databaseText());
         return false;
     }
     while (query.next()) {
@@ -71,7 +76,7 @@ int SetupCheck::run() {
     if (!m_db.open()) {
         const QSqlError failure = m_db.lastError();
         fix(QStringLiteral("sem conexão com %1: %2. Confira HOST, PORTA, BANCO, USUARIO e SENHA (ou QUARVEL_SENHA)")
-                .arg(where, failure.databaseText().isEmpty() ? failure.text() : failure.databaseText()));
+                .arg(where, outside(failure.databaseText().isEmpty() ? failure.text() : failure.databaseText())));
         return ExitNotConnected;
     }
     ok(QStringLiteral("conexão com ") + where);
@@ -182,7 +187,7 @@ void SetupCheck::checkSqlMode() {
         return;
     }
     const QString mode = found.value(0).value(0);
-    info(QStringLiteral("sql_mode do servidor: ") + (mode.isEmpty() ? QStringLiteral("(vazio)") : mode));
+    info(QStringLiteral("sql_mode do servidor: ") + (mode.isEmpty() ? QStringLiteral("(vazio)") : outside(mode)));
     QStringList removed;
     const QStringList words = mode.toUpper().split(u',');
     for (const char* word : {"ANSI_QUOTES", "ONLY_FULL_GROUP_BY"}) {

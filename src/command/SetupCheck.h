@@ -28,6 +28,8 @@ private:
     // Something a run can live with, but slowly.
     void advise(const QString& text);
     void info(const QString& text);
+    // `text` from the server or the client library, scrubbed of the password (PasswordScrub).
+    QString outside(const QString& text) const;
     // The rows of `sql`, each its columns; false with the server's message in `error`.
     bool rows(const QString& sql, QList<QStringList>& result, QString& error);
 

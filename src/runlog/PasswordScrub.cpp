@@ -1,8 +1,8 @@
-// Keeping the password out of written texts.
+// Keeping the password out of outside texts.
 #include "PasswordScrub.h"
 
 QString scrubPassword(const QString& text, const QString& password) {
-    if (password.isEmpty())
+    if (password.size() < MinMaskedPasswordLength)
         return text;
     QString scrubbed = text;
     // A fixed mask: its length must not tell how long the password is.

@@ -1,7 +1,6 @@
 // One run's entry in the run log.
 #include "RunEntry.h"
 
-#include "PasswordScrub.h"
 #include "RunFigures.h"
 
 namespace {
@@ -31,7 +30,7 @@ QString runLogEntry(const RunSummary& summary, const RunContext& context) {
     lines << QStringLiteral("Iniciada por: ") + runStarterText(context.starter);
     lines << QStringLiteral("Servidor: %1, porta %2, banco %3, usuário %4")
                  .arg(context.host, context.port, context.database, context.user);
-    lines << runFigureLines(summary);
+    lines << runFigureLines(summary, context.password);
     lines << QString();
-    return scrubPassword(lines.join(u'\n') + u'\n', context.password);
+    return lines.join(u'\n') + u'\n';
 }

@@ -13,7 +13,7 @@ enum class RunStarter {
 };
 
 // Where the run went: host, database and user may be written, the password never is (it is
-// here only so that the entry can be scrubbed of it).
+// here only so that the server's messages in the entry can be scrubbed of it).
 struct RunContext {
     RunStarter starter = RunStarter::Command;
     QString host;
@@ -24,5 +24,6 @@ struct RunContext {
 };
 
 QString runStarterText(RunStarter starter);
-// The entry's lines joined with "\n", the password scrubbed, ending with an empty line.
+// The entry's lines joined with "\n", the server's messages scrubbed of the password, ending
+// with an empty line.
 QString runLogEntry(const RunSummary& summary, const RunContext& context);

@@ -1,6 +1,8 @@
 // The figures of one run, in the one form shared by the run log and the command's report.
 #include "RunFigures.h"
 
+#include "PasswordScrub.h"
+
 #include <QLocale>
 
 namespace {
@@ -17,10 +19,10 @@ QString kindCaption(const QString& kind) {
     return QStringLiteral("Registros %1").arg(kind);
 }
 
-void addFailures(QStringList& lines, const QString& caption, const QStringList& messages) {
+void addFailures(QStringList& lines, const QString& caption, const QStringList& messages, const QString& password) {
     lines << QStringLiteral("%1: %2").arg(caption).arg(messages.size());
     for (const QString& message : messages)
-        lines << QStringLiteral("  - ") + message;
+        lines << QStringLiteral("  - ") + scrubPassword(message, password);
 }
 
 } // namespace
@@ -30,26 +32,26 @@ QString amountText(double amount) {
     return brazil.toString(amount, 'f', 2);
 }
 
-QString outcomeText(const RunSummary& summary) {
+QString outcomeText(const RunSummary& summary, const QString& password) {
+    const QString failure = scrubPassword(summary.failure, password);
     switch (summary.outcome) {
     case RunSummary::Outcome::NotRun:
         return QStringLiteral("não executada (HOST vazio)");
     case RunSummary::Outcome::Completed:
         return QStringLiteral("concluída, todos os pedidos percorridos");
     case RunSummary::Outcome::NotConnected:
-        return QStringLiteral("sem conexão com o servidor: ") + summary.failure;
+        return QStringLiteral("sem conexão com o servidor: ") + failure;
     case RunSummary::Outcome::LevelTableEmpty:
         return QStringLiteral("a tabela de níveis (nivel_comissao) está vazia; nada foi pago");
     case RunSummary::Outcome::StatementFailed:
-        return QStringLiteral("um comando SQL falhou e encerrou a geração: ") + summary.failure;
+        return QStringLiteral("um comando SQL falhou e encerrou a geração: ") + failure;
     case RunSummary::Outcome::Stopped:
-        return summary.failure.isEmpty() ? QStringLiteral("interrompida")
-                                         : QStringLiteral("interrompida: ") + summary.failure;
+        return failure.isEmpty() ? QStringLiteral("interrompida") : QStringLiteral("interrompida: ") + failure;
     }
     return QString();
 }
 
-QStringList runFigureLines(const RunSummary& summary) {
+QStringList runFigureLines(const RunSummary& summary, const QString& password) {
     QStringList lines;
     lines << QStringLiteral("Período: ") +
                  (summary.base.isNull()
@@ -84,11 +86,13 @@ QStringList runFigureLines(const RunSummary& summary) {
         }
     }
     for (const QString& message : summary.leftInPlaceUnread)
-        lines << QStringLiteral("Registros abertos deixados que não puderam ser lidos: ") + message;
+        lines << QStringLiteral("Registros abertos deixados que não puderam ser lidos: ") +
+                     scrubPassword(message, password);
     lines << QStringLiteral("Registros abertos substituídos: %1").arg(summary.openRecordsReplaced);
     lines << QStringLiteral("Membros passados por registro fechado: %1").arg(summary.closedRecordsKept);
-    addFailures(lines, QStringLiteral("Verificações de registro fechado que falharam"), summary.checkFailures);
-    addFailures(lines, QStringLiteral("Remoções de registro aberto que falharam"), summary.removalFailures);
-    lines << QStringLiteral("Resultado: ") + outcomeText(summary);
+    addFailures(lines, QStringLiteral("Verificações de registro fechado que falharam"), summary.checkFailures,
+                password);
+    addFailures(lines, QStringLiteral("Remoções de registro aberto que falharam"), summary.removalFailures, password);
+    lines << QStringLiteral("Resultado: ") + outcomeText(summary, password);
     return lines;
 }

@@ -9,9 +9,10 @@
 #include <QString>
 #include <QStringList>
 
-// One line per figure; a failure's message follows its count, indented.
-QStringList runFigureLines(const RunSummary& summary);
+// One line per figure; a failure's message follows its count, indented. The messages, which
+// come from the server or the client library, are scrubbed of `password` (PasswordScrub).
+QStringList runFigureLines(const RunSummary& summary, const QString& password);
 // An amount with two decimals in the Brazilian form: "1.234,56".
 QString amountText(double amount);
-// How the run ended, in one phrase (with the reason when there is one).
-QString outcomeText(const RunSummary& summary);
+// How the run ended, in one phrase (with the reason, scrubbed of `password`, when there is one).
+QString outcomeText(const RunSummary& summary, const QString& password);

@@ -23,7 +23,7 @@ public:
 
     // Appends `entry` ("\n" line ends); false when it could not be written. Never throws.
     bool append(const QString& entry) const noexcept;
-    // Appends the run's entry (runLogEntry), scrubbed of the password.
+    // Appends the run's entry (runLogEntry), its server messages scrubbed of the password.
     bool append(const RunSummary& summary, const RunContext& context) const noexcept;
 
 private:

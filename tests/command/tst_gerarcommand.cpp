@@ -22,6 +22,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 
 namespace {
 
@@ -218,6 +219,15 @@ bool createUserWithoutEmpresa(ErpTestDatabase& db, const QString& user, const QS
     return createUser(db, user, password, grants);
 }
 
+// Whether `text` has the line `expected`, or a line starting with it when it ends in "…".
+bool hasLine(const QString& text, const QString& expected) {
+    const QStringList lines = text.split(u'\n');
+    if (!expected.endsWith(u'…'))
+        return lines.contains(expected);
+    return std::any_of(lines.cbegin(), lines.cend(),
+                       [&](const QString& line) { return line.startsWith(expected.chopped(1)); });
+}
+
 void dropUser(ErpTestDatabase& db, const QString& user) {
     db.run(QStringLiteral("drop user if exists '%1'@'127.0.0.1';").arg(user));
 }
@@ -241,6 +251,8 @@ private slots:
     void killedRunLeavesThePreviousCsv();
     void csvUnwritableAtTheEnd_data();
     void csvUnwritableAtTheEnd();
+    void passwordMasking_data();
+    void passwordMasking();
 };
 
 void TestGerarCommand::sameRecordsAsTheWindow_data() {
@@ -807,6 +819,125 @@ void TestGerarCommand::csvUnwritableAtTheEnd() {
     // The run itself went on as it would have without the CSV.
     QVERIFY(maxCode(db) > since);
     QVERIFY(QFileInfo(csv).isDir());
+}
+
+void TestGerarCommand::passwordMasking_data() {
+    QTest::addColumn<QString>("user");     // created with every privilege on the test's database, unless "%PASSWORD%"
+    QTest::addColumn<QString>("password"); // %DB%: the database's name
+    QTest::addColumn<QString>("setup");    // "", or a trigger that quotes the password: "delete" / "insert"
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("logLines");   // lines of the log, the report (when logged there too) and
+    QTest::addColumn<QStringList>("errLines");   // standard error; %DB%, %USER%, %PORT%
+    QTest::addColumn<QStringList>("checkLines"); // lines of --check's output
+    QTest::addColumn<bool>("masked");            // "********" appears; otherwise no "*" anywhere
+    // A line ending in "…" is the start of one: the server's words for a refused login end
+    // differently with each client library.
+
+    const QString server = QStringLiteral("Servidor: 127.0.0.1, porta %PORT%, banco %DB%, usuário %USER%");
+    const QString connected = QStringLiteral("ok: conexão com 127.0.0.1, porta %PORT%, banco %DB%, usuário %USER%");
+    // clang-format off
+    QTest::newRow("SENHA=1: every text intact, a server message with 1 in it too")
+        << "m1_%DB%" << "1" << "delete" << 1
+        << QStringList{server, "  - Erro na consulta SQL. ERRO: remocao recusada 1", "Remoções de registro aberto que falharam: 1"}
+        << QStringList{"Erro na consulta SQL. ERRO: remocao recusada 1"}
+        << QStringList{connected, "ok: a tabela nivel_comissao tem 5 níveis"} << false;
+    QTest::newRow("SENHA equal to the database's name: the program's own lines intact")
+        << "m2_%DB%" << "%DB%" << "" << 0
+        << QStringList{server, "Resultado: concluída, todos os pedidos percorridos"} << QStringList()
+        << QStringList{connected, "ok: privilégio SELECT, INSERT, DELETE em comissao_clie"}
+        << false;
+    QTest::newRow("8 characters quoted by a trigger that ends the run: masked everywhere")
+        << "m3_%DB%" << "k9qz7wxy" << "insert" << 5
+        << QStringList{server, "Resultado: um comando SQL falhou e encerrou a geração: insercao recusada ********"}
+        << QStringList{"A geração parou: insercao recusada ********"} << QStringList{connected} << true;
+    QTest::newRow("8 characters quoted by a trigger on a removal: masked everywhere")
+        << "m4_%DB%" << "p4ss7w0r" << "delete" << 1
+        << QStringList{server, "  - Erro na consulta SQL. ERRO: remocao recusada ********"}
+        << QStringList{"Erro na consulta SQL. ERRO: remocao recusada ********"} << QStringList{connected} << true;
+    QTest::newRow("the user's name as password, refused: the server's message masked, the program's line not")
+        << "%PASSWORD%" << "mz_%DB%" << "" << 3
+        << QStringList{server, "Resultado: sem conexão com o servidor: Access denied for user '********'@'127.0.0.1'…"}
+        << QStringList{"Sem conexão com o servidor: Access denied for user '********'@'127.0.0.1'…"}
+        << QStringList{"corrigir: sem conexão com 127.0.0.1, porta %PORT%, banco %DB%, usuário %USER%: Access denied for "
+                       "user '********'@'127.0.0.1'…"}
+        << true;
+    // clang-format on
+}
+
+// The password is masked only in what the server or the client library says, and only when
+// it is long enough to mean anything: the log, the report, standard error and --check keep
+// the program's own texts (dates, host, port, database, user, figures) whole.
+void TestGerarCommand::passwordMasking() {
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, setup);
+    QFETCH(int, status);
+    QFETCH(QStringList, logLines);
+    QFETCH(QStringList, errLines);
+    QFETCH(QStringList, checkLines);
+    QFETCH(bool, masked);
+
+    ErpTestDatabase db;
+    if (!db.isReady() || !db.run(demoData()))
+        QFAIL(qPrintable(db.error()));
+    const QString database = db.connection().database;
+    password.replace(QStringLiteral("%DB%"), database);
+    const bool created = user != QLatin1String("%PASSWORD%");
+    user = created ? QString(user).replace(QStringLiteral("%DB%"), database) : password;
+    if (created)
+        QVERIFY2(createUser(db, user, password, {QStringLiteral("all on %DB%.*")}), qPrintable(db.error()));
+    bool ready = true;
+    if (setup == QLatin1String("delete")) {
+        ready = db.run(QStringLiteral("insert into comissao_clie (empresa, usuario, movimento, tipo, cliente, status, "
+                                      "previsao, nivel) values (1, 2, 1001, 'PEDIDO', 11, 'A', 'S', 1);")) &&
+                db.failOnCommission(QStringLiteral("DELETE"), QStringLiteral("OLD.tipo = 'PEDIDO'"),
+                                    QStringLiteral("remocao recusada ") + password);
+    } else if (setup == QLatin1String("insert")) {
+        ready = db.failOnCommission(QStringLiteral("INSERT"), QStringLiteral("1"),
+                                    QStringLiteral("insercao recusada ") + password);
+    }
+    QVERIFY2(ready, qPrintable(db.error()));
+
+    // The password once through SENHA, once through QUARVEL_SENHA.
+    QTemporaryDir dir;
+    const bool fromEnvironment = status == 0;
+    const QString ini = writeSettings(
+        dir.path(), db.connection(),
+        {QStringLiteral("USUARIO=") + user, QStringLiteral("SENHA=") + (fromEnvironment ? QString() : password)});
+    const QString environmentPassword = fromEnvironment ? password : QString();
+    const CommandResult run = runGerar({"--ini", ini}, environmentPassword);
+    const CommandResult check = runGerar({"--ini", ini, "--check"}, environmentPassword);
+    if (created)
+        dropUser(db, user);
+    const QString log = readLog(dir.path());
+
+    QCOMPARE(run.status, status);
+    auto fill = [&](QString line) {
+        return line.replace(QStringLiteral("%DB%"), database)
+            .replace(QStringLiteral("%USER%"), user)
+            .replace(QStringLiteral("%PORT%"), QString::number(db.connection().port));
+    };
+    for (const QString& line : std::as_const(logLines)) {
+        QVERIFY2(hasLine(log, fill(line)), qPrintable(fill(line) + QStringLiteral("\n--- log:\n") + log));
+        // The report repeats the figures, not the server line.
+        if (!line.startsWith(QLatin1String("Servidor: ")))
+            QVERIFY2(hasLine(run.out, fill(line)), qPrintable(fill(line) + QStringLiteral("\n--- out:\n") + run.out));
+    }
+    for (const QString& line : std::as_const(errLines))
+        QVERIFY2(hasLine(run.err, fill(line)), qPrintable(fill(line) + QStringLiteral("\n--- err:\n") + run.err));
+    for (const QString& line : std::as_const(checkLines))
+        QVERIFY2(hasLine(check.out, fill(line)), qPrintable(fill(line) + QStringLiteral("\n--- check:\n") + check.out));
+
+    const QString everything = log + run.out + run.err + check.out + check.err;
+    if (masked) {
+        QVERIFY(everything.contains(QStringLiteral("********")));
+        // Only the program's own lines may hold it (the user's name, when it is the password).
+        QString withoutOwnLines = everything;
+        withoutOwnLines.remove(fill(QStringLiteral("porta %PORT%, banco %DB%, usuário %USER%")));
+        QVERIFY2(!withoutOwnLines.contains(password), qPrintable(everything));
+    } else {
+        QVERIFY2(!everything.contains(u'*'), qPrintable(everything));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestGerarCommand)

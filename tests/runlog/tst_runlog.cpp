@@ -1,5 +1,6 @@
 // The run log file: a new file's byte-order mark, CRLF line ends, the cap with one older
-// file kept, a folder that cannot be written, and the password scrubbed from every entry.
+// file kept, a folder that cannot be written, and the password scrubbed from the server's
+// messages in every entry while the program's own lines are left whole.
 #include "PasswordScrub.h"
 #include "RunEntry.h"
 #include "RunLog.h"
@@ -24,6 +25,8 @@ private slots:
     void capKeepsOneOlderFile();
     void unwritableFolderIsReportedNotThrown();
     void entryNeverHoldsThePassword();
+    void ownTextsNeverMasked_data();
+    void ownTextsNeverMasked();
     void scrub_data();
     void scrub();
 };
@@ -75,14 +78,57 @@ void TestRunLog::entryNeverHoldsThePassword() {
         QStringLiteral("Resultado: um comando SQL falhou e encerrou a geração: Access denied: ********\n")));
 }
 
+void TestRunLog::ownTextsNeverMasked_data() {
+    QTest::addColumn<QString>("password");
+
+    QTest::newRow("a one-digit password") << "1";
+    QTest::newRow("the year") << "2024";
+    QTest::newRow("the database's name") << "erp_loja";
+    QTest::newRow("the user's name") << "dumo";
+    QTest::newRow("the port") << "3306";
+    QTest::newRow("the host") << "10.0.0.5";
+}
+
+// A password that is also one of the program's own texts leaves them whole; only the server's
+// message is masked, and only when the password is long enough to mean anything.
+void TestRunLog::ownTextsNeverMasked() {
+    QFETCH(QString, password);
+
+    RunSummary summary;
+    summary.runStarted(QDate(2024, 2, 1), 3);
+    summary.ordersSelected(1);
+    summary.orderWalked(3306, true);
+    summary.removalFailed(QStringLiteral("Erro na consulta SQL. ERRO: recusada ") + password);
+    summary.runCompleted();
+    summary.finish();
+    // Times whose digits hold the short passwords.
+    summary.startedAt = QDateTime(QDate(2024, 2, 5), QTime(11, 1, 3));
+    summary.endedAt = QDateTime(QDate(2024, 2, 5), QTime(11, 21, 33));
+    const QString entry = runLogEntry(summary, {RunStarter::Button, QStringLiteral("10.0.0.5"), QStringLiteral("3306"),
+                                                QStringLiteral("erp_loja"), QStringLiteral("dumo"), password});
+    QVERIFY2(entry.contains(QStringLiteral("Início: 05/02/2024 11:01:03\nFim: 05/02/2024 11:21:33\n")),
+             qPrintable(entry));
+    QVERIFY2(entry.contains(QStringLiteral("Servidor: 10.0.0.5, porta 3306, banco erp_loja, usuário dumo\n")),
+             qPrintable(entry));
+    QVERIFY2(entry.contains(QStringLiteral("Período: desde 01/02/2024\nTipo de movimento: 3\n")), qPrintable(entry));
+    QVERIFY2(entry.contains(QStringLiteral("Pedidos: 1 selecionados, 1 com valor líquido positivo")),
+             qPrintable(entry));
+    const QString removal = password.size() < 4 ? password : QStringLiteral("********");
+    QVERIFY2(entry.contains(QStringLiteral("  - Erro na consulta SQL. ERRO: recusada ") + removal + u'\n'),
+             qPrintable(entry));
+}
+
 void TestRunLog::scrub_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("expected");
     // clang-format off
-    QTest::newRow("every occurrence") << "ab x ab" << "ab" << "******** x ********";
+    QTest::newRow("every occurrence") << "abcd x abcd" << "abcd" << "******** x ********";
     QTest::newRow("no password") << "texto" << "" << "texto";
     QTest::newRow("blanks are part of it") << "[ abc ]" << " abc " << "[********]";
+    QTest::newRow("4 characters: masked") << "usuario 2026 negado" << "2026" << "usuario ******** negado";
+    QTest::newRow("3 characters: left, it would mask at random") << "ab x ab" << "ab" << "ab x ab";
+    QTest::newRow("1 character: left") << "Access denied (11)" << "1" << "Access denied (11)";
     // clang-format on
 }
 

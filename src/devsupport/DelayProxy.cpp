@@ -1,5 +1,6 @@
 // The delay relay: one thread per direction of each connection, reading whatever arrives,
-// stamping it due `delay` later and writing it at that instant, in order.
+// stamping it due `delay` later and writing it at that instant, in order; frozen, each
+// thread waits before it reads or writes again.
 #include "DelayProxy.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <linux/errqueue.h>
 #include <linux/net_tstamp.h>
 #include <netinet/in.h>
@@ -117,6 +119,61 @@ struct DelayProxy::Connection {
 
 DelayProxy::DelayProxy(std::chrono::nanoseconds delay, int targetPort) : m_delay(delay), m_targetPort(targetPort) {}
 
+DelayProxy::~DelayProxy() {
+    stop();
+    thaw();
+    std::unique_lock lock(m_liveMutex);
+    // The pumps end once their sockets are shut: each sees the end of its input.
+    for (Connection* connection : m_live) {
+        ::shutdown(connection->client, SHUT_RDWR);
+        ::shutdown(connection->server, SHUT_RDWR);
+    }
+    m_allClosed.wait(lock, [this] { return m_live.empty(); });
+    if (m_listenFd >= 0)
+        ::close(m_listenFd);
+}
+
+int DelayProxy::startInBackground() {
+    const int port = listen(0);
+    if (port < 0)
+        return -1;
+    if (::pipe2(m_stopPipe, O_CLOEXEC) != 0) {
+        m_error = std::string("pipe: ") + std::strerror(errno);
+        return -1;
+    }
+    m_background = std::thread([this] { serve(m_stopPipe[0]); });
+    return port;
+}
+
+void DelayProxy::stop() {
+    if (!m_background.joinable())
+        return;
+    const char byte = 0;
+    while (::write(m_stopPipe[1], &byte, 1) < 0 && errno == EINTR) {
+    }
+    m_background.join();
+    ::close(m_stopPipe[0]);
+    ::close(m_stopPipe[1]);
+    m_stopPipe[0] = m_stopPipe[1] = -1;
+}
+
+void DelayProxy::freeze() {
+    m_frozen = true;
+}
+
+void DelayProxy::thaw() {
+    {
+        std::lock_guard lock(m_freezeMutex);
+        m_frozen = false;
+    }
+    m_thawed.notify_all();
+}
+
+void DelayProxy::waitWhileFrozen() {
+    std::unique_lock lock(m_freezeMutex);
+    m_thawed.wait(lock, [this] { return !m_frozen.load(); });
+}
+
 int DelayProxy::listen(int port) {
     m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_listenFd < 0) {
@@ -164,6 +221,10 @@ bool DelayProxy::serve(int stopFd) {
         }
         ++m_connections;
         auto* connection = new Connection{client, server};
+        {
+            std::lock_guard lock(m_liveMutex);
+            m_live.insert(connection);
+        }
         std::thread([this, connection] { pump(connection->client, connection->server, connection); }).detach();
         std::thread([this, connection] { pump(connection->server, connection->client, connection); }).detach();
     }
@@ -185,6 +246,9 @@ void DelayProxy::pump(int from, int to, Connection* connection) {
     constexpr std::chrono::nanoseconds maxWakeEarly = std::chrono::microseconds(150);
     std::chrono::nanoseconds wakeEarly = std::chrono::microseconds(20);
     while (!broken && !(ended && queue.empty())) {
+        // A relaxed look costs nothing beside the delay's timing; the wait itself is rare.
+        if (m_frozen.load(std::memory_order_relaxed))
+            waitWhileFrozen();
         Clock::time_point now = Clock::now();
         if (!queue.empty() && queue.front().due - wakeEarly <= now) {
             Chunk& chunk = queue.front();
@@ -232,7 +296,11 @@ void DelayProxy::pump(int from, int to, Connection* connection) {
     if (--connection->pumpsLeft == 0) {
         ::close(connection->client);
         ::close(connection->server);
+        std::lock_guard lock(m_liveMutex);
+        m_live.erase(connection);
         delete connection;
+        if (m_live.empty())
+            m_allClosed.notify_all();
     }
 }
 
