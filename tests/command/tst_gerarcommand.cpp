@@ -232,6 +232,21 @@ void dropUser(ErpTestDatabase& db, const QString& user) {
     db.run(QStringLiteral("drop user if exists '%1'@'127.0.0.1';").arg(user));
 }
 
+// Makes a write of the run fail through a trigger whose message ends in `quoted` (e.g. the
+// password, to see where it shows): "delete", the removal of the open level record of the
+// member that order 1001 pays first; "insert", every insert. Any other setup arms nothing.
+bool armFailingWrite(ErpTestDatabase& db, const QString& setup, const QString& quoted) {
+    if (setup == QLatin1String("delete"))
+        return db.run(QStringLiteral("insert into comissao_clie (empresa, usuario, movimento, tipo, cliente, status, "
+                                     "previsao, nivel) values (1, 2, 1001, 'PEDIDO', 11, 'A', 'S', 1);")) &&
+               db.failOnCommission(QStringLiteral("DELETE"), QStringLiteral("OLD.tipo = 'PEDIDO'"),
+                                   QStringLiteral("remocao recusada ") + quoted);
+    if (setup == QLatin1String("insert"))
+        return db.failOnCommission(QStringLiteral("INSERT"), QStringLiteral("1"),
+                                   QStringLiteral("insercao recusada ") + quoted);
+    return true;
+}
+
 } // namespace
 
 class TestGerarCommand : public QObject {
@@ -414,17 +429,8 @@ void TestGerarCommand::exitStatus() {
         QFAIL(qPrintable(db.error()));
     QString password = db.connection().password;
     const QString checkUser = QStringLiteral("cd_") + db.connection().database;
-    bool ready = true;
-    if (setup == QLatin1String("delete")) {
-        // An open level record of the member that order 1001 pays first: its removal fails.
-        ready = db.run(QStringLiteral("insert into comissao_clie (empresa, usuario, movimento, tipo, cliente, status, "
-                                      "previsao, nivel) values (1, 2, 1001, 'PEDIDO', 11, 'A', 'S', 1);")) &&
-                db.failOnCommission(QStringLiteral("DELETE"), QStringLiteral("OLD.tipo = 'PEDIDO'"),
-                                    QStringLiteral("remocao recusada ") + password);
-    } else if (setup == QLatin1String("insert")) {
-        ready = db.failOnCommission(QStringLiteral("INSERT"), QStringLiteral("1"),
-                                    QStringLiteral("insercao recusada ") + password);
-    } else if (setup == QLatin1String("check denied")) {
+    bool ready = armFailingWrite(db, setup, password);
+    if (setup == QLatin1String("check denied")) {
         password = QStringLiteral("semcoluna");
         ready = createUserWithoutEmpresa(db, checkUser, password);
         settings << QStringLiteral("USUARIO=") + checkUser << QStringLiteral("SENHA=") + password;
@@ -886,17 +892,7 @@ void TestGerarCommand::passwordMasking() {
     user = created ? QString(user).replace(QStringLiteral("%DB%"), database) : password;
     if (created)
         QVERIFY2(createUser(db, user, password, {QStringLiteral("all on %DB%.*")}), qPrintable(db.error()));
-    bool ready = true;
-    if (setup == QLatin1String("delete")) {
-        ready = db.run(QStringLiteral("insert into comissao_clie (empresa, usuario, movimento, tipo, cliente, status, "
-                                      "previsao, nivel) values (1, 2, 1001, 'PEDIDO', 11, 'A', 'S', 1);")) &&
-                db.failOnCommission(QStringLiteral("DELETE"), QStringLiteral("OLD.tipo = 'PEDIDO'"),
-                                    QStringLiteral("remocao recusada ") + password);
-    } else if (setup == QLatin1String("insert")) {
-        ready = db.failOnCommission(QStringLiteral("INSERT"), QStringLiteral("1"),
-                                    QStringLiteral("insercao recusada ") + password);
-    }
-    QVERIFY2(ready, qPrintable(db.error()));
+    QVERIFY2(armFailingWrite(db, setup, password), qPrintable(db.error()));
 
     // The password once through SENHA, once through QUARVEL_SENHA.
     QTemporaryDir dir;
