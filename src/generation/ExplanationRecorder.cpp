@@ -8,6 +8,7 @@
 
 #include <QSet>
 #include <QSqlQuery>
+#include <algorithm>
 
 ExplanationRecorder::ExplanationRecorder(const QList<qint64>& pedidos) : m_pedidos(pedidos) {
     for (const qint64 pedido : pedidos)

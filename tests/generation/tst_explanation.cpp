@@ -9,6 +9,7 @@
 #include "RunSummary.h"
 
 #include <QtTest>
+#include <functional>
 
 namespace {
 
