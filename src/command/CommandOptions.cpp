@@ -40,6 +40,12 @@ const QList<OptionRow>& optionTable() {
                           [](CommandOptions& o, const QString& v) { o.csvPath = v; })
              << flag("preview", "percorre o período como a geração e mostra o que ela gravaria, sem gravar nada",
                      [](CommandOptions& o) { o.preview = true; })
+             << withValue("explicar", "PEDIDO[,PEDIDO...]",
+                          "explica, pedido por pedido, o que a geração faria e por quê, sem gravar nada",
+                          [](CommandOptions& o, const QString& v) {
+                              o.explain = true;
+                              o.explainOrders = v;
+                          })
              << flag("check", "verifica a configuração e o banco sem gravar nada",
                      [](CommandOptions& o) { o.check = true; })
              << flag("help", "mostra esta ajuda", [](CommandOptions& o) { o.help = true; })

@@ -15,7 +15,9 @@ struct CommandOptions {
     QMap<SettingsKey, QString> overrides;
     QString csvPath; // empty: no CSV
     bool check = false;
-    bool preview = false; // the whole walk, nothing written (--preview)
+    bool preview = false;  // the whole walk, nothing written (--preview)
+    bool explain = false;  // --explicar: explain orders, nothing written
+    QString explainOrders; // their codes, as typed
     bool help = false;
     bool version = false;
 };

@@ -35,7 +35,7 @@ void ConsoleRunWindow::advanceProgress() {
 }
 
 void ConsoleRunWindow::drawProgress() {
-    if (!m_console.errorIsTerminal())
+    if (!m_showsProgress || !m_console.errorIsTerminal())
         return;
     m_lastDrawnMs = m_walk.elapsed();
     static const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);

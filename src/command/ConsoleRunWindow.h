@@ -23,6 +23,9 @@ public:
     qint64 company() const override { return m_settings.company(); }
     qint64 commissionUser() const override { return m_settings.commissionUser(); }
 
+    // An explanation of a few orders draws no progress line.
+    void setShowsProgress(bool shows) { m_showsProgress = shows; }
+
     void resetProgress(int maximum) override;
     void advanceProgress() override;
     void showMessage(const QString& text) override;
@@ -35,6 +38,7 @@ private:
 
     const CommandSettings& m_settings;
     ConsoleOutput& m_console;
+    bool m_showsProgress = true;
     int m_maximum = 0;
     int m_done = 0;
     QElapsedTimer m_walk;

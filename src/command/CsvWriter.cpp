@@ -66,15 +66,23 @@ bool CsvWriter::open(QString& error) {
         return false;
     }
     m_file.write("\xEF\xBB\xBF");
-    m_file.write((columnNames().join(u';') + QStringLiteral("\r\n")).toUtf8());
+    m_file.write((headerLine() + QStringLiteral("\r\n")).toUtf8());
     return true;
 }
 
-void CsvWriter::write(const CommissionRecord& record) {
+QString CsvWriter::headerLine() {
+    return columnNames().join(u';');
+}
+
+QString CsvWriter::line(const CommissionRecord& record) {
     QStringList fields;
     for (const CommissionColumn* column : csvColumns())
         fields << field(*column, record);
-    m_file.write((fields.join(u';') + QStringLiteral("\r\n")).toUtf8());
+    return fields.join(u';');
+}
+
+void CsvWriter::write(const CommissionRecord& record) {
+    m_file.write((line(record) + QStringLiteral("\r\n")).toUtf8());
 }
 
 void CsvWriter::writeNote(const QString& text) {

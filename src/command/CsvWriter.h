@@ -28,6 +28,10 @@ public:
     // Drops what was written: the target stays as it was.
     void discard();
 
+    // The header line and a record's line as the file holds them, without the line's end:
+    // the explanation of an order prints the very lines a run's file would hold.
+    static QString headerLine();
+    static QString line(const CommissionRecord& record);
     // An amount as the file writes it: shortest round-trip digits, decimal comma.
     static QString amount(double value);
     // The file's columns in its order, each a column of the record (commissionColumns()).

@@ -7,6 +7,7 @@
 #include "ConsoleRunWindow.h"
 #include "CsvWriter.h"
 #include "ExitStatus.h"
+#include "ExplanationCommand.h"
 #include "PasswordScrub.h"
 #include "ProgramSettings.h"
 #include "RunEntry.h"
@@ -64,6 +65,14 @@ int GenerationCommand::run(const QStringList& arguments) {
         return ExitCompleted;
     }
 
+    QList<qint64> explained;
+    if (options.explain) {
+        if (options.preview || options.check || !options.csvPath.isEmpty())
+            return usageError(QStringLiteral("--explicar não se combina com --preview, --csv nem --check"));
+        if (!ExplanationCommand::parseOrders(options.explainOrders, explained, error))
+            return usageError(error);
+    }
+
     const QString iniPath = options.iniPath.isEmpty() ? settingsFilePath() : options.iniPath;
     CommandSettings settings;
     const bool loaded = settings.load(iniPath, error);
@@ -75,6 +84,8 @@ int GenerationCommand::run(const QStringList& arguments) {
                                         settings.password()};
     if (options.check)
         return SetupCheck(connection, m_console).run();
+    if (options.explain)
+        return ExplanationCommand(settings, m_console).run(explained);
 
     std::unique_ptr<CsvWriter> csv;
     if (!options.csvPath.isEmpty()) {

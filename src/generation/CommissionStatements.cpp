@@ -88,3 +88,12 @@ QString openRecordsOfOrders(const QList<qint64>& movimentos) {
                           "in (") +
            codes.join(QLatin1Char(',')) + QStringLiteral(") order by movimento, tipo, cliente, codigo");
 }
+
+QString clientNamesStatement(const QList<qint64>& codigos) {
+    QStringList codes;
+    codes.reserve(codigos.size());
+    for (const qint64 codigo : codigos)
+        codes << code(codigo);
+    return QStringLiteral("select codigo, razao from cliente where codigo in (") + codes.join(QLatin1Char(',')) +
+           QLatin1Char(')');
+}

@@ -26,3 +26,6 @@ QString bonusInsertStatement();
 // Open records of both kinds for the orders `movimentos`, with the columns of a record
 // (commissionColumns(), in their order).
 QString openRecordsOfOrders(const QList<qint64>& movimentos);
+
+// The names (razao) of the clients `codigos`: read for an explanation only, never by a run.
+QString clientNamesStatement(const QList<qint64>& codigos);

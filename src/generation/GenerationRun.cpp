@@ -21,6 +21,12 @@ void GenerationRun::setPreview(bool preview) {
     m_bonus.setWriter(*m_writer);
 }
 
+void GenerationRun::setWalkObserver(WalkObserver& observer) {
+    m_walkObserver = &observer;
+    m_levels.setWalkObserver(observer);
+    m_bonus.setWalkObserver(observer);
+}
+
 // Takes the connection's values from the front end; false when the port is not a whole
 // number, with `port` as it was read.
 bool GenerationRun::prepareConnection(ServerPort& port) {
@@ -67,7 +73,7 @@ void GenerationRun::ProcessaPedidos() {
 
 void GenerationRun::walkOrders() {
     RunObserver& observer = m_session.observer();
-    const QString orders = orderStatement(m_window.baseDate(), m_window.movementType());
+    const QString orders = orderStatement(m_window.baseDate(), m_window.movementType(), m_pedidos);
 
     // Connecting (up to the connect timeout on a host that does not answer) and selecting the
     // period's orders (seconds on years of orders) wait on the server; a helper thread does both
@@ -101,16 +107,27 @@ void GenerationRun::walkOrders() {
         m_window.processEvents();
         double maximoGraduacao = 0;
         m_window.advanceProgress();
-        const double valorLiquido = numberAt(Query, valor) - numberAt(Query, juros);
-        const qint64 pedido = codeAt(Query, codigo);
-        if (valorLiquido > 0) {
-            const QDate encerrado = dateAt(Query, dataEncerrado);
-            m_levels.LancaComissaoNiveis(pedido, codeAt(Query, cliente), numberAt(Query, compraMinima), valorLiquido,
-                                         encerrado, encerrado, encerrado, numberAt(Query, perccomissao),
-                                         QStringLiteral("PEDIDO"), QStringLiteral("S"));
-            m_bonus.LancaBonificacao(pedido, codeAt(Query, supervisor), maximoGraduacao, valorLiquido);
+        WalkObserver::Order order;
+        order.pedido = codeAt(Query, codigo);
+        order.comprador = codeAt(Query, cliente);
+        order.patrocinador = codeAt(Query, supervisor);
+        order.valor = numberAt(Query, valor);
+        order.juros = numberAt(Query, juros);
+        order.valorLiquido = order.valor - order.juros;
+        order.percComissao = numberAt(Query, perccomissao);
+        order.compraMinima = numberAt(Query, compraMinima);
+        order.encerrado = dateAt(Query, dataEncerrado);
+        order.paid = order.valorLiquido > 0;
+        m_walkObserver->orderTaken(order);
+        const qint64 pedido = order.pedido;
+        if (order.paid) {
+            const QDate& encerrado = order.encerrado;
+            m_levels.LancaComissaoNiveis(pedido, order.comprador, order.compraMinima, order.valorLiquido, encerrado,
+                                         encerrado, encerrado, order.percComissao, QStringLiteral("PEDIDO"),
+                                         QStringLiteral("S"));
+            m_bonus.LancaBonificacao(pedido, order.patrocinador, maximoGraduacao, order.valorLiquido);
         }
-        observer.orderWalked(pedido, valorLiquido > 0);
+        observer.orderWalked(pedido, order.paid);
         m_writer->orderWalked(pedido);
     }
     m_writer->walkEnded();

@@ -10,7 +10,9 @@
 #include "GraduationBonus.h"
 #include "LevelCommissions.h"
 #include "PreviewRecordWriter.h"
+#include "WalkObserver.h"
 
+#include <QList>
 #include <QSqlQuery>
 
 class RunObserver;
@@ -29,6 +31,11 @@ public:
     // A preview walks the same orders with the same reads and decisions and writes nothing
     // (PreviewRecordWriter); it also reports the open records a run would leave.
     void setPreview(bool preview);
+    // Told of every decision of the walks from now on (the explanation of an order); it must
+    // outlive the runs.
+    void setWalkObserver(WalkObserver& observer);
+    // Only these orders of the period are walked (the explanation of orders); empty: all.
+    void setOrders(const QList<qint64>& pedidos) { m_pedidos = pedidos; }
 
     void ProcessaPedidos();
 
@@ -47,7 +54,9 @@ private:
     DatabaseRecordWriter m_databaseWriter;
     PreviewRecordWriter m_previewWriter;
     RecordWriter* m_writer; // one of the two above, for the whole run
-    QSqlQuery Query;        // the period's orders, read whole before the walk
+    WalkObserver* m_walkObserver = &WalkObserver::none();
+    QList<qint64> m_pedidos; // empty: every order of the period
+    QSqlQuery Query;         // the period's orders, read whole before the walk
     LevelCommissions m_levels;
     GraduationBonus m_bonus;
 };

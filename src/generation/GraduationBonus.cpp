@@ -28,6 +28,7 @@ void GraduationBonus::LancaBonificacao(qint64 pedido, qint64 membro, double& max
     // not walked: a loop through the buyer reaches it once, like any upline member.
     QSet<qint64> lookedUp;
 
+    auto end = WalkObserver::BonusWalkEnd::EndOfChain;
     while (membro != 0 && !lookedUp.contains(membro)) {
         lookedUp.insert(membro);
 
@@ -37,10 +38,20 @@ void GraduationBonus::LancaBonificacao(qint64 pedido, qint64 membro, double& max
         const int codigoColumn = columnIndex(lookup, QStringLiteral("codigo"));
         const int clienteColumn = columnIndex(lookup, QStringLiteral("cliente"));
         const int percentualColumn = columnIndex(lookup, QStringLiteral("percentual"));
-        lookup.next();
+        const int graduacaoColumn = columnIndex(lookup, QStringLiteral("descgraduacao"));
+        const bool graduated = lookup.next();
         const qint64 codigo = codeAt(lookup, codigoColumn);
         const qint64 patrocinador = codeAt(lookup, clienteColumn);
         const double percentual = numberAt(lookup, percentualColumn);
+        WalkObserver::BonusStep step;
+        step.membro = graduated ? codigo : membro;
+        step.graduacao = textAt(lookup, graduacaoColumn);
+        step.percentual = percentual;
+        step.highestBelow = maximo;
+        step.decision =
+            graduated ? WalkObserver::BonusDecision::NotAboveHighest : WalkObserver::BonusDecision::NoGraduation;
+        if (!graduated)
+            end = WalkObserver::BonusWalkEnd::NoGraduation;
         lookup.finish();
 
         if (percentual > maximo) {
@@ -60,13 +71,22 @@ void GraduationBonus::LancaBonificacao(qint64 pedido, qint64 membro, double& max
             record.percentual = diferenca;
             record.nivel = 0;
 
+            step.decision = WalkObserver::BonusDecision::Paid;
+            step.diferenca = diferenca;
+            step.comissao = record.comissao;
+            m_walkObserver->bonusStepTaken(pedido, step);
             // The removal names no company: the member's open bonus for the order is replaced
             // whichever company wrote it. Closed bonuses are never touched.
             m_writer->replaceOpenRecord(
                 {OpenRecordKey::anyCompany(pedido, codigo, record.tipo), OpenRecordRemoval::OnFailure::EndRun},
                 m_insert, record);
+        } else {
+            m_walkObserver->bonusStepTaken(pedido, step);
         }
 
         membro = patrocinador;
     }
+    if (membro != 0)
+        end = WalkObserver::BonusWalkEnd::MetAgain;
+    m_walkObserver->bonusWalkEnded(pedido, end, membro);
 }

@@ -19,10 +19,23 @@ const QString No = QStringLiteral("N");
 
 // A member with no minimum (0 or less) always qualifies; otherwise what the member bought
 // in the period must reach it.
-QString minimumPurchaseFlag(double compraMinima, double total) {
-    if (compraMinima <= 0)
-        return Yes;
-    return compraMinima > total ? No : Yes;
+bool minimumReached(double compraMinima, double total) {
+    return compraMinima <= 0 || !(compraMinima > total);
+}
+
+// The flags are compared with "S" exactly (letter case counts); the first test that fails
+// names the decision.
+WalkObserver::LevelDecision levelDecision(qint64 membro, const QString& ativo, bool compraMinimaAtingida,
+                                          bool compradorQualificado) {
+    if (membro <= 0)
+        return WalkObserver::LevelDecision::EndOfChain;
+    if (ativo != Yes)
+        return WalkObserver::LevelDecision::NotActive;
+    if (!compraMinimaAtingida)
+        return WalkObserver::LevelDecision::BelowMinimum;
+    if (!compradorQualificado)
+        return WalkObserver::LevelDecision::BuyerBelowMinimum;
+    return WalkObserver::LevelDecision::Paid;
 }
 } // namespace
 
@@ -56,78 +69,105 @@ void LevelCommissions::LancaComissaoNiveis(qint64 pedido, qint64 comprador, doub
     }
 
     const double base = percComissao * valorLiquido / 100;
-    if (base <= 0)
+    m_walkObserver->levelBase(pedido, base);
+    if (base <= 0) {
+        m_walkObserver->levelWalkEnded(pedido, WalkObserver::LevelWalkEnd::BaseNotPositive);
         return;
+    }
 
-    const QString compradorQualificado = buyerQualification(comprador, compraMinimaComprador, inicio, fim);
+    const bool compradorQualificado = buyerQualification(pedido, comprador, compraMinimaComprador, inicio, fim);
 
     // One member per level row, qualified or not: a level a member cannot take is lost,
     // not handed up to the next qualified member.
     qint64 membro = comprador;
     bool hasLevel = true;
+    int row = 0;
     do {
-        const double percentualNivel = numberAt(Query1, percentualColumn);
-        const qint64 nivel = codeAt(Query1, nivelColumn);
-        const bool porValor = codeAt(Query1, porValorColumn) == 1;
+        WalkObserver::LevelStep step;
+        step.row = ++row;
+        step.percentual = numberAt(Query1, percentualColumn);
+        step.nivel = codeAt(Query1, nivelColumn);
+        step.porValor = codeAt(Query1, porValorColumn) == 1;
 
-        QString ativo;
-        QString compraMinimaAtingida;
-        membro = BuscaSupervisor(membro, inicio, fim, ativo, compraMinimaAtingida);
+        membro = readSponsor(membro, inicio, fim, step.ativo, step.compra);
+        step.membro = membro;
+        step.decision = levelDecision(membro, step.ativo, step.compra.reached, compradorQualificado);
 
-        if (membro > 0 && ativo == Yes && compraMinimaAtingida == Yes && compradorQualificado == Yes) {
+        if (step.decision == WalkObserver::LevelDecision::Paid) {
             // A closed record is never replaced; a check that failed ("ERRO") is treated the
             // same way, so a member whose state is unknown is left alone.
             const QString fechado =
                 m_session.ExecutaSQL(closedRecordCheck(m_window.company(), pedido, membro, tipo), QStringLiteral("C"));
             if (!fechado.isEmpty() && fechado != QLatin1String("ERRO"))
                 m_session.observer().closedRecordKept(pedido, membro, tipo);
-            if (fechado.isEmpty()) {
-                CommissionRecord record;
-                record.empresa = m_window.company();
-                record.usuario = m_window.commissionUser();
-                record.data = m_clock();
-                record.dataMovimento = dataMovimento;
-                record.movimento = pedido;
-                record.tipo = tipo;
-                record.cliente = membro;
-                record.valor = base;
-                record.comissao = porValor ? percentualNivel : base * percentualNivel / 100;
-                record.percentual = percentualNivel;
-                record.status = QStringLiteral("A");
-                record.previsao = previsao;
-                record.nivel = nivel;
-                m_writer->replaceOpenRecord({OpenRecordKey::ofCompany(record.empresa, pedido, membro, tipo),
-                                             OpenRecordRemoval::OnFailure::ShowAndSkipMember},
-                                            m_insert, record);
-            }
+            if (!fechado.isEmpty())
+                step.decision = fechado == QLatin1String("ERRO") ? WalkObserver::LevelDecision::CheckFailed
+                                                                 : WalkObserver::LevelDecision::ClosedRecord;
+        }
+        if (step.decision == WalkObserver::LevelDecision::Paid) {
+            CommissionRecord record;
+            record.empresa = m_window.company();
+            record.usuario = m_window.commissionUser();
+            record.data = m_clock();
+            record.dataMovimento = dataMovimento;
+            record.movimento = pedido;
+            record.tipo = tipo;
+            record.cliente = membro;
+            record.valor = base;
+            record.comissao = step.porValor ? step.percentual : base * step.percentual / 100;
+            record.percentual = step.percentual;
+            record.status = QStringLiteral("A");
+            record.previsao = previsao;
+            record.nivel = step.nivel;
+            step.comissao = record.comissao;
+            m_walkObserver->levelStepTaken(pedido, step);
+            m_writer->replaceOpenRecord({OpenRecordKey::ofCompany(record.empresa, pedido, membro, tipo),
+                                         OpenRecordRemoval::OnFailure::ShowAndSkipMember},
+                                        m_insert, record);
+        } else {
+            m_walkObserver->levelStepTaken(pedido, step);
         }
         hasLevel = Query1.next();
     } while (hasLevel && membro > 0);
+    m_walkObserver->levelWalkEnded(pedido, membro > 0 ? WalkObserver::LevelWalkEnd::LevelsExhausted
+                                                      : WalkObserver::LevelWalkEnd::EndOfChain);
 }
 
 // The buyer's own activity is not asked for: only the minimum purchase decides whether the
 // order pays the upline. A minimum of 0 read with the order needs no statement.
-QString LevelCommissions::buyerQualification(qint64 comprador, double compraMinimaComprador, const QDate& inicio,
-                                             const QDate& fim) {
-    if (compraMinimaComprador == 0)
-        return Yes;
-    double compraMinima = 0;
-    double total = 0;
+bool LevelCommissions::buyerQualification(qint64 pedido, qint64 comprador, double compraMinimaComprador,
+                                          const QDate& inicio, const QDate& fim) {
+    WalkObserver::MinimumPurchase compra;
+    if (compraMinimaComprador == 0) {
+        compra.reached = true;
+        m_walkObserver->buyerQualified(pedido, comprador, compra, false);
+        return true;
+    }
     m_session.lookup(buyerStatement(comprador, inicio, fim), [&](QSqlQuery& query) {
         const int compraMinimaColumn = columnIndex(query, QStringLiteral("compra_minima"));
         const int totalColumn = columnIndex(query, QStringLiteral("total"));
         if (query.next()) {
-            compraMinima = numberAt(query, compraMinimaColumn);
-            total = numberAt(query, totalColumn);
+            compra.minimum = numberAt(query, compraMinimaColumn);
+            compra.bought = numberAt(query, totalColumn);
         }
     });
-    return minimumPurchaseFlag(compraMinima, total);
+    compra.reached = minimumReached(compra.minimum, compra.bought);
+    m_walkObserver->buyerQualified(pedido, comprador, compra, true);
+    return compra.reached;
 }
 
 qint64 LevelCommissions::BuscaSupervisor(qint64 membro, const QDate& inicio, const QDate& fim, QString& ativo,
                                          QString& compraMinima) {
+    WalkObserver::MinimumPurchase compra;
+    const qint64 patrocinador = readSponsor(membro, inicio, fim, ativo, compra);
+    compraMinima = compra.reached ? Yes : No;
+    return patrocinador;
+}
+
+qint64 LevelCommissions::readSponsor(qint64 membro, const QDate& inicio, const QDate& fim, QString& ativo,
+                                     WalkObserver::MinimumPurchase& compra) {
     ativo = No;
-    compraMinima = No;
+    compra = WalkObserver::MinimumPurchase();
     qint64 patrocinador = 0;
     m_session.lookup(sponsorStatement(membro, inicio, fim), [&](QSqlQuery& query) {
         const int codigoColumn = columnIndex(query, QStringLiteral("codigo"));
@@ -140,7 +180,9 @@ qint64 LevelCommissions::BuscaSupervisor(qint64 membro, const QDate& inicio, con
         if (patrocinador == 0)
             return;
         ativo = textAt(query, ativoColumn);
-        compraMinima = minimumPurchaseFlag(numberAt(query, compraMinimaColumn), numberAt(query, totalColumn));
+        compra.minimum = numberAt(query, compraMinimaColumn);
+        compra.bought = numberAt(query, totalColumn);
+        compra.reached = minimumReached(compra.minimum, compra.bought);
     });
     return patrocinador;
 }

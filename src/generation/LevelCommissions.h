@@ -4,6 +4,7 @@
 
 #include "Clock.h"
 #include "SqlText.h"
+#include "WalkObserver.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -19,6 +20,8 @@ public:
 
     // Where the records go from now on (the run's or the preview's writer).
     void setWriter(RecordWriter& writer) { m_writer = &writer; }
+    // Who is told of the walk's decisions from now on.
+    void setWalkObserver(WalkObserver& observer) { m_walkObserver = &observer; }
 
     // Makes the level table's query on the session's open connection; let go with detach()
     // before the connection closes.
@@ -32,11 +35,17 @@ public:
     qint64 BuscaSupervisor(qint64 membro, const QDate& inicio, const QDate& fim, QString& ativo, QString& compraMinima);
 
 private:
-    // "S" when the buyer reached its minimum purchase within the period (or has none).
-    QString buyerQualification(qint64 comprador, double compraMinimaComprador, const QDate& inicio, const QDate& fim);
+    // Whether the buyer reached its minimum purchase within the period (or has none); tells
+    // the walk's observer.
+    bool buyerQualification(qint64 pedido, qint64 comprador, double compraMinimaComprador, const QDate& inicio,
+                            const QDate& fim);
+    // BuscaSupervisor with the sponsor's minimum and what the sponsor bought.
+    qint64 readSponsor(qint64 membro, const QDate& inicio, const QDate& fim, QString& ativo,
+                       WalkObserver::MinimumPurchase& compra);
 
     DatabaseSession& m_session;
     RecordWriter* m_writer;
+    WalkObserver* m_walkObserver = &WalkObserver::none();
     RunWindow& m_window;
     const Clock& m_clock;
     QSqlQuery Query1; // the level table, walked alongside the sponsor chain

@@ -80,7 +80,9 @@ void PreviewRecordWriter::readOpenRecordsLeftInPlace() {
             bool replaced = false;
             for (const OpenRecordKey& key : OpenRecordKey::covering(record))
                 replaced = replaced || m_previewed.contains(key.tally());
-            if (!replaced)
+            if (replaced)
+                m_session.observer().openRecordReplaced(record);
+            else
                 m_session.observer().openRecordLeftInPlace(record);
         }
     });

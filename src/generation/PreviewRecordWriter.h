@@ -1,6 +1,7 @@
 // The writer of a preview: it writes nothing. Each replace counts the open records its removal
 // would take and tells the observer of the record a run would write; every few hundred orders
-// it reports the open records of the orders walked that no previewed record would replace.
+// it reads the open records of the orders walked and tells which a previewed record would
+// replace and which a run would leave in place.
 // No transaction is opened, so no lock outlives its statement.
 #pragma once
 
@@ -23,8 +24,8 @@ public:
     void walkEnded() override;
 
 private:
-    // Tells the observer of every open record of the orders walked since the last report that
-    // no record previewed meanwhile would replace, then forgets both.
+    // Tells the observer of every open record of the orders walked since the last report,
+    // replaced by a record previewed meanwhile or left in place, then forgets both.
     void reportOpenRecordsLeftInPlace();
     void readOpenRecordsLeftInPlace();
 

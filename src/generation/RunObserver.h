@@ -37,6 +37,9 @@ public:
     // A preview only: an open record of an earlier run, of an order the preview walked, that
     // no new record would replace, so a run would leave it in place.
     virtual void openRecordLeftInPlace(const CommissionRecord& record) { Q_UNUSED(record); }
+    // A preview only: an open record of an earlier run, of an order the preview walked, that a
+    // new record would replace.
+    virtual void openRecordReplaced(const CommissionRecord& record) { Q_UNUSED(record); }
     // A preview only: those open records could not be read (the preview itself goes on, as
     // the run it shows would).
     virtual void openRecordsLeftInPlaceUnread(const QString& message) { Q_UNUSED(message); }
