@@ -3,6 +3,7 @@
 // follows; it writes nothing and logs nothing; a malformed list and each exit status come from
 // a real cause.
 #include "ErpTestDatabase.h"
+#include "GerarProcess.h"
 
 #include "CsvWriter.h"
 
@@ -15,57 +16,6 @@
 #include <QtTest>
 
 namespace {
-
-struct CommandResult {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-QString demoData() {
-    QFile file(QStringLiteral(QUARVEL_DEMO_DATA));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-// The test ERP.INI for the test database, blank base date, every movement type.
-QString writeSettings(const QString& dir, const ConnectionSettings& connection, int port = 0) {
-    QFile templateFile(QStringLiteral(QUARVEL_TEST_INI_TEMPLATE));
-    if (!templateFile.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", QUARVEL_TEST_INI_TEMPLATE);
-    const QString text = QString::fromUtf8(templateFile.readAll())
-                             .replace(QStringLiteral("@HOST@"), connection.host)
-                             .replace(QStringLiteral("@BANCO@"), connection.database)
-                             .replace(QStringLiteral("@PORTA@"), QString::number(port ? port : connection.port))
-                             .replace(QStringLiteral("@USUARIO@"), connection.user)
-                             .replace(QStringLiteral("@SENHA@"), connection.password)
-                             .replace(QStringLiteral("@DATABASE@"), QString());
-    const QString path = dir + QStringLiteral("/ERP.INI");
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(text.toLatin1());
-    return path;
-}
-
-CommandResult runGerar(const QStringList& arguments) {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("QUARVEL_SENHA"));
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(QUARVEL_GERAR), arguments);
-    CommandResult result;
-    if (!process.waitForFinished(300000)) {
-        process.kill();
-        process.waitForFinished();
-        result.err = QStringLiteral("<did not finish>");
-        return result;
-    }
-    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    result.out =
-        QString::fromUtf8(process.readAllStandardOutput()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    result.err =
-        QString::fromUtf8(process.readAllStandardError()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return result;
-}
 
 // The lines an explanation prints under the CSV's header, per order ("Pedido N: ..." starts an
 // order). Every order asked about gets an entry, empty when it has no record line.
@@ -267,7 +217,9 @@ void TestExplainCommand::exitStatus() {
         QVERIFY2(db.run(setup), qPrintable(db.error()));
     }
     QTemporaryDir dir;
-    const QString ini = writeSettings(dir.path(), db.connection(), port);
+    const QString ini =
+        writeSettings(dir.path(), db.connection(),
+                      port ? QStringList{QStringLiteral("PORTA=") + QString::number(port)} : QStringList());
     const QString before = checksum(db);
     const CommandResult result = runGerar(QStringList{"--ini", ini} + options);
 
