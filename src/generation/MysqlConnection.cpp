@@ -15,6 +15,9 @@ namespace {
 // client library), which refuses an empty list; on TLS 1.3 OpenSSL keeps its own suites.
 const QString CipherWithoutCa = QStringLiteral("AES256-GCM-SHA384");
 
+// How long a host that does not answer is tried.
+constexpr int ConnectSeconds = 15;
+
 // CR_SSL_CONNECTION_ERROR: the TLS handshake failed, a certificate refused among others.
 constexpr int TlsHandshakeFailed = 2026;
 
@@ -58,7 +61,12 @@ QString connectOptions(const NetworkSettings& network) {
     // it (naming it here only draws an "Unknown connect option" warning at each open); the
     // session's tests run a replace on a connection opened here, so a driver that stopped
     // doing so would be caught.
-    QStringList options = {QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=15")};
+    //
+    // The connect time-out bounds the wait for the server's greeting too (the read time-out
+    // does not): a shorter limit shortens it, so that a silent server is left after the limit.
+    const int connectSeconds =
+        network.timeoutSeconds > 0 ? qMin(ConnectSeconds, network.timeoutSeconds) : ConnectSeconds;
+    QStringList options = {QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(connectSeconds)};
     // The library fixes these when the connection opens; each bounds one wait for the server,
     // so a statement the server works on for longer, sending nothing meanwhile, is cut too.
     if (network.timeoutSeconds > 0)
