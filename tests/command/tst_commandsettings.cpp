@@ -393,7 +393,7 @@ void TestCommandSettings::badNetworkValue() {
 
 void TestCommandSettings::caFileRefused_data() {
     QTest::addColumn<QString>("name"); // the CA file's name in the test's folder; %DIR% the folder
-    QTest::addColumn<bool>("create");
+    QTest::addColumn<bool>("create");  // not for names Windows refuses: the path is refused before any read
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("error"); // %1: the CA's path; empty: accepted
 
@@ -408,8 +408,8 @@ void TestCommandSettings::caFileRefused_data() {
     QTest::newRow("';' would start another option") << "ca.pem;SSL_CIPHER=NULL" << true << QStringList{"--ssl"}
         << cut;
     QTest::newRow("two blanks would become one") << "ca  1.pem" << true << QStringList{"--ssl"} << cut;
-    QTest::newRow("a tab would become a blank") << "ca\t1.pem" << true << QStringList{"--ssl"} << cut;
-    QTest::newRow("a trailing blank would go") << "ca.pem " << true << QStringList{"--ssl"} << cut;
+    QTest::newRow("a tab would become a blank") << "ca\t1.pem" << false << QStringList{"--ssl"} << cut;
+    QTest::newRow("a trailing blank would go") << "ca.pem " << false << QStringList{"--ssl"} << cut;
     QTest::newRow("no such file") << "falta.pem" << false << QStringList{"--ssl"}
         << "não foi possível ler o certificado da autoridade (SSL_CA) %1: "; // and the system's words
     // clang-format on

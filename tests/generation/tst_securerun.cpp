@@ -86,7 +86,7 @@ void TestSecureRun::run() {
     scenario.generator.setObserver(summary);
     const QStringList written = scenario.run();
 
-    if (!ca.isEmpty() && summary.failure.endsWith(WineCannotVerify))
+    if (!ca.isEmpty() && summary.failure.contains(WineCannotVerify))
         QSKIP("this wine cannot verify against a CA file (CertCreateCertificateChainEngine)");
     QVERIFY(window.messages.isEmpty());
     QSqlDatabase& con = scenario.generator.session().connection();
