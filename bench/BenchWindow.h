@@ -30,6 +30,8 @@ public:
     ServerPort port() const override { return ServerPort(m_connection.port); }
     QString userText() const override { return m_connection.user; }
     QString passwordText() const override { return m_connection.password; }
+    // In clear and without a time-out: the benchmark measures the run, not the network's end.
+    NetworkSettings network() const override { return {}; }
     BaseDate baseDate() const override { return BaseDate::fromDate(m_baseDate); }
     qint64 movementType() const override { return 0; }
     qint64 company() const override { return 1; }

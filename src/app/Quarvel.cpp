@@ -348,6 +348,18 @@ QString Quarvel::passwordText() const {
     return m_passwordEdit->text();
 }
 
+NetworkSettings Quarvel::network() const {
+    NetworkSettings network;
+    try {
+        network.tls = std::get<qint64>(settingInFile(m_settingsPath, SettingsKey::Ssl)) != 0;
+        network.caFile = std::get<QString>(settingInFile(m_settingsPath, SettingsKey::SslCa));
+        network.timeoutSeconds = int(std::get<qint64>(settingInFile(m_settingsPath, SettingsKey::TempoLimite)));
+    } catch (const AppError& failure) {
+        network.unreadable = failure.message();
+    }
+    return network;
+}
+
 BaseDate Quarvel::baseDate() const {
     return m_baseDateBox->baseDate();
 }
@@ -430,6 +442,10 @@ void Quarvel::setBoxText(SettingsKey key, const QString& text) {
     case SettingsKey::TipoMovimento:
         m_movementTypeBox->setValue(std::get<qint64>(value));
         break;
+    case SettingsKey::Ssl:
+    case SettingsKey::SslCa:
+    case SettingsKey::TempoLimite:
+        break; // no box: read from the file when a run starts (network())
     }
 }
 
@@ -453,6 +469,10 @@ QString Quarvel::boxText(SettingsKey key) const {
         return m_baseDateBox->text();
     case SettingsKey::TipoMovimento:
         return QString::number(m_movementTypeBox->value());
+    case SettingsKey::Ssl:
+    case SettingsKey::SslCa:
+    case SettingsKey::TempoLimite:
+        break; // no box: the window never writes these keys
     }
     return QString();
 }

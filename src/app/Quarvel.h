@@ -41,6 +41,8 @@ public:
     ServerPort port() const override;
     QString userText() const override;
     QString passwordText() const override;
+    // Read from the settings file, which the window has no box for.
+    NetworkSettings network() const override;
     BaseDate baseDate() const override;
     qint64 movementType() const override;
     qint64 company() const override;

@@ -33,6 +33,11 @@ const QList<OptionRow>& optionTable() {
         for (const SettingsRow& setting : settingsTable()) {
             if (!setting.option)
                 continue;
+            if (!setting.optionArgument) {
+                rows << flag(setting.option, setting.optionHelp,
+                             [key = setting.key](CommandOptions& o) { o.overrides[key] = QStringLiteral("S"); });
+                continue;
+            }
             rows << withValue(setting.option, setting.optionArgument, setting.optionHelp,
                               [key = setting.key](CommandOptions& o, const QString& v) { o.overrides[key] = v; });
         }
@@ -120,6 +125,14 @@ QString commandHelpText() {
             left += u' ' + row.argument;
         text += left.leftJustified(34) + u' ' + row.help + u'\n';
     }
+    text += QStringLiteral(
+        "\nServidor na internet ou num provedor: --ssl (SSL=S) cifra a conexão e recusa um servidor sem TLS;\n"
+        "--ssl-ca (SSL_CA) verifica o certificado do servidor contra essa autoridade (sem ela, a conexão\n"
+        "é cifrada mas o servidor não é verificado); o nome do servidor nunca é verificado.\n"
+        "--tempo-limite (TEMPO_LIMITE, padrão 300 segundos): a geração termina sozinha quando o servidor\n"
+        "passa esse tempo sem responder (saída 3 antes de percorrer os pedidos, 5 durante); um comando SQL\n"
+        "que o servidor leve mais que isso para responder também é cortado: aumente o tempo se a seleção\n"
+        "dos pedidos de um período grande demora.\n");
     text +=
         QStringLiteral("\nSaída: 0 concluída; 1 concluída com verificações ou remoções que falharam;\n"
                        "2 erro de uso ou de configuração; 3 sem conexão; 4 tabela de níveis vazia;\n"

@@ -3,6 +3,7 @@
 
 #include "Errors.h"
 #include "IniFile.h"
+#include "MysqlConnection.h"
 #include "NumberText.h"
 #include "SettingsTable.h"
 
@@ -10,8 +11,9 @@
 
 namespace {
 
-// Why an option's text was refused, in the operator's words.
-QString refusedOption(const SettingsRow& row, const QString& text) {
+// Why an option's text was refused, in the operator's words; `reason` is the reading's own,
+// when it has one.
+QString refusedOption(const SettingsRow& row, const QString& text, const QString& reason = QString()) {
     switch (row.reader) {
     case SettingsReader::Date:
         return QStringLiteral("a data base não é uma data dd/mm/aaaa nem \"branco\": \"%1\"").arg(text);
@@ -19,6 +21,9 @@ QString refusedOption(const SettingsRow& row, const QString& text) {
         return QStringLiteral("o valor de %1 não é um número inteiro: \"%2\"").arg(QLatin1String(row.name), text);
     case SettingsReader::NumberBox:
         return QStringLiteral("o valor de %1 não é um número: \"%2\"").arg(QLatin1String(row.name), text);
+    case SettingsReader::YesNo:
+    case SettingsReader::Seconds:
+        return reason;
     case SettingsReader::Text:
     case SettingsReader::LowerText:
         break;
@@ -45,8 +50,10 @@ bool CommandSettings::load(const QString& path, QString& error) {
         try {
             // A fallback is taken as the window takes it: the file is the window's too.
             m_values[row.key] = readSetting(row, text).value;
-        } catch (const AppError&) {
-            error = QStringLiteral("%1 em %2 não é um número: \"%3\"").arg(QLatin1String(row.name), m_path, text);
+        } catch (const AppError& failure) {
+            error = row.reader == SettingsReader::NumberBox
+                        ? QStringLiteral("%1 em %2 não é um número: \"%3\"").arg(QLatin1String(row.name), m_path, text)
+                        : QStringLiteral("%1 (em %2)").arg(failure.message(), m_path);
             return false;
         }
     }
@@ -63,8 +70,8 @@ bool CommandSettings::apply(const QMap<SettingsKey, QString>& overrides, QString
                 return false;
             }
             m_values[row.key] = reading.value;
-        } catch (const AppError&) {
-            error = refusedOption(row, it.value());
+        } catch (const AppError& failure) {
+            error = refusedOption(row, it.value(), failure.message());
             return false;
         }
     }
@@ -86,7 +93,20 @@ bool CommandSettings::validate(QString& error) const {
         error = QStringLiteral("a porta não é um número inteiro: \"%1\"").arg(port().text());
         return false;
     }
-    return true;
+    error = connectionRefusal(connection());
+    return error.isEmpty();
+}
+
+NetworkSettings CommandSettings::network() const {
+    NetworkSettings network;
+    network.tls = number(SettingsKey::Ssl) != 0;
+    network.caFile = text(SettingsKey::SslCa);
+    network.timeoutSeconds = int(number(SettingsKey::TempoLimite));
+    return network;
+}
+
+ConnectionSettings CommandSettings::connection() const {
+    return {host(), port().number(), database(), user(), password(), network()};
 }
 
 ServerPort CommandSettings::port() const {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "BaseDate.h"
+#include "ConnectionSettings.h"
 #include "ServerPort.h"
 #include "SettingReading.h"
 #include "SettingsKey.h"
@@ -25,7 +26,7 @@ public:
     // The password from QUARVEL_SENHA, when it is set, in place of SENHA.
     void takePasswordFromEnvironment();
     // False with `error` set when the run could not even try: an empty host, a port that is
-    // not a whole number.
+    // not a whole number, a CA file that cannot be used (connectionRefusal()).
     bool validate(QString& error) const;
 
     QString host() const { return text(SettingsKey::Host); }
@@ -37,6 +38,9 @@ public:
     qint64 movementType() const { return number(SettingsKey::TipoMovimento); }
     qint64 company() const { return number(SettingsKey::Empresa); }
     qint64 commissionUser() const { return number(SettingsKey::UsuarioComissao); }
+    NetworkSettings network() const;
+    // The whole connection of the run and of --check.
+    ConnectionSettings connection() const;
 
     // The value a key holds now; for the tests of the table.
     SettingValue value(SettingsKey key) const { return m_values.value(key); }

@@ -18,6 +18,7 @@ public:
     ServerPort port() const override { return m_settings.port(); }
     QString userText() const override { return m_settings.user(); }
     QString passwordText() const override { return m_settings.password(); }
+    NetworkSettings network() const override { return m_settings.network(); }
     BaseDate baseDate() const override { return m_settings.baseDate(); }
     qint64 movementType() const override { return m_settings.movementType(); }
     qint64 company() const override { return m_settings.company(); }

@@ -80,10 +80,8 @@ int GenerationCommand::run(const QStringList& arguments) {
     if (!loaded || !settings.apply(options.overrides, error) || !settings.validate(error))
         return usageError(error);
 
-    const ConnectionSettings connection{settings.host(), settings.port().number(), settings.database(), settings.user(),
-                                        settings.password()};
     if (options.check)
-        return SetupCheck(connection, m_console).run();
+        return SetupCheck(settings.connection(), m_console).run();
     if (options.explain)
         return ExplanationCommand(settings, m_console).run(explained);
 

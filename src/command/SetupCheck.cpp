@@ -1,7 +1,9 @@
 // The set-up check of quarvel-gerar.
 #include "SetupCheck.h"
 
+#include "ClientLibrary.h"
 #include "ExitStatus.h"
+#include "LoginMethod.h"
 #include "MysqlConnection.h"
 #include "PasswordScrub.h"
 #include "StatementTables.h"
@@ -12,6 +14,12 @@
 #include <QSqlRecord>
 
 namespace {
+// A server on this machine is reached without crossing a network.
+bool isThisMachine(const QString& host) {
+    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+           host.startsWith(QLatin1String("127.")) || host == QLatin1String("::1") || host == QLatin1String("[::1]");
+}
+
 // The current user as information_schema writes a grantee: 'user'@'host'.
 const QString Grantee = QStringLiteral(
     "concat('''', substring_index(current_user(), '@', 1), '''@''', substring_index(current_user(), '@', -1), '''')");
@@ -68,24 +76,84 @@ bool SetupCheck::rows(const QString& sql, QList<QStringList>& result, QString& e
 
 int SetupCheck::run() {
     m_db = addMysqlConnection(m_name, m_connection);
-    m_db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=15"));
     const QString where = QStringLiteral("%1, porta %2, banco %3, usuário %4")
                               .arg(m_connection.host)
                               .arg(m_connection.port)
                               .arg(m_connection.database, m_connection.user);
     if (!m_db.open()) {
-        const QSqlError failure = m_db.lastError();
         fix(QStringLiteral("sem conexão com %1: %2. Confira HOST, PORTA, BANCO, USUARIO e SENHA (ou QUARVEL_SENHA)")
-                .arg(where, outside(failure.databaseText().isEmpty() ? failure.text() : failure.databaseText())));
+                .arg(where, outside(openFailure(m_db, m_connection.network))));
+        return ExitNotConnected;
+    }
+    const QString refusal = unencryptedRefusal(m_db, m_connection.network);
+    if (!refusal.isEmpty()) {
+        m_db.close();
+        fix(QStringLiteral("conexão com %1 recusada: %2").arg(where, refusal));
         return ExitNotConnected;
     }
     ok(QStringLiteral("conexão com ") + where);
+    checkServer();
     checkColumns();
     checkPrivileges();
     checkLevelTable();
     checkSqlMode();
     checkIndexes();
     return m_mustFix ? ExitUsage : ExitCompleted;
+}
+
+void SetupCheck::checkServer() {
+    QList<QStringList> found;
+    QString error;
+    if (rows(QStringLiteral("select version()"), found, error))
+        info(QStringLiteral("versão do servidor: ") + outside(found.value(0).value(0)));
+    else
+        info(QStringLiteral("não foi possível ler a versão do servidor: ") + error);
+    checkEncryption();
+    checkLoginMethod();
+}
+
+// What the client library says of the session, never the server's word: someone in between
+// could say anything.
+void SetupCheck::checkEncryption() {
+    const NetworkSettings& network = m_connection.network;
+    if (!sessionIsEncrypted(m_db)) {
+        if (isThisMachine(m_connection.host))
+            info(QStringLiteral("conexão sem criptografia (TLS), com esta máquina"));
+        else
+            advise(QStringLiteral("conexão sem criptografia (TLS) com %1, que não é esta máquina: comissões, nomes e "
+                                  "valores passam pela rede às claras; use SSL=S e SSL_CA (ou --ssl e --ssl-ca) "
+                                  "se o servidor oferece TLS")
+                       .arg(m_connection.host));
+        return;
+    }
+    QString how = sessionTlsVersion(m_db);
+    const QString cipher = sessionTlsCipher(m_db);
+    if (!cipher.isEmpty())
+        how += QStringLiteral(", ") + cipher;
+    if (network.caFile.isEmpty()) {
+        advise(QStringLiteral("conexão cifrada (%1), mas o certificado do servidor não foi verificado: sem SSL_CA, "
+                              "quem estiver entre este computador e o servidor pode se passar por ele; indique em "
+                              "SSL_CA o certificado da autoridade que assinou o do servidor")
+                   .arg(how));
+        return;
+    }
+    ok(QStringLiteral("conexão cifrada (%1); o certificado do servidor foi verificado pela autoridade de SSL_CA (%2); "
+                      "o nome do servidor no certificado não é verificado (o driver do Qt não oferece isso)")
+           .arg(how, network.caFile));
+}
+
+void SetupCheck::checkLoginMethod() {
+    QList<QStringList> found;
+    QString error;
+    if (!rows(QStringLiteral("show create user current_user"), found, error)) {
+        info(QStringLiteral("não foi possível ler o método de login do usuário: ") + error);
+        return;
+    }
+    const QStringList methods = loginMethodsOf(found.value(0).value(0));
+    if (methods.isEmpty())
+        info(QStringLiteral("não foi possível reconhecer o método de login do usuário"));
+    else
+        info(QStringLiteral("método de login do usuário: ") + methods.join(QStringLiteral(" ou ")));
 }
 
 void SetupCheck::checkColumns() {

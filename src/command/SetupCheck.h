@@ -1,5 +1,6 @@
 // quarvel-gerar --check: connects and says, line by line, whether a run can work, and what
-// to do where it cannot: the connection, the tables and columns the statements name, the
+// to do where it cannot: the connection (the server's version, its encryption and what was
+// verified, the login method), the tables and columns the statements name, the
 // privileges, the level table, the server's sql_mode, the indexes the per-member lookups
 // need. It only reads (information_schema and a count): nothing in the database changes.
 #pragma once
@@ -33,6 +34,10 @@ private:
     // The rows of `sql`, each its columns; false with the server's message in `error`.
     bool rows(const QString& sql, QList<QStringList>& result, QString& error);
 
+    // The server's version, how the connection is encrypted and verified, the login method.
+    void checkServer();
+    void checkEncryption();
+    void checkLoginMethod();
     void checkColumns();
     void checkPrivileges();
     void checkLevelTable();

@@ -1,5 +1,7 @@
-// Where and as whom a QMYSQL connection logs in.
+// Where and as whom a QMYSQL connection logs in, and how it crosses the network.
 #pragma once
+
+#include "NetworkSettings.h"
 
 #include <QString>
 
@@ -9,4 +11,5 @@ struct ConnectionSettings {
     QString database;
     QString user;
     QString password;
+    NetworkSettings network = {};
 };

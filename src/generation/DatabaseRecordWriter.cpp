@@ -4,11 +4,11 @@
 #include "CommissionColumns.h"
 #include "DatabaseSession.h"
 #include "RunObserver.h"
-#include "SqlFailure.h"
 #include "SqlText.h"
 
 #include "Errors.h"
 
+#include <QElapsedTimer>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -57,6 +57,8 @@ void DatabaseRecordWriter::writeReplacement(const OpenRecordRemoval& removal, co
     // connection is ready for the next statement whatever happened.
     QSqlQuery& Query2 = m_session.writeQuery();
     Query2.finish();
+    QElapsedTimer sent;
+    sent.start();
     int failedStep = -1;
     QSqlError failure;
     int replaced = 0;
@@ -89,7 +91,7 @@ void DatabaseRecordWriter::writeReplacement(const OpenRecordRemoval& removal, co
     // unattended machine. A BEGIN that failed opened nothing.
     if (failedStep > Begin)
         con.rollback();
-    const DatabaseError error = databaseError(failure);
+    const DatabaseError error = m_session.failure(failure, sent);
     if (failedStep == Removal && removal.onFailure == OpenRecordRemoval::OnFailure::ShowAndSkipMember) {
         m_session.showStatementFailure(error.message(), QStringLiteral("E"));
         return;

@@ -1,9 +1,11 @@
 // A run's database session: its connection and every statement of a run.
 #include "DatabaseSession.h"
 
+#include "ConnectionLoss.h"
 #include "MysqlConnection.h"
 #include "RunObserver.h"
 #include "RunWindow.h"
+#include "ServerSilence.h"
 #include "SessionModeStatement.h"
 #include "SqlFailure.h"
 
@@ -46,18 +48,30 @@ void DatabaseSession::close() {
 
 void DatabaseSession::prepare(const ConnectionSettings& settings) {
     close();
+    m_network = settings.network;
+    m_refusal = connectionRefusal(settings);
+    m_silence.clear();
     applyConnectionSettings(con, settings);
-    // The replace of a member's record is one multi-statement. The Qt MySQL driver connects
-    // with the client library's CLIENT_MULTI_STATEMENTS always on and takes no option for
-    // it (naming it here only draws an "Unknown connect option" warning at each open); the
-    // session's tests run a replace on a connection opened here, so a driver that stopped
-    // doing so would be caught.
-    con.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=15"));
 }
 
 bool DatabaseSession::open() {
-    if (!con.open())
+    if (!m_refusal.isEmpty())
         return false;
+    QElapsedTimer sent;
+    sent.start();
+    if (!con.open()) {
+        // A server that accepts the connection and then says nothing: its greeting is waited
+        // for as any answer is.
+        if (isServerSilence(con.lastError(), sent.elapsed(), m_network.timeoutSeconds))
+            m_silence = serverSilenceMessage(m_network.timeoutSeconds);
+        return false;
+    }
+    // Asked of the client library right away, before a statement can carry anything.
+    m_refusal = unencryptedRefusal(con, m_network);
+    if (!m_refusal.isEmpty()) {
+        con.close();
+        return false;
+    }
     Query2 = QSqlQuery(con);
     Qaux = QSqlQuery(con);
     Qaux.setForwardOnly(true);
@@ -69,13 +83,25 @@ bool DatabaseSession::open() {
 }
 
 QString DatabaseSession::connectionFailure() const {
-    const QSqlError error = con.lastError();
-    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    if (!m_silence.isEmpty())
+        return m_silence;
+    return m_refusal.isEmpty() ? openFailure(con, m_network) : m_refusal;
+}
+
+DatabaseError DatabaseSession::failure(const QSqlError& error, const QElapsedTimer& sent) {
+    if (m_silence.isEmpty() && isServerSilence(error, sent.elapsed(), m_network.timeoutSeconds))
+        m_silence = serverSilenceMessage(m_network.timeoutSeconds);
+    // After the silence the connection is gone: whatever fails next fails for that reason.
+    if (!m_silence.isEmpty() && isConnectionLoss(error))
+        return DatabaseError(m_silence);
+    return databaseError(error);
 }
 
 QSqlQuery& DatabaseSession::exec(QSqlQuery& query, const QString& sql) {
+    QElapsedTimer sent;
+    sent.start();
     if (!query.exec(sql))
-        throw databaseError(query.lastError());
+        throw failure(query.lastError(), sent);
     return query;
 }
 
@@ -107,6 +133,8 @@ QString DatabaseSession::ExecutaSQL(const QString& sql, const QString& modo) {
 }
 
 void DatabaseSession::showStatementFailure(const QString& failure, const QString& modo) {
+    if (!m_silence.isEmpty())
+        throw DatabaseError(m_silence);
     const QString message = QStringLiteral("Erro na consulta SQL. ERRO: ") + failure;
     if (modo == QLatin1String("E"))
         m_observer->removalFailed(message);

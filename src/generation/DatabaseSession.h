@@ -6,10 +6,15 @@
 
 #include "ConnectionSettings.h"
 
+#include "Errors.h"
+
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 #include <functional>
+
+class QSqlError;
 
 class RunObserver;
 class RunWindow;
@@ -25,13 +30,22 @@ public:
     void close();
     // Closes the earlier connection, if any, and takes `settings` for the next open().
     void prepare(const ConnectionSettings& settings);
-    // False when the server cannot be reached or refuses the login. Then fits the session's
-    // sql_mode to the run's statements (sessionModeStatement()), one statement that throws
-    // DatabaseError when it fails. Reads no box, so it may run on a helper thread.
+    // False when the connection must not be tried (connectionRefusal()), the server cannot be
+    // reached or refuses the login, or TLS was asked for and the session is not encrypted.
+    // Then fits the session's sql_mode to the run's statements (sessionModeStatement()), one
+    // statement that throws DatabaseError when it fails. Reads no box, so it may run on a
+    // helper thread.
     bool open();
     QSqlDatabase& connection() { return con; }
-    // The client library's or server's reason why open() failed.
+    // The client library's or server's reason why open() failed, or the program's own.
     QString connectionFailure() const;
+
+    // The failure of a statement sent when `sent` started. A server that sent nothing for
+    // the whole time-out (the client library then drops the connection) fails it with
+    // serverSilenceMessage(), and so every statement after it.
+    DatabaseError failure(const QSqlError& error, const QElapsedTimer& sent);
+    // The server stopped answering and the connection is gone.
+    bool serverFellSilent() const { return !m_silence.isEmpty(); }
 
     // Who is told of every write and every failure; never null (a watcher that ignores all
     // by default).
@@ -48,7 +62,9 @@ public:
     // is shown in a message box and returns "ERRO"; it never reaches the caller.
     QString ExecutaSQL(const QString& sql, const QString& modo);
     // Tells the observer and shows "Erro na consulta SQL. ERRO: " + `failure`, as ExecutaSQL
-    // shows its failures; mode "E" is a removal, any other a check.
+    // shows its failures; mode "E" is a removal, any other a check. Once the server has
+    // fallen silent it throws that failure instead: nothing after it could run, and a message
+    // box would hold an unattended machine until someone clicks it.
     void showStatementFailure(const QString& failure, const QString& modo);
 
     // The query the writes run on; let go, like every query here, when the connection closes.
@@ -58,6 +74,9 @@ private:
     RunWindow& m_window;
     RunObserver* m_observer;
     QString m_connectionName;
+    NetworkSettings m_network;
+    QString m_refusal; // why the connection is not, or no longer, used
+    QString m_silence; // why the connection was dropped: the server fell silent
     QSqlDatabase con;
     QSqlQuery Query2; // the writes: replaces of open records
     QSqlQuery Qaux;   // lookups and the statement runner

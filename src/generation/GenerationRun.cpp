@@ -37,8 +37,8 @@ bool GenerationRun::prepareConnection(ServerPort& port) {
         m_session.close();
         return false;
     }
-    m_session.prepare(
-        {m_window.hostText(), port.number(), m_window.databaseText(), m_window.userText(), m_window.passwordText()});
+    m_session.prepare({m_window.hostText(), port.number(), m_window.databaseText(), m_window.userText(),
+                       m_window.passwordText(), m_window.network()});
     return true;
 }
 
@@ -81,11 +81,18 @@ void GenerationRun::walkOrders() {
     // thread, one at a time, and nothing else touches the session's connection until the helper is done. The whole
     // result is read before the walk: its row count is the progress bar's maximum.
     bool connected = false;
-    runOnHelperThread(m_window, [&] {
-        connected = openConnection();
-        if (connected)
-            m_session.exec(Query, orders);
-    });
+    try {
+        runOnHelperThread(m_window, [&] {
+            connected = openConnection();
+            if (connected)
+                m_session.exec(Query, orders);
+        });
+    } catch (const DatabaseError&) {
+        // A server that fell silent before the walk has the road of one that never answered.
+        if (!m_session.serverFellSilent())
+            throw;
+        connected = false;
+    }
     if (!connected) {
         observer.connectionFailed(m_session.connectionFailure());
         return;

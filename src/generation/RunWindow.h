@@ -6,6 +6,7 @@
 #pragma once
 
 #include "BaseDate.h"
+#include "NetworkSettings.h"
 #include "ServerPort.h"
 
 #include <QString>
@@ -14,11 +15,13 @@ class RunWindow {
 public:
     virtual ~RunWindow() = default;
 
-    virtual QString hostText() const = 0;      // the server; empty: no run at all
-    virtual QString databaseText() const = 0;  // the database name
-    virtual ServerPort port() const = 0;       // not a whole number: the run ends silently
-    virtual QString userText() const = 0;      // the database user, as it logs in
-    virtual QString passwordText() const = 0;  // the database password, as it logs in
+    virtual QString hostText() const = 0;     // the server; empty: no run at all
+    virtual QString databaseText() const = 0; // the database name
+    virtual ServerPort port() const = 0;      // not a whole number: the run ends silently
+    virtual QString userText() const = 0;     // the database user, as it logs in
+    virtual QString passwordText() const = 0; // the database password, as it logs in
+    // TLS, its CA and the time-out; `unreadable` set: the run ends silently, as without a port
+    virtual NetworkSettings network() const = 0;
     virtual BaseDate baseDate() const = 0;     // the start of the period
     virtual qint64 movementType() const = 0;   // above 0: only orders of this type
     virtual qint64 company() const = 0;        // written into the records (empresa)

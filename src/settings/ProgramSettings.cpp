@@ -2,6 +2,7 @@
 // window's boxes, writing them back, and the profile whole-number reading.
 #include "ProgramSettings.h"
 
+#include "Errors.h"
 #include "IniFile.h"
 #include "SettingsTable.h"
 
@@ -63,6 +64,17 @@ void loadSettings(const QString& path, SettingsBoxes& boxes) {
             boxes.setBoxText(row.key, QString::number(profileInt(value)));
         else
             boxes.setBoxText(row.key, value);
+    }
+}
+
+SettingValue settingInFile(const QString& path, SettingsKey key) {
+    const SettingsRow& row = settingsRow(key);
+    const QString text = IniFile(path).readString(settingsSection(), QString::fromLatin1(row.name),
+                                                  QString::fromLatin1(row.defaultText));
+    try {
+        return readSetting(row, text).value;
+    } catch (const AppError& failure) {
+        throw AppError(QStringLiteral("%1 (em %2)").arg(failure.message(), path));
     }
 }
 

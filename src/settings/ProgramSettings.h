@@ -2,6 +2,7 @@
 // the keys the window has boxes for, in the order of the settings table (SettingsTable.h).
 #pragma once
 
+#include "SettingReading.h"
 #include "SettingsKey.h"
 
 #include <QString>
@@ -24,6 +25,11 @@ QString settingsFilePath();
 // Reads the window's keys in order and puts each into its box; a key read as a profile whole
 // number (TIPOMOVIMENTO) arrives as the decimal text of the number it was read as.
 void loadSettings(const QString& path, SettingsBoxes& boxes);
+
+// The value of `key` as the file at `path` holds it now, its default when absent: for the keys
+// the window has no box for, read when a run starts. Throws AppError with the reading's
+// reason and the file when the row cannot read the text.
+SettingValue settingInFile(const QString& path, SettingsKey key);
 
 // Writes the keys the window writes, in order, from the boxes, a text key (HOST to SENHA) in
 // double quotes when the reading would otherwise change it (a blank or a pair of quotes at its

@@ -2,4 +2,17 @@
 // settings table (SettingsTable.h), which holds its key name, default and reading.
 #pragma once
 
-enum class SettingsKey { Host, Banco, Porta, Usuario, Senha, Empresa, UsuarioComissao, Database, TipoMovimento };
+enum class SettingsKey {
+    Host,
+    Banco,
+    Porta,
+    Usuario,
+    Senha,
+    Empresa,
+    UsuarioComissao,
+    Database,
+    TipoMovimento,
+    Ssl,
+    SslCa,
+    TempoLimite,
+};

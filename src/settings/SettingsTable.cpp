@@ -5,6 +5,8 @@
 #include "NumberText.h"
 #include "ProgramSettings.h"
 
+#include "Errors.h"
+
 namespace {
 
 // Blank as the operator writes it on purpose: nothing but blanks and separators, or the word.
@@ -30,6 +32,28 @@ SettingReading readProfileInt(const QString& text) {
     return {qint64(number.value_or(0)), !number.has_value()};
 }
 
+// No fallback here: these keys decide whether commissions cross the network in clear and
+// whether a run can hang, so a text that is neither S nor N is refused rather than guessed.
+SettingReading readYesNo(const SettingsRow& row, const QString& text) {
+    const QString answer = text.trimmed().toUpper();
+    if (answer.isEmpty() || answer == QLatin1String("N"))
+        return {qint64(0)};
+    if (answer == QLatin1String("S"))
+        return {qint64(1)};
+    throw AppError(QStringLiteral("o valor de %1 não é S nem N: \"%2\"").arg(QLatin1String(row.name), text));
+}
+
+SettingReading readSeconds(const SettingsRow& row, const QString& text) {
+    bool ok = false;
+    const int seconds = text.trimmed().toInt(&ok);
+    if (!ok || seconds < 1 || seconds > MaxSeconds)
+        throw AppError(QStringLiteral("o valor de %1 não é um número inteiro de segundos entre 1 e %2: \"%3\"")
+                           .arg(QLatin1String(row.name))
+                           .arg(MaxSeconds)
+                           .arg(text));
+    return {qint64(seconds)};
+}
+
 } // namespace
 
 const QList<SettingsRow>& settingsTable() {
@@ -51,6 +75,15 @@ const QList<SettingsRow>& settingsTable() {
          "pedidos encerrados desde esta data; branco: o mês corrente do servidor (DATABASE)"},
         {SettingsKey::TipoMovimento, "TIPOMOVIMENTO", "0", R::ProfileInt, W::Plain, "tipo-movimento", "CODIGO",
          "só pedidos deste tipo de movimento; 0: todos (TIPOMOVIMENTO)"},
+        // The window has no box for these: it keeps their lines when it saves and reads them
+        // from the file when a run starts.
+        {SettingsKey::Ssl, "SSL", "N", R::YesNo, W::No, "ssl", nullptr,
+         "conexão cifrada (TLS); recusa um servidor que não a ofereça (SSL=S)"},
+        {SettingsKey::SslCa, "SSL_CA", "", R::Text, W::No, "ssl-ca", "ARQUIVO",
+         "com --ssl, verifica o certificado do servidor contra esta autoridade (SSL_CA)"},
+        {SettingsKey::TempoLimite, "TEMPO_LIMITE", "300", R::Seconds, W::No, "tempo-limite", "SEGUNDOS",
+         "encerra a geração quando o servidor passa este tempo sem responder; um comando SQL mais longo que "
+         "isso é cortado (TEMPO_LIMITE, padrão 300)"},
     };
     return table;
 }
@@ -79,6 +112,10 @@ SettingReading readSetting(const SettingsRow& row, const QString& text) {
         return readProfileInt(text);
     case SettingsReader::Date:
         return readDate(text);
+    case SettingsReader::YesNo:
+        return readYesNo(row, text);
+    case SettingsReader::Seconds:
+        return readSeconds(row, text);
     }
     return {text};
 }

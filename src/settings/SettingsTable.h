@@ -17,7 +17,13 @@ enum class SettingsReader {
     NumberBox,  // the whole-number boxes' reading (NumberText.h); throws AppError
     ProfileInt, // the profile whole number (profileInt): hexadecimal too, 0 for anything else
     Date,       // laid into the dd/mm/yyyy box's mask: a date, or blank
+    YesNo,      // S or N (either case), empty as N: 1 or 0; throws AppError for anything else
+    Seconds,    // a whole number of seconds, 1 to MaxSeconds; throws AppError for anything else
 };
+
+// The longest TEMPO_LIMITE: a day. The client library counts its time-outs in milliseconds
+// in a 32-bit number, so a limit much beyond would wrap around.
+inline constexpr int MaxSeconds = 86400;
 
 // Whether and how the window writes a key when it saves. A key it does not write keeps its
 // line in the file as it is.
@@ -34,7 +40,8 @@ struct SettingsRow {
     SettingsReader reader;
     SettingsWrite window;
     // On the command line: "--<option> <argument>"; none (nullptr) for the password, which
-    // must never be one (others can read a process's command line).
+    // must never be one (others can read a process's command line). An option without an
+    // argument is a flag that sets a YesNo key to S.
     const char* option;
     const char* optionArgument;
     const char* optionHelp; // in the operator's words
@@ -47,5 +54,6 @@ const SettingsRow& settingsRow(SettingsKey key);
 QString settingsSection();
 
 // The key's text as its row reads it. Throws AppError for a text it cannot read (a number
-// box's "'<cleaned text>' is not a valid floating point value").
+// box's "'<cleaned text>' is not a valid floating point value"; for YesNo and Seconds, the
+// reason in the operator's words, naming the key and the text).
 SettingReading readSetting(const SettingsRow& row, const QString& text);

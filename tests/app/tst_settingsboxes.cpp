@@ -19,6 +19,8 @@ private slots:
     void dateMaskLaying();
     void windowAndCommandReadAlike_data();
     void windowAndCommandReadAlike();
+    void windowRefusesWhatTheCommandRefuses_data();
+    void windowRefusesWhatTheCommandRefuses();
 };
 
 void TestSettingsBoxes::dateMaskLaying_data() {
@@ -53,6 +55,9 @@ void TestSettingsBoxes::windowAndCommandReadAlike_data() {
     QTest::newRow("date with points, negative halves")
         << QByteArray("HOST=h\r\nDATABASE=01.02.2020\r\nEMPRESA=-2,5\r\nUSUARIO_COMISSAO=\r\nTIPOMOVIMENTO=-$10\r\n");
     QTest::newRow("date 30/12/1899") << QByteArray("HOST=h\r\nDATABASE=30/12/1899\r\n");
+    QTest::newRow("TLS with a CA, a time-out")
+        << QByteArray("HOST=h\r\nSSL=s\r\nSSL_CA=C:\\Quarvel\\ca.pem\r\nTEMPO_LIMITE=45\r\n");
+    QTest::newRow("TLS without a CA") << QByteArray("HOST=h\r\nSSL=S\r\nSSL_CA=\r\n");
     // clang-format on
 }
 
@@ -80,6 +85,35 @@ void TestSettingsBoxes::windowAndCommandReadAlike() {
     QCOMPARE(run.commissionUser(), command.commissionUser());
     QCOMPARE(run.movementType(), command.movementType());
     QCOMPARE(run.baseDate(), command.baseDate());
+    const NetworkSettings network = run.network();
+    QCOMPARE(network.tls, command.network().tls);
+    QCOMPARE(network.caFile, command.network().caFile);
+    QCOMPARE(network.timeoutSeconds, command.network().timeoutSeconds);
+    QCOMPARE(network.unreadable, QString());
+}
+
+void TestSettingsBoxes::windowRefusesWhatTheCommandRefuses_data() {
+    QTest::addColumn<QByteArray>("lines");
+    QTest::newRow("SSL=sim") << QByteArray("HOST=h\r\nSSL=sim\r\n");
+    QTest::newRow("TEMPO_LIMITE=nunca") << QByteArray("HOST=h\r\nTEMPO_LIMITE=nunca\r\n");
+}
+
+// A value the command refuses as a usage error: the window, which reads it when a run
+// starts, gives the run the same reason, and the run then does not connect.
+void TestSettingsBoxes::windowRefusesWhatTheCommandRefuses() {
+    QFETCH(QByteArray, lines);
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("ERP.INI"));
+    QFile file(ini);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[QUARVELAUTOMATICO]\r\n" + lines);
+    file.close();
+
+    CommandSettings command;
+    QString error;
+    QVERIFY(!command.load(ini, error));
+    Quarvel window(ini);
+    QCOMPARE(static_cast<const RunWindow&>(window).network().unreadable, error);
 }
 
 QTEST_MAIN(TestSettingsBoxes)

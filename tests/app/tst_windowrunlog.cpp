@@ -2,6 +2,7 @@
 // naming what started it, the silent connection failure stays silent on screen but is
 // written down, and the password never reaches the file.
 #include "ErpTestDatabase.h"
+#include "MysqlConnection.h"
 #include "Quarvel.h"
 
 #include <QApplication>
@@ -27,6 +28,8 @@ private slots:
     void runIsLogged_data();
     void runIsLogged();
     void emptyHostLeavesNoEntry();
+    void networkKeysReadWhenARunStarts_data();
+    void networkKeysReadWhenARunStarts();
 };
 
 void TestWindowRunLog::runIsLogged_data() {
@@ -119,6 +122,64 @@ void TestWindowRunLog::emptyHostLeavesNoEntry() {
     Quarvel window(dir.filePath(QStringLiteral("ERP.INI")));
     window.Timer1Timer();
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("QuarvelAutomatico.log"))));
+}
+
+void TestWindowRunLog::networkKeysReadWhenARunStarts_data() {
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<QString>("result"); // %1: the settings file
+
+    NetworkSettings tls;
+    tls.tls = true;
+    // clang-format off
+    QTest::newRow("SSL=S, the server in clear: refused") << QByteArray("SSL=S\r\n")
+        << "sem conexão com o servidor: " + unencryptedRefusal(QSqlDatabase(), tls) + "\n";
+    QTest::newRow("TEMPO_LIMITE unreadable: no connection, the reason") << QByteArray("TEMPO_LIMITE=nunca\r\n")
+        << "sem conexão com o servidor: o valor de TEMPO_LIMITE não é um número inteiro de segundos entre 1 e "
+           "86400: \"nunca\" (em %1)\n";
+    QTest::newRow("SSL=N, a time-out: as usual") << QByteArray("SSL=N\r\nTEMPO_LIMITE=60\r\n")
+        << "concluída, todos os pedidos percorridos\n";
+    // clang-format on
+}
+
+// The window has no box for SSL, SSL_CA and TEMPO_LIMITE: it reads them from the file when a
+// run starts (here written after the window opened), and a connection they refuse stays off
+// the screen, in the log only.
+void TestWindowRunLog::networkKeysReadWhenARunStarts() {
+    QFETCH(QByteArray, lines);
+    QFETCH(QString, result);
+
+    ErpTestDatabase db;
+    QVERIFY2(db.isReady() && db.run(QStringLiteral("insert into nivel_comissao values (1, 10, 0);\n")),
+             qPrintable(db.error()));
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("ERP.INI"));
+    Quarvel window(ini);
+    const ConnectionSettings& connection = db.connection();
+    window.setBoxText(SettingsKey::Host, connection.host);
+    window.setBoxText(SettingsKey::Banco, connection.database);
+    window.setBoxText(SettingsKey::Porta, QString::number(connection.port));
+    window.setBoxText(SettingsKey::Usuario, connection.user);
+    window.setBoxText(SettingsKey::Senha, connection.password);
+    QFile file(ini);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[QUARVELAUTOMATICO]\r\n" + lines);
+    file.close();
+
+    QStringList boxes;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxes << box->text();
+            box->accept();
+        }
+    });
+    watcher.start(10);
+    window.Button3Click();
+    QCOMPARE(boxes, QStringList());
+    const QString log = readLog(dir.path());
+    QVERIFY2(
+        log.contains(QStringLiteral("Resultado: ") + (result.contains(QLatin1String("%1")) ? result.arg(ini) : result)),
+        qPrintable(log));
 }
 
 QTEST_MAIN(TestWindowRunLog)

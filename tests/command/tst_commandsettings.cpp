@@ -47,10 +47,18 @@ private slots:
     void runValues_data();
     void runValues();
     void portMustBeANumber();
+    void network_data();
+    void network();
+    void badNetworkValue_data();
+    void badNetworkValue();
+    void caFileRefused_data();
+    void caFileRefused();
     void helpListsEveryOption();
 
 private:
     QString writeIni(const QByteArray& lines);
+    // The file, then the options, then the checks, as the command takes them; the first error.
+    QString settle(const QByteArray& lines, const QStringList& arguments, CommandSettings& settings);
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
@@ -80,9 +88,12 @@ void TestCommandSettings::tableRows() {
             options << QString::fromLatin1(row.option);
     }
     QCOMPARE(names, QStringList({"HOST", "BANCO", "PORTA", "USUARIO", "SENHA", "EMPRESA", "USUARIO_COMISSAO",
-                                 "DATABASE", "TIPOMOVIMENTO"}));
+                                 "DATABASE", "TIPOMOVIMENTO", "SSL", "SSL_CA", "TEMPO_LIMITE"}));
     QCOMPARE(options.removeDuplicates(), 0);
     QCOMPARE(settingsRow(SettingsKey::Senha).option, nullptr);
+    // The window has no box for how the connection crosses the network: it never writes them.
+    for (SettingsKey key : {SettingsKey::Ssl, SettingsKey::SslCa, SettingsKey::TempoLimite})
+        QCOMPARE(settingsRow(key).window, SettingsWrite::No);
 }
 
 void TestCommandSettings::defaults() {
@@ -98,7 +109,10 @@ void TestCommandSettings::defaults() {
                                                              {SettingsKey::Empresa, "number:1"},
                                                              {SettingsKey::UsuarioComissao, "number:0"},
                                                              {SettingsKey::Database, "blank"},
-                                                             {SettingsKey::TipoMovimento, "number:0"}};
+                                                             {SettingsKey::TipoMovimento, "number:0"},
+                                                             {SettingsKey::Ssl, "number:0"},
+                                                             {SettingsKey::SslCa, "text:"},
+                                                             {SettingsKey::TempoLimite, "number:300"}};
     for (const auto& [key, value] : expected)
         QCOMPARE(shown(settings.value(key)), value);
 }
@@ -135,6 +149,11 @@ void TestCommandSettings::sameTextSameValue_data() {
     QTest::newRow("base date blank mask")        << K::Database << "  /  /    " << "blank";
     QTest::newRow("base date empty")             << K::Database << "" << "blank";
     QTest::newRow("base date the word branco")   << K::Database << "branco" << "blank";
+    QTest::newRow("CA file as written")          << K::SslCa << "C:\\Certificados TLS\\ca=1.pem"
+                                                 << "text:C:\\Certificados TLS\\ca=1.pem";
+    QTest::newRow("time-out")                    << K::TempoLimite << "60" << "number:60";
+    QTest::newRow("time-out blanks around")      << K::TempoLimite << " 45 " << "number:45";
+    QTest::newRow("time-out a day")              << K::TempoLimite << "86400" << "number:86400";
     // clang-format on
 }
 
@@ -288,6 +307,138 @@ void TestCommandSettings::portMustBeANumber() {
     QCOMPARE(settings.port(), ServerPort(3310));
 }
 
+QString TestCommandSettings::settle(const QByteArray& lines, const QStringList& arguments, CommandSettings& settings) {
+    QString error;
+    CommandOptions options;
+    if (!parseCommandOptions(arguments, options, error) || !settings.load(writeIni("HOST=h\r\n" + lines), error) ||
+        !settings.apply(options.overrides, error) || !settings.validate(error))
+        return error;
+    return QString();
+}
+
+void TestCommandSettings::network_data() {
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<int>("timeout");
+
+    // clang-format off
+    QTest::newRow("defaults: in clear, 300 s") << QByteArray() << QStringList() << false << 300;
+    QTest::newRow("SSL=S") << QByteArray("SSL=S\r\n") << QStringList() << true << 300;
+    QTest::newRow("SSL=s, either case") << QByteArray("SSL=s\r\n") << QStringList() << true << 300;
+    QTest::newRow("SSL=N") << QByteArray("SSL=N\r\n") << QStringList() << false << 300;
+    QTest::newRow("SSL empty reads as N") << QByteArray("SSL=\r\n") << QStringList() << false << 300;
+    QTest::newRow("--ssl over SSL=N") << QByteArray("SSL=N\r\n") << QStringList{"--ssl"} << true << 300;
+    QTest::newRow("TEMPO_LIMITE") << QByteArray("TEMPO_LIMITE=20\r\n") << QStringList() << false << 20;
+    QTest::newRow("--tempo-limite over TEMPO_LIMITE")
+        << QByteArray("TEMPO_LIMITE=20\r\n") << QStringList{"--tempo-limite", "900"} << false << 900;
+    // clang-format on
+}
+
+// What the run is given of how it crosses the network.
+void TestCommandSettings::network() {
+    QFETCH(QByteArray, lines);
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, tls);
+    QFETCH(int, timeout);
+
+    CommandSettings settings;
+    const QString error = settle(lines, arguments, settings);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(settings.network().tls, tls);
+    QCOMPARE(settings.network().caFile, QString());
+    QCOMPARE(settings.network().timeoutSeconds, timeout);
+    QCOMPARE(settings.connection().network.timeoutSeconds, timeout);
+}
+
+void TestCommandSettings::badNetworkValue_data() {
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error"); // %1: the file
+
+    const QString seconds = QStringLiteral("o valor de TEMPO_LIMITE não é um número inteiro de segundos entre 1 e "
+                                           "86400: ");
+    // clang-format off
+    QTest::newRow("SSL=sim") << QByteArray("SSL=sim\r\n") << QStringList()
+        << "o valor de SSL não é S nem N: \"sim\" (em %1)";
+    QTest::newRow("SSL=1") << QByteArray("SSL=1\r\n") << QStringList()
+        << "o valor de SSL não é S nem N: \"1\" (em %1)";
+    QTest::newRow("--ssl takes no value") << QByteArray() << QStringList{"--ssl=S"}
+        << "a opção --ssl não leva valor";
+    QTest::newRow("TEMPO_LIMITE=0") << QByteArray("TEMPO_LIMITE=0\r\n") << QStringList()
+        << seconds + "\"0\" (em %1)";
+    QTest::newRow("TEMPO_LIMITE empty") << QByteArray("TEMPO_LIMITE=\r\n") << QStringList()
+        << seconds + "\"\" (em %1)";
+    QTest::newRow("TEMPO_LIMITE past a day") << QByteArray("TEMPO_LIMITE=86401\r\n") << QStringList()
+        << seconds + "\"86401\" (em %1)";
+    QTest::newRow("TEMPO_LIMITE with a unit") << QByteArray("TEMPO_LIMITE=5min\r\n") << QStringList()
+        << seconds + "\"5min\" (em %1)";
+    QTest::newRow("--tempo-limite negative") << QByteArray() << QStringList{"--tempo-limite=-5"}
+        << seconds + "\"-5\"";
+    QTest::newRow("--tempo-limite decimal") << QByteArray() << QStringList{"--tempo-limite", "1,5"}
+        << seconds + "\"1,5\"";
+    // clang-format on
+}
+
+// A value that cannot say how to cross the network is a usage error, from the file as from an
+// option: never guessed into a run in clear or one that may hang.
+void TestCommandSettings::badNetworkValue() {
+    QFETCH(QByteArray, lines);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+
+    CommandSettings settings;
+    QCOMPARE(settle(lines, arguments, settings), error.arg(m_dir->filePath(QStringLiteral("ERP.INI"))));
+}
+
+void TestCommandSettings::caFileRefused_data() {
+    QTest::addColumn<QString>("name"); // the CA file's name in the test's folder; %DIR% the folder
+    QTest::addColumn<bool>("create");  // not for names Windows refuses: the path is refused before any read
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error"); // %1: the CA's path; empty: accepted
+
+    const QString cut = QStringLiteral("o caminho de SSL_CA não pode ter ';', espaços no início ou no fim, espaços "
+                                       "seguidos nem tabulações (o driver do Qt o cortaria ali): \"%1\"; copie o "
+                                       "certificado para um caminho sem eles");
+    // clang-format off
+    QTest::newRow("a CA with '=' and a blank: accepted") << "ca=1 x.pem" << true << QStringList{"--ssl"} << "";
+    QTest::newRow("a CA without SSL=S") << "ca.pem" << true << QStringList()
+        << "SSL_CA só vale com SSL=S: ponha SSL=S em ERP.INI (ou use --ssl) para verificar o servidor com %1, ou "
+           "deixe SSL_CA vazio";
+    QTest::newRow("';' would start another option") << "ca.pem;SSL_CIPHER=NULL" << true << QStringList{"--ssl"}
+        << cut;
+    QTest::newRow("two blanks would become one") << "ca  1.pem" << true << QStringList{"--ssl"} << cut;
+    QTest::newRow("a tab would become a blank") << "ca\t1.pem" << false << QStringList{"--ssl"} << cut;
+    QTest::newRow("a trailing blank would go") << "ca.pem " << false << QStringList{"--ssl"} << cut;
+    QTest::newRow("no such file") << "falta.pem" << false << QStringList{"--ssl"}
+        << "não foi possível ler o certificado da autoridade (SSL_CA) %1: "; // and the system's words
+    // clang-format on
+}
+
+// The CA file is checked before any connection: a path the driver would cut, or a file that
+// is not there, is a usage error that names it.
+void TestCommandSettings::caFileRefused() {
+    QFETCH(QString, name);
+    QFETCH(bool, create);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+
+    const QString path = m_dir->filePath(name);
+    if (create) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("-----BEGIN CERTIFICATE-----\n");
+    }
+    CommandSettings settings;
+    const QString refusal = settle(QByteArray(), arguments + QStringList{QStringLiteral("--ssl-ca"), path}, settings);
+    if (error.endsWith(QLatin1String(": ")))
+        QVERIFY2(refusal.startsWith(error.arg(path)) && refusal.size() > error.arg(path).size(), qPrintable(refusal));
+    else
+        QCOMPARE(refusal, error.isEmpty() ? QString() : error.arg(path));
+    if (error.isEmpty())
+        QCOMPARE(settings.network().caFile, path);
+}
+
 // Every key with an option is listed in --help as its row says.
 void TestCommandSettings::helpListsEveryOption() {
     const QString help = commandHelpText();
@@ -301,6 +452,9 @@ void TestCommandSettings::helpListsEveryOption() {
         QVERIFY2(help.contains(line), qPrintable(line));
     }
     QVERIFY(!help.contains(QStringLiteral("--senha")));
+    // The time-out cuts a statement that runs longer: the operator must read it there.
+    QVERIFY(help.contains(QStringLiteral("um comando SQL\nque o servidor leve mais que isso para responder também é "
+                                         "cortado")));
 }
 
 QTEST_GUILESS_MAIN(TestCommandSettings)

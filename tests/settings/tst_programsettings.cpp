@@ -115,6 +115,9 @@ private slots:
 
     void saveToNewFile();
     void saveKeepsTheRestOfTheFile();
+    void saveKeepsTheNetworkKeys();
+    void networkKeysInTheFile_data();
+    void networkKeysInTheFile();
     void savedSettingsLoadBack();
     void textValuesReadBackAsWritten_data();
     void textValuesReadBackAsWritten();
@@ -325,6 +328,59 @@ void TestProgramSettings::saveKeepsTheRestOfTheFile() {
                  "senha=s\xe7\xe3\xe9\x80\n" +
                  lines[1] + '\n' + lines[2] + '\n' + lines[3] + '\n' + lines[5] + '\n' + lines[6] + '\n' + lines[7] +
                  "\n\n[FIM]\nX=1");
+}
+
+// The window has no box for SSL, SSL_CA and TEMPO_LIMITE: a save leaves their lines exactly as
+// the operator wrote them, and a load puts nothing of them in a box.
+void TestProgramSettings::saveKeepsTheNetworkKeys() {
+    const QByteArray network = "ssl = s\r\nSSL_CA=C:\\Certificados\\ca.pem\r\nTEMPO_LIMITE=  60\r\n";
+    writeBytes(m_path, "[QUARVELAUTOMATICO]\r\n" + network);
+    FakeBoxes boxes;
+    boxes.texts = sampleTexts();
+    SalvaConfiguracao(m_path, boxes);
+    QCOMPARE(boxes.asked, kOrder);
+    QCOMPARE(readBytes(m_path), "[QUARVELAUTOMATICO]\r\n" + network + sampleLines().join("\r\n") + "\r\n");
+
+    FakeBoxes loaded;
+    loadSettings(m_path, loaded);
+    for (const Call& call : std::as_const(loaded.loaded))
+        QVERIFY(kOrder.contains(call.first));
+}
+
+void TestProgramSettings::networkKeysInTheFile_data() {
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<SettingsKey>("key");
+    QTest::addColumn<QString>("value"); // or the error, for a text the key cannot read
+
+    // clang-format off
+    QTest::newRow("SSL absent: N") << QByteArray() << SettingsKey::Ssl << "0";
+    QTest::newRow("SSL=S") << QByteArray("SSL=S\r\n") << SettingsKey::Ssl << "1";
+    QTest::newRow("SSL=talvez") << QByteArray("SSL=talvez\r\n") << SettingsKey::Ssl
+        << "o valor de SSL não é S nem N: \"talvez\" (em %1)";
+    QTest::newRow("SSL_CA as written") << QByteArray("SSL_CA=/etc/erp/ca.pem\r\n") << SettingsKey::SslCa
+        << "/etc/erp/ca.pem";
+    QTest::newRow("TEMPO_LIMITE absent: 300") << QByteArray() << SettingsKey::TempoLimite << "300";
+    QTest::newRow("TEMPO_LIMITE=0") << QByteArray("TEMPO_LIMITE=0\r\n") << SettingsKey::TempoLimite
+        << "o valor de TEMPO_LIMITE não é um número inteiro de segundos entre 1 e 86400: \"0\" (em %1)";
+    // clang-format on
+}
+
+// How the window reads these keys when a run starts.
+void TestProgramSettings::networkKeysInTheFile() {
+    QFETCH(QByteArray, lines);
+    QFETCH(SettingsKey, key);
+    QFETCH(QString, value);
+
+    writeBytes(m_path, "[QUARVELAUTOMATICO]\r\n" + lines);
+    QString read;
+    try {
+        const SettingValue setting = settingInFile(m_path, key);
+        const qint64* number = std::get_if<qint64>(&setting);
+        read = number ? QString::number(*number) : std::get<QString>(setting);
+    } catch (const AppError& error) {
+        read = error.message();
+    }
+    QCOMPARE(read, value.contains(QLatin1String("%1")) ? value.arg(m_path) : value);
 }
 
 void TestProgramSettings::savedSettingsLoadBack() {

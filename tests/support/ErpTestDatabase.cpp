@@ -27,6 +27,19 @@ ConnectionSettings strictFixtureServer() {
     return serverOf("QUARVEL_TEST_STRICT_DB_ENV");
 }
 
+ConnectionSettings tlsFixtureServer() {
+    ConnectionSettings connection = serverOf("QUARVEL_TEST_TLS_DB_ENV");
+    connection.network.tls = true;
+    return connection;
+}
+
+QString tlsFixtureValue(const QString& name) {
+    QMap<QString, QString> values;
+    QString error;
+    readConnectionValues(qEnvironmentVariable("QUARVEL_TEST_TLS_DB_ENV"), values, error);
+    return values.value(name);
+}
+
 static QStringList splitStatements(const QString& script) {
     QStringList statements;
     QString current;

@@ -48,6 +48,12 @@ private:
 // The connection of the server started by the fixture (QUARVEL_TEST_DB_ENV); empty host
 // when none is there.
 ConnectionSettings fixtureServer();
+// The server of the "erpdb_tls" fixture (QUARVEL_TEST_TLS_DB_ENV), which requires TLS: its
+// connection encrypted without verifying (as the Windows client library under wine can; see
+// tlsFixtureValue() for the CA files); empty host when none is there.
+ConnectionSettings tlsFixtureServer();
+// One of the TLS fixture's extras (QUARVEL_DB_SSL_CA, QUARVEL_DB_OTHER_CA, ...); empty when absent.
+QString tlsFixtureValue(const QString& name);
 // The server of the "erpdb_strict" fixture (QUARVEL_TEST_STRICT_DB_ENV), whose sql_mode adds
 // ANSI_QUOTES and ONLY_FULL_GROUP_BY to the default one; empty host when none is there.
 ConnectionSettings strictFixtureServer();

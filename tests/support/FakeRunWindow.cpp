@@ -5,7 +5,7 @@
 
 FakeRunWindow::FakeRunWindow(const ConnectionSettings& connection)
     : host(connection.host), database(connection.database), user(connection.user), password(connection.password),
-      serverPort(connection.port) {}
+      serverPort(connection.port), networkSettings(connection.network) {}
 
 void FakeRunWindow::resetProgress(int maximum) {
     progressMaximum = maximum;

@@ -16,7 +16,8 @@ public:
 
     QString host, database, user, password;
     ServerPort serverPort;
-    BaseDate base; // blank: the server's current month
+    NetworkSettings networkSettings; // none: in clear, no time-out
+    BaseDate base;                   // blank: the server's current month
     qint64 tipoMovimento = 0;
     qint64 empresa = 1;
     qint64 usuario = 37;
@@ -44,6 +45,7 @@ public:
     ServerPort port() const override { return serverPort; }
     QString userText() const override { return user; }
     QString passwordText() const override { return password; }
+    NetworkSettings network() const override { return networkSettings; }
     BaseDate baseDate() const override { return base; }
     qint64 movementType() const override { return tipoMovimento; }
     qint64 company() const override { return empresa; }

@@ -13,9 +13,10 @@
 
 class RunScenario {
 public:
-    // Makes the database and loads `script` into it; check isReady(). With a valid `today`
-    // the run writes that date, otherwise the computer's.
-    explicit RunScenario(const QString& script = QString(), const QDate& today = QDate());
+    // Makes the database on `server` and loads `script` into it; check isReady(). With a
+    // valid `today` the run writes that date, otherwise the computer's.
+    explicit RunScenario(const QString& script = QString(), const QDate& today = QDate(),
+                         const ConnectionSettings& server = fixtureServer());
     RunScenario(const RunScenario&) = delete;
     RunScenario& operator=(const RunScenario&) = delete;
 

@@ -1,0 +1,17 @@
+// How a run's connection crosses the network: whether it must be encrypted, the authority its
+// server's certificate must chain to, and how long the server may stay silent.
+#pragma once
+
+#include <QString>
+
+struct NetworkSettings {
+    bool tls = false; // SSL=S: an encrypted session, or none at all
+    // SSL_CA: the certificate file of the authority the server's certificate must chain to;
+    // empty: encrypted without verifying the server.
+    QString caFile;
+    // TEMPO_LIMITE: the client library's read and write time-outs; 0: none (the test
+    // fixtures' own connections).
+    int timeoutSeconds = 0;
+    // Why the front end could not read the keys above; a run then does not connect.
+    QString unreadable;
+};
