@@ -1,6 +1,7 @@
 // A run's database session: its connection and every statement of a run.
 #include "DatabaseSession.h"
 
+#include "ClusterNode.h"
 #include "MysqlConnection.h"
 #include "RunObserver.h"
 #include "RunWindow.h"
@@ -65,6 +66,7 @@ bool DatabaseSession::open() {
     // otherwise, every one of them would fail.
     exec(Qaux, sessionModeStatement());
     Qaux.finish();
+    askForCausalReads(con);
     return true;
 }
 
@@ -113,4 +115,6 @@ void DatabaseSession::showStatementFailure(const QString& failure, const QString
     else
         m_observer->checkFailed(message);
     m_window.showMessage(message);
+    if (m_afterMessage)
+        m_afterMessage();
 }

@@ -10,6 +10,7 @@
 #include "GraduationBonus.h"
 #include "LevelCommissions.h"
 #include "PreviewRecordWriter.h"
+#include "RunGuard.h"
 
 #include <QSqlQuery>
 
@@ -29,12 +30,16 @@ public:
     // A preview walks the same orders with the same reads and decisions and writes nothing
     // (PreviewRecordWriter); it also reports the open records a run would leave.
     void setPreview(bool preview);
+    // The program that runs it, as a run that meets this one is told ("QuarvelAutomatico",
+    // "quarvel-gerar").
+    void setProgram(const QString& program) { m_guard.setProgram(program); }
 
     void ProcessaPedidos();
 
     DatabaseSession& session() { return m_session; }
     LevelCommissions& levelCommissions() { return m_levels; }
     GraduationBonus& graduationBonus() { return m_bonus; }
+    RunGuard& guard() { return m_guard; }
 
 private:
     bool prepareConnection(ServerPort& port);
@@ -44,6 +49,7 @@ private:
     RunWindow& m_window;
     Clock m_clock;
     DatabaseSession m_session;
+    RunGuard m_guard; // one run at a time on the database
     DatabaseRecordWriter m_databaseWriter;
     PreviewRecordWriter m_previewWriter;
     RecordWriter* m_writer; // one of the two above, for the whole run

@@ -45,6 +45,10 @@ QString outcomeText(const RunSummary& summary) {
     case RunSummary::Outcome::Stopped:
         return summary.failure.isEmpty() ? QStringLiteral("interrompida")
                                          : QStringLiteral("interrompida: ") + summary.failure;
+    case RunSummary::Outcome::Refused:
+        return QStringLiteral("recusada: ") + summary.failure;
+    case RunSummary::Outcome::ClaimLost:
+        return QStringLiteral("parou no meio: ") + summary.failure;
     }
     return QString();
 }
@@ -89,6 +93,8 @@ QStringList runFigureLines(const RunSummary& summary) {
     lines << QStringLiteral("Membros passados por registro fechado: %1").arg(summary.closedRecordsKept);
     addFailures(lines, QStringLiteral("Verificações de registro fechado que falharam"), summary.checkFailures);
     addFailures(lines, QStringLiteral("Remoções de registro aberto que falharam"), summary.removalFailures);
+    lines << QStringLiteral("Transações repetidas após um deadlock ou uma espera de trava esgotada: %1")
+                 .arg(summary.transactionRetries);
     lines << QStringLiteral("Resultado: ") + outcomeText(summary);
     return lines;
 }
