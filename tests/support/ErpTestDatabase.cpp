@@ -27,6 +27,10 @@ ConnectionSettings strictFixtureServer() {
     return serverOf("QUARVEL_TEST_STRICT_DB_ENV");
 }
 
+ConnectionSettings readCommittedFixtureServer() {
+    return serverOf("QUARVEL_TEST_RC_DB_ENV");
+}
+
 static QStringList splitStatements(const QString& script) {
     QStringList statements;
     QString current;

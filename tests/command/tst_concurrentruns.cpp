@@ -1,0 +1,241 @@
+// Two quarvel-gerar runs of the same period started together, as a scheduled run meets an
+// operator's window: under either isolation level a server may be set to, exactly one writes
+// and the other is refused before its first write with its own exit status, and the table is
+// one run's, without a commission recorded twice. A run killed halfway frees the database as
+// soon as the server sees its connection end, and the next run puts the table right.
+#include "ErpTestDatabase.h"
+#include "TableLock.h"
+
+#include "MysqlConnection.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// The demo network with 300 more orders of this month spread over its members.
+QString network() {
+    QFile file(QStringLiteral(QUARVEL_DEMO_DATA));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll()) +
+           QStringLiteral(
+               "insert into pedido (codigo, cliente, data, data_encerrado, status, perccomissao, tipomovimento, soma) "
+               "select 5000 + seq, 2 + seq % 19, curdate(), curdate(), 'F', 100, 1, 50 + seq from seq_1_to_300;\n"
+               "insert into items_pedido (pedido, produto, quantidade, total, juroscheque) "
+               "select 5000 + seq, 101 + seq % 2, 1, 50 + seq, 0 from seq_1_to_300;\n");
+}
+
+// The test ERP.INI for `connection`, blank base date.
+QString writeSettings(const QString& dir, const ConnectionSettings& connection) {
+    QFile templateFile(QStringLiteral(QUARVEL_TEST_INI_TEMPLATE));
+    if (!templateFile.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", QUARVEL_TEST_INI_TEMPLATE);
+    const QString text = QString::fromUtf8(templateFile.readAll())
+                             .replace(QStringLiteral("@HOST@"), connection.host)
+                             .replace(QStringLiteral("@BANCO@"), connection.database)
+                             .replace(QStringLiteral("@PORTA@"), QString::number(connection.port))
+                             .replace(QStringLiteral("@USUARIO@"), connection.user)
+                             .replace(QStringLiteral("@SENHA@"), connection.password)
+                             .replace(QStringLiteral("@DATABASE@"), QString());
+    const QString path = dir + QStringLiteral("/ERP.INI");
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(text.toLatin1());
+    return path;
+}
+
+void startGerar(QProcess& process, const QString& ini) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QUARVEL_SENHA"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(QUARVEL_GERAR), {QStringLiteral("--ini"), ini});
+}
+
+struct Finished {
+    int status = -1; // -2: crashed or killed
+    QString err;
+};
+
+Finished finish(QProcess& process) {
+    Finished result;
+    // waitForFinished() is false, too, for a process that has already ended.
+    if (process.state() != QProcess::NotRunning && !process.waitForFinished(300000)) {
+        process.kill();
+        process.waitForFinished();
+        result.err = QStringLiteral("<did not finish>");
+        return result;
+    }
+    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+// Open records recorded twice: the same order, member, kind and level.
+QStringList duplicates(ErpTestDatabase& db) {
+    return db.rows(QStringLiteral("select movimento, cliente, tipo, nivel, count(*) from comissao_clie where status "
+                                  "= 'A' group by movimento, cliente, tipo, nivel having count(*) > 1"));
+}
+
+// Whether a run holds the database's claim on the single server, as the set-up check asks.
+bool claimHeld(ErpTestDatabase& db) {
+    return db.rows(QStringLiteral("select is_used_lock(left(concat('quarvel_automatico:', database()), 64))"))
+               .value(0) != QLatin1String("NULL");
+}
+
+// The first column of `sql`'s first row, read on a connection of its own: the test's admin
+// connection may be holding a table lock, under which it reads no other table.
+QString valueOnItsOwn(const ConnectionSettings& server, const QString& sql) {
+    QString value = QStringLiteral("<no connection>");
+    {
+        QSqlDatabase db = addMysqlConnection(QStringLiteral("own"), server);
+        if (db.open()) {
+            QSqlQuery query(db);
+            value = query.exec(sql) && query.next() ? query.value(0).toString() : QStringLiteral("<failed>");
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("own"));
+    return value;
+}
+
+// A session of the test's database came to wait for a table lock (TableLock).
+bool waitsForTheLock(ErpTestDatabase& db) {
+    const QString waiting =
+        QStringLiteral("select count(*) from information_schema.processlist where db = '%1' and state like "
+                       "'Waiting for table%'")
+            .arg(db.connection().database);
+    return QTest::qWaitFor([&] { return db.rows(waiting).value(0).toInt() > 0; }, 120000);
+}
+
+} // namespace
+
+class TestConcurrentRuns : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void twoRunsAtOnce_data();
+    void twoRunsAtOnce();
+    void killedRunFreesTheDatabase();
+
+private:
+    // comissao_clie after one run alone.
+    QStringList m_oneRun;
+};
+
+void TestConcurrentRuns::initTestCase() {
+    ErpTestDatabase db;
+    QVERIFY2(db.isReady() && db.run(network()), qPrintable(db.error()));
+    QTemporaryDir dir;
+    QProcess process;
+    startGerar(process, writeSettings(dir.path(), db.connection()));
+    const Finished alone = finish(process);
+    QVERIFY2(alone.status == 0, qPrintable(alone.err));
+    m_oneRun = db.commissions();
+    QVERIFY(m_oneRun.size() > 1000);
+}
+
+void TestConcurrentRuns::twoRunsAtOnce_data() {
+    QTest::addColumn<bool>("readCommitted");
+    for (const bool readCommitted : {false, true}) {
+        for (int trial = 1; trial <= 4; ++trial)
+            QTest::addRow("%s, trial %d", readCommitted ? "READ COMMITTED" : "REPEATABLE READ", trial) << readCommitted;
+    }
+}
+
+// Both runs start at the same moment. The order statement is held back (the test locks
+// pedido) so that the winner cannot be done before the loser has asked: the loser must then
+// be refused, and must have written nothing by the time it exits.
+void TestConcurrentRuns::twoRunsAtOnce() {
+    QFETCH(bool, readCommitted);
+    ErpTestDatabase db(readCommitted ? readCommittedFixtureServer() : fixtureServer());
+    QVERIFY2(db.isReady() && db.run(network()), qPrintable(db.error()));
+    QCOMPARE(db.rows(QStringLiteral("select @@global.tx_isolation")).value(0),
+             readCommitted ? QStringLiteral("READ-COMMITTED") : QStringLiteral("REPEATABLE-READ"));
+    QTemporaryDir dir;
+    const QString ini = writeSettings(dir.path(), db.connection());
+
+    TableLock lock(db, QStringLiteral("pedido"), 180);
+    QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
+    QProcess first;
+    QProcess second;
+    startGerar(first, ini);
+    startGerar(second, ini);
+    const bool oneEnded = QTest::qWaitFor(
+        [&] { return first.state() == QProcess::NotRunning || second.state() == QProcess::NotRunning; }, 120000);
+    const QString writtenWhileHeld =
+        valueOnItsOwn(db.connection(), QStringLiteral("select count(*) from comissao_clie"));
+    const bool winnerWaits = waitsForTheLock(db);
+    QVERIFY(lock.release());
+    QList<Finished> runs = {finish(first), finish(second)};
+    QVERIFY(oneEnded);
+    QVERIFY(winnerWaits);
+    QVERIFY(!lock.expired());
+
+    std::sort(runs.begin(), runs.end(), [](const Finished& a, const Finished& b) { return a.status < b.status; });
+    QVERIFY2(runs[0].status == 0, qPrintable(runs[0].err));
+    QVERIFY2(runs[1].status == 7, qPrintable(runs[1].err));
+    QVERIFY2(runs[1].err.contains(QStringLiteral("Outra geração de comissões está gravando neste banco, no computador "
+                                                 "127.0.0.1. Esta geração não gravou nada: tente de novo quando "
+                                                 "aquela terminar.\n")),
+             qPrintable(runs[1].err));
+    QCOMPARE(writtenWhileHeld, QStringLiteral("0")); // the refused run had ended, and had written nothing
+    QCOMPARE(duplicates(db), QStringList());
+    QCOMPARE(db.commissions(), m_oneRun);
+    QVERIFY(!claimHeld(db));
+}
+
+// Killed with SIGKILL while it writes (each insert slowed down by a trigger, so that the
+// kill comes halfway): nothing is let go by the program itself, yet the claim is free once
+// the server sees the connection end, long before the claim's five-minute bound, and the next
+// run writes the table a run alone leaves.
+void TestConcurrentRuns::killedRunFreesTheDatabase() {
+#ifdef Q_OS_WIN
+    QSKIP("QProcess::kill() is TerminateProcess on Windows; the same check runs on Linux");
+#endif
+    ErpTestDatabase db;
+    QVERIFY2(db.isReady() && db.run(network()), qPrintable(db.error()));
+    QVERIFY2(db.run(QStringLiteral("create trigger devagar before insert on comissao_clie for each row set @espera = "
+                                   "sleep(0.02);")),
+             qPrintable(db.error()));
+    QTemporaryDir dir;
+    const QString ini = writeSettings(dir.path(), db.connection());
+
+    QProcess killed;
+    startGerar(killed, ini);
+    const bool writing = QTest::qWaitFor(
+        [&] {
+            return db.rows(QStringLiteral("select count(*) from comissao_clie")).value(0).toInt() >= 5 ||
+                   killed.state() == QProcess::NotRunning;
+        },
+        120000);
+    const bool heldWhileWriting = claimHeld(db);
+    killed.kill();
+    killed.waitForFinished();
+    QVERIFY(writing);
+    QVERIFY(heldWhileWriting);
+    QCOMPARE(killed.exitStatus(), QProcess::CrashExit);
+    const int writtenBeforeTheKill = db.rows(QStringLiteral("select count(*) from comissao_clie")).value(0).toInt();
+    QVERIFY(writtenBeforeTheKill < m_oneRun.size());
+
+    QElapsedTimer sinceTheKill;
+    sinceTheKill.start();
+    QVERIFY(QTest::qWaitFor([&] { return !claimHeld(db); }, 60000));
+    qInfo("claim free %lld ms after the kill", sinceTheKill.elapsed());
+
+    QVERIFY2(db.run(QStringLiteral("drop trigger devagar;")), qPrintable(db.error()));
+    QProcess next;
+    startGerar(next, ini);
+    const Finished rerun = finish(next);
+    QVERIFY2(rerun.status == 0, qPrintable(rerun.err));
+    QCOMPARE(duplicates(db), QStringList());
+    QCOMPARE(db.commissions(), m_oneRun);
+}
+
+QTEST_GUILESS_MAIN(TestConcurrentRuns)
+#include "tst_concurrentruns.moc"
