@@ -188,6 +188,13 @@ void TestConcurrentRuns::twoRunsAtOnce() {
     QCOMPARE(duplicates(db), QStringList());
     QCOMPARE(db.commissions(), m_oneRun);
     QVERIFY(!claimHeld(db));
+    // Both runs have their entry in the log beside ERP.INI.
+    QFile log(dir.filePath(QStringLiteral("QuarvelAutomatico.log")));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString entries = QString::fromUtf8(log.readAll());
+    QCOMPARE(entries.count(QStringLiteral("Resultado: concluída, todos os pedidos percorridos\r\n")), 1);
+    QCOMPARE(entries.count(QStringLiteral("Resultado: recusada: Outra geração de comissões está gravando neste banco")),
+             1);
 }
 
 // Killed with SIGKILL while it writes (each insert slowed down by a trigger, so that the
