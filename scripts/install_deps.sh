@@ -14,7 +14,7 @@ set -euo pipefail
 
 # One group a line: the option that asks for it ("always" for none) and its Debian packages.
 groups=(
-    "always         build-essential cmake ninja-build qt6-base-dev libqt6sql6-mysql mariadb-server mariadb-client fonts-liberation"
+    "always         build-essential cmake ninja-build qt6-base-dev libqt6sql6-mysql mariadb-server mariadb-client fonts-liberation galera-4 mariadb-backup socat"
     "--with-display xvfb xauth x11-utils imagemagick"
     "--windows      mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine zip unzip"
 )
