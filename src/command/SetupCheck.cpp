@@ -81,8 +81,11 @@ int SetupCheck::run() {
     }
     ok(QStringLiteral("conexão com ") + where);
     // First: a node cut off from its cluster refuses everything below, and says why here.
-    checkCluster();
+    const bool serves = checkCluster();
     checkRunningNow();
+    // A node without quorum answers nothing more than the line above already says.
+    if (!serves)
+        return ExitUsage;
     checkColumns();
     checkPrivileges();
     checkLevelTable();
@@ -253,17 +256,17 @@ void SetupCheck::checkIndexes() {
 
 // On a cluster node: the cluster's size, the node's state and component, and the causal reads
 // that a run's session asks for, asked for here the same way. A single server gets no line.
-void SetupCheck::checkCluster() {
+// False on a node without quorum, which takes no statement.
+bool SetupCheck::checkCluster() {
     ClusterStatus status;
     try {
-        // Before the causal reads: a node without quorum would make the status wait for them.
         status = readClusterStatus(m_db);
     } catch (const DatabaseError& error) {
         fix(QStringLiteral("não foi possível ler o estado do servidor: ") + error.message());
-        return;
+        return true;
     }
     if (!status.clusterNode)
-        return;
+        return true;
     info(QStringLiteral("o servidor é um nó de um cluster Galera de %1 nós: estado %2, componente %3")
              .arg(status.clusterSize)
              .arg(status.localState, status.component));
@@ -275,11 +278,14 @@ void SetupCheck::checkCluster() {
         else
             fix(warning);
     }
+    // As a run's session asks for them; given back at once, so that the check's own reads
+    // never wait on a node that cannot catch up.
     int syncWait = status.syncWait;
     QString refused;
     try {
         askForCausalReads(m_db);
         syncWait = readClusterStatus(m_db).syncWait;
+        QSqlQuery(m_db).exec(QStringLiteral("SET SESSION wsrep_sync_wait = %1").arg(status.syncWait));
     } catch (const DatabaseError& error) {
         refused = QStringLiteral(": ") + error.message();
     }
@@ -301,6 +307,7 @@ void SetupCheck::checkCluster() {
                             "ainda não existe: a primeira geração a cria, se o usuário puder criar tabelas; senão "
                             "o administrador do banco a cria com: ") +
              TableClaim::createStatement().simplified());
+    return status.isPrimary();
 }
 
 // Whether a run is writing to the database now, read without taking anything.

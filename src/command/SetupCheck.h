@@ -38,7 +38,7 @@ private:
     void checkLevelTable();
     void checkSqlMode();
     void checkIndexes();
-    void checkCluster();
+    bool checkCluster();
     void checkRunningNow();
 
     ConnectionSettings m_connection;

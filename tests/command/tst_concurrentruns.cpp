@@ -4,6 +4,7 @@
 // one run's, without a commission recorded twice. A run killed halfway frees the database as
 // soon as the server sees its connection end, and the next run puts the table right.
 #include "ErpTestDatabase.h"
+#include "GerarProcess.h"
 #include "TableLock.h"
 
 #include "MysqlConnection.h"
@@ -16,70 +17,6 @@
 #include <QtTest>
 
 namespace {
-
-// The demo network with 300 more orders of this month spread over its members.
-QString network() {
-    QFile file(QStringLiteral(QUARVEL_DEMO_DATA));
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll()) +
-           QStringLiteral(
-               "insert into pedido (codigo, cliente, data, data_encerrado, status, perccomissao, tipomovimento, soma) "
-               "select 5000 + seq, 2 + seq % 19, curdate(), curdate(), 'F', 100, 1, 50 + seq from seq_1_to_300;\n"
-               "insert into items_pedido (pedido, produto, quantidade, total, juroscheque) "
-               "select 5000 + seq, 101 + seq % 2, 1, 50 + seq, 0 from seq_1_to_300;\n");
-}
-
-// The test ERP.INI for `connection`, blank base date.
-QString writeSettings(const QString& dir, const ConnectionSettings& connection) {
-    QFile templateFile(QStringLiteral(QUARVEL_TEST_INI_TEMPLATE));
-    if (!templateFile.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", QUARVEL_TEST_INI_TEMPLATE);
-    const QString text = QString::fromUtf8(templateFile.readAll())
-                             .replace(QStringLiteral("@HOST@"), connection.host)
-                             .replace(QStringLiteral("@BANCO@"), connection.database)
-                             .replace(QStringLiteral("@PORTA@"), QString::number(connection.port))
-                             .replace(QStringLiteral("@USUARIO@"), connection.user)
-                             .replace(QStringLiteral("@SENHA@"), connection.password)
-                             .replace(QStringLiteral("@DATABASE@"), QString());
-    const QString path = dir + QStringLiteral("/ERP.INI");
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(text.toLatin1());
-    return path;
-}
-
-void startGerar(QProcess& process, const QString& ini) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("QUARVEL_SENHA"));
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(QUARVEL_GERAR), {QStringLiteral("--ini"), ini});
-}
-
-struct Finished {
-    int status = -1; // -2: crashed or killed
-    QString err;
-};
-
-Finished finish(QProcess& process) {
-    Finished result;
-    // waitForFinished() is false, too, for a process that has already ended.
-    if (process.state() != QProcess::NotRunning && !process.waitForFinished(300000)) {
-        process.kill();
-        process.waitForFinished();
-        result.err = QStringLiteral("<did not finish>");
-        return result;
-    }
-    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
-}
-
-// Open records recorded twice: the same order, member, kind and level.
-QStringList duplicates(ErpTestDatabase& db) {
-    return db.rows(QStringLiteral("select movimento, cliente, tipo, nivel, count(*) from comissao_clie where status "
-                                  "= 'A' group by movimento, cliente, tipo, nivel having count(*) > 1"));
-}
 
 // Whether a run holds the database's claim on the single server, as the set-up check asks.
 bool claimHeld(ErpTestDatabase& db) {
@@ -130,11 +67,11 @@ private:
 
 void TestConcurrentRuns::initTestCase() {
     ErpTestDatabase db;
-    QVERIFY2(db.isReady() && db.run(network()), qPrintable(db.error()));
+    QVERIFY2(db.isReady() && db.run(raceNetwork()), qPrintable(db.error()));
     QTemporaryDir dir;
     QProcess process;
-    startGerar(process, writeSettings(dir.path(), db.connection()));
-    const Finished alone = finish(process);
+    startGerar(process, {QStringLiteral("--ini"), writeGerarSettings(dir.path(), db.connection())});
+    const GerarResult alone = finishGerar(process);
     QVERIFY2(alone.status == 0, qPrintable(alone.err));
     m_oneRun = db.commissions();
     QVERIFY(m_oneRun.size() > 1000);
@@ -154,30 +91,30 @@ void TestConcurrentRuns::twoRunsAtOnce_data() {
 void TestConcurrentRuns::twoRunsAtOnce() {
     QFETCH(bool, readCommitted);
     ErpTestDatabase db(readCommitted ? readCommittedFixtureServer() : fixtureServer());
-    QVERIFY2(db.isReady() && db.run(network()), qPrintable(db.error()));
+    QVERIFY2(db.isReady() && db.run(raceNetwork()), qPrintable(db.error()));
     QCOMPARE(db.rows(QStringLiteral("select @@global.tx_isolation")).value(0),
              readCommitted ? QStringLiteral("READ-COMMITTED") : QStringLiteral("REPEATABLE-READ"));
     QTemporaryDir dir;
-    const QString ini = writeSettings(dir.path(), db.connection());
+    const QString ini = writeGerarSettings(dir.path(), db.connection());
 
     TableLock lock(db, QStringLiteral("pedido"), 180);
     QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
     QProcess first;
     QProcess second;
-    startGerar(first, ini);
-    startGerar(second, ini);
+    startGerar(first, {QStringLiteral("--ini"), ini});
+    startGerar(second, {QStringLiteral("--ini"), ini});
     const bool oneEnded = QTest::qWaitFor(
         [&] { return first.state() == QProcess::NotRunning || second.state() == QProcess::NotRunning; }, 120000);
     const QString writtenWhileHeld =
         valueOnItsOwn(db.connection(), QStringLiteral("select count(*) from comissao_clie"));
     const bool winnerWaits = waitsForTheLock(db);
     QVERIFY(lock.release());
-    QList<Finished> runs = {finish(first), finish(second)};
+    QList<GerarResult> runs = {finishGerar(first), finishGerar(second)};
     QVERIFY(oneEnded);
     QVERIFY(winnerWaits);
     QVERIFY(!lock.expired());
 
-    std::sort(runs.begin(), runs.end(), [](const Finished& a, const Finished& b) { return a.status < b.status; });
+    std::sort(runs.begin(), runs.end(), [](const GerarResult& a, const GerarResult& b) { return a.status < b.status; });
     QVERIFY2(runs[0].status == 0, qPrintable(runs[0].err));
     QVERIFY2(runs[1].status == 7, qPrintable(runs[1].err));
     QVERIFY2(runs[1].err.contains(QStringLiteral("Outra geração de comissões está gravando neste banco, no computador "
@@ -185,7 +122,7 @@ void TestConcurrentRuns::twoRunsAtOnce() {
                                                  "aquela terminar.\n")),
              qPrintable(runs[1].err));
     QCOMPARE(writtenWhileHeld, QStringLiteral("0")); // the refused run had ended, and had written nothing
-    QCOMPARE(duplicates(db), QStringList());
+    QCOMPARE(duplicateRecords(db), QStringList());
     QCOMPARE(db.commissions(), m_oneRun);
     QVERIFY(!claimHeld(db));
     // Both runs have their entry in the log beside ERP.INI.
@@ -206,15 +143,15 @@ void TestConcurrentRuns::killedRunFreesTheDatabase() {
     QSKIP("QProcess::kill() is TerminateProcess on Windows; the same check runs on Linux");
 #endif
     ErpTestDatabase db;
-    QVERIFY2(db.isReady() && db.run(network()), qPrintable(db.error()));
+    QVERIFY2(db.isReady() && db.run(raceNetwork()), qPrintable(db.error()));
     QVERIFY2(db.run(QStringLiteral("create trigger devagar before insert on comissao_clie for each row set @espera = "
                                    "sleep(0.02);")),
              qPrintable(db.error()));
     QTemporaryDir dir;
-    const QString ini = writeSettings(dir.path(), db.connection());
+    const QString ini = writeGerarSettings(dir.path(), db.connection());
 
     QProcess killed;
-    startGerar(killed, ini);
+    startGerar(killed, {QStringLiteral("--ini"), ini});
     const bool writing = QTest::qWaitFor(
         [&] {
             return db.rows(QStringLiteral("select count(*) from comissao_clie")).value(0).toInt() >= 5 ||
@@ -237,10 +174,10 @@ void TestConcurrentRuns::killedRunFreesTheDatabase() {
 
     QVERIFY2(db.run(QStringLiteral("drop trigger devagar;")), qPrintable(db.error()));
     QProcess next;
-    startGerar(next, ini);
-    const Finished rerun = finish(next);
+    startGerar(next, {QStringLiteral("--ini"), ini});
+    const GerarResult rerun = finishGerar(next);
     QVERIFY2(rerun.status == 0, qPrintable(rerun.err));
-    QCOMPARE(duplicates(db), QStringList());
+    QCOMPARE(duplicateRecords(db), QStringList());
     QCOMPARE(db.commissions(), m_oneRun);
 }
 
