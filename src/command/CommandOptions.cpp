@@ -116,7 +116,7 @@ QString commandHelpText() {
     }
     text += QStringLiteral("\nSaída: 0 concluída; 1 concluída com verificações ou remoções que falharam;\n"
                            "2 erro de uso ou de configuração; 3 sem conexão; 4 tabela de níveis vazia;\n"
-                           "5 um comando SQL falhou e encerrou a geração;\n"
+                           "5 um comando SQL falhou e encerrou a geração, ou ela perdeu a vez de gravar no meio;\n"
                            "6 não foi possível gravar o arquivo CSV (--csv); um código de 1 a 5 da geração prevalece;\n"
                            "7 outra geração gravava neste banco: esta não gravou nada (tente de novo mais tarde).\n");
     return text;
