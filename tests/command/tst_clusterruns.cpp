@@ -29,6 +29,21 @@ ConnectionSettings onNode(const GaleraCluster& cluster, int n, const ErpTestData
     return node;
 }
 
+// Waits until every node has applied what was written so far through node 1: the database
+// made there, its tables and rows. A node applies the others' writes a moment later, and a
+// run that connects there first would find no database. False with the reason in `error`.
+bool caughtUp(const GaleraCluster& cluster, const ErpTestDatabase& db, QString& error) {
+    for (int n = 1; n <= GaleraCluster::NodeCount; ++n) {
+        NodeConnection node(cluster.node(n), QStringLiteral("catchup%1").arg(n));
+        if (!node.exec(QStringLiteral("set session wsrep_sync_wait = 15")) ||
+            !node.exec(QStringLiteral("select count(*) from %1.pedido").arg(db.connection().database))) {
+            error = node.error();
+            return false;
+        }
+    }
+    return true;
+}
+
 // The records, read after every commit of the cluster has reached the admin's node.
 QStringList commissionsSeenByAll(ErpTestDatabase& db) {
     if (!db.run(QStringLiteral("set session wsrep_sync_wait = 1;")))
@@ -85,6 +100,8 @@ void TestClusterRuns::sameRecordsAsAPlainServer() {
     QFETCH(int, node);
     ErpTestDatabase db(m_cluster.node(1));
     QVERIFY2(db.isReady() && db.run(raceNetwork()), qPrintable(db.error()));
+    QString error;
+    QVERIFY2(caughtUp(m_cluster, db, error), qPrintable(error));
     QTemporaryDir dir;
     const QString ini = writeGerarSettings(dir.path(), onNode(m_cluster, node, db));
 
@@ -119,6 +136,8 @@ void TestClusterRuns::twoRunsOnTwoNodes_data() {
 void TestClusterRuns::twoRunsOnTwoNodes() {
     ErpTestDatabase db(m_cluster.node(1));
     QVERIFY2(db.isReady() && db.run(raceNetwork()), qPrintable(db.error()));
+    QString error;
+    QVERIFY2(caughtUp(m_cluster, db, error), qPrintable(error));
     QTemporaryDir dir1;
     QTemporaryDir dir3;
     const QString ini1 = writeGerarSettings(dir1.path(), onNode(m_cluster, 1, db));
@@ -170,6 +189,8 @@ void TestClusterRuns::nodeKilledMidRun() {
     QVERIFY2(db.run(QStringLiteral("create trigger devagar before insert on comissao_clie for each row set @espera = "
                                    "sleep(0.02);")),
              qPrintable(db.error()));
+    QString error;
+    QVERIFY2(caughtUp(m_cluster, db, error), qPrintable(error));
     QTemporaryDir dir2;
     QTemporaryDir dir3;
     const QString ini2 = writeGerarSettings(dir2.path(), onNode(m_cluster, 2, db));
@@ -209,6 +230,8 @@ void TestClusterRuns::nodeKilledMidRun() {
 void TestClusterRuns::nodeWithoutQuorum() {
     ErpTestDatabase db(m_cluster.node(1));
     QVERIFY2(db.isReady() && db.run(raceNetwork()), qPrintable(db.error()));
+    QString error;
+    QVERIFY2(caughtUp(m_cluster, db, error), qPrintable(error));
     QTemporaryDir dir;
     const QString ini = writeGerarSettings(dir.path(), onNode(m_cluster, 2, db));
     m_disturbed = true;
