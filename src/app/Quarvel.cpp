@@ -57,6 +57,7 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, i
 Quarvel::Quarvel(const QString& settingsPath, QWidget* parent)
     : QWidget(parent), m_settingsPath(settingsPath), m_generator(*this) {
     m_generator.setObserver(m_summary);
+    m_generator.setProgram(QStringLiteral("QuarvelAutomatico"));
     setObjectName(QStringLiteral("Form_Quarvel"));
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -291,6 +292,8 @@ bool Quarvel::runGeneration(RunStarter starter) {
     bool failed = false;
     QString failure;
     // Nothing may escape into the event loop: a run's failure ends the run, not the program.
+    // A run refused because another holds the database is shown as a failed run: the
+    // operator reads why, and a timed run tries again once the display is closed.
     try {
         m_generator.ProcessaPedidos();
         returnedNormally = true;

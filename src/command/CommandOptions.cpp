@@ -133,10 +133,10 @@ QString commandHelpText() {
         "passa esse tempo sem responder (saída 3 antes de percorrer os pedidos, 5 durante); um comando SQL\n"
         "que o servidor leve mais que isso para responder também é cortado: aumente o tempo se a seleção\n"
         "dos pedidos de um período grande demora.\n");
-    text +=
-        QStringLiteral("\nSaída: 0 concluída; 1 concluída com verificações ou remoções que falharam;\n"
-                       "2 erro de uso ou de configuração; 3 sem conexão; 4 tabela de níveis vazia;\n"
-                       "5 um comando SQL falhou e encerrou a geração;\n"
-                       "6 não foi possível gravar o arquivo CSV (--csv); um código de 1 a 5 da geração prevalece.\n");
+    text += QStringLiteral("\nSaída: 0 concluída; 1 concluída com verificações ou remoções que falharam;\n"
+                           "2 erro de uso ou de configuração; 3 sem conexão; 4 tabela de níveis vazia;\n"
+                           "5 um comando SQL falhou e encerrou a geração, ou ela perdeu a vez de gravar no meio;\n"
+                           "6 não foi possível gravar o arquivo CSV (--csv); um código de 1 a 5 da geração prevalece;\n"
+                           "7 outra geração gravava neste banco: esta não gravou nada (tente de novo mais tarde).\n");
     return text;
 }

@@ -9,4 +9,5 @@ enum ExitStatus : int {
     ExitLevelTableEmpty = 4,     // nivel_comissao is empty
     ExitStatementFailed = 5,     // a statement failed and ended the run
     ExitCsvFailed = 6,           // the --csv file could not be created, written or put in place
+    ExitRefused = 7,             // another run was writing to the database: this one wrote nothing
 };

@@ -35,6 +35,11 @@ int exitStatusOf(const RunSummary& summary) {
         return ExitLevelTableEmpty;
     case RunSummary::Outcome::NotRun:
         return ExitUsage;
+    case RunSummary::Outcome::Refused:
+        return ExitRefused;
+    // A run that lost its claim stopped halfway, as one whose statement failed: what it wrote
+    // stays, and the period needs a run that ends well, as after a 5.
+    case RunSummary::Outcome::ClaimLost:
     case RunSummary::Outcome::StatementFailed:
     case RunSummary::Outcome::Stopped:
         break;
@@ -97,6 +102,7 @@ int GenerationCommand::run(const QStringList& arguments) {
 
     ConsoleRunWindow window(settings, m_console);
     GenerationRun generation(window);
+    generation.setProgram(QStringLiteral("quarvel-gerar"));
     RunSummary summary;
     summary.preview = options.preview;
     generation.setPreview(options.preview);
@@ -129,6 +135,13 @@ int GenerationCommand::run(const QStringList& arguments) {
     case RunSummary::Outcome::StatementFailed:
         m_console.error(QStringLiteral("A geração parou: ") + failure);
         break;
+    case RunSummary::Outcome::ClaimLost:
+        // The program's own words: nothing in them to mask.
+        m_console.error(QStringLiteral("A geração parou: ") + summary.failure);
+        break;
+    case RunSummary::Outcome::Refused:
+        m_console.error(summary.failure);
+        break;
     case RunSummary::Outcome::Stopped:
         m_console.error(QStringLiteral("A geração foi interrompida: ") + failure);
         break;
@@ -147,9 +160,11 @@ int GenerationCommand::run(const QStringList& arguments) {
     int status = exitStatusOf(summary);
     if (!csv)
         return status;
-    if (summary.outcome == RunSummary::Outcome::StatementFailed)
+    const bool stoppedHalfway =
+        summary.outcome == RunSummary::Outcome::StatementFailed || summary.outcome == RunSummary::Outcome::ClaimLost;
+    if (stoppedHalfway)
         csv->writeNote(QStringLiteral("A geração parou aqui: ") + failure);
-    if (summary.outcome != RunSummary::Outcome::Completed && summary.outcome != RunSummary::Outcome::StatementFailed) {
+    if (summary.outcome != RunSummary::Outcome::Completed && !stoppedHalfway) {
         csv->discard();
         return status;
     }

@@ -2,16 +2,22 @@
 #include "SetupCheck.h"
 
 #include "ClientLibrary.h"
+#include "ClusterNode.h"
+#include "ClusterStatus.h"
 #include "ExitStatus.h"
 #include "LoginMethod.h"
 #include "MysqlConnection.h"
 #include "PasswordScrub.h"
+#include "RunClaim.h"
+#include "SqlFailure.h"
 #include "StatementTables.h"
+#include "TableClaim.h"
 
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSysInfo>
 
 namespace {
 // A server on this machine is reached without crossing a network.
@@ -61,8 +67,7 @@ bool SetupCheck::rows(const QString& sql, QList<QStringList>& result, QString& e
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
     if (!query.exec(sql)) {
-        const QSqlError failure = query.lastError();
-        error = outside(failure.databaseText().isEmpty() ? failure.text() : failure.databaseText());
+        error = outside(databaseError(query.lastError()).message());
         return false;
     }
     while (query.next()) {
@@ -92,6 +97,12 @@ int SetupCheck::run() {
         return ExitNotConnected;
     }
     ok(QStringLiteral("conexão com ") + where);
+    // First: a node cut off from its cluster refuses everything below, and says why here.
+    const bool serves = checkCluster();
+    checkRunningNow();
+    // A node without quorum answers nothing more than the line above already says.
+    if (!serves)
+        return ExitUsage;
     checkServer();
     checkColumns();
     checkPrivileges();
@@ -313,5 +324,72 @@ void SetupCheck::checkIndexes() {
             advise(QStringLiteral("falta um índice na tabela %1 para %2 (lenta num ERP grande): CREATE INDEX "
                                   "idx_quarvel_%1 ON %1 (%3)")
                        .arg(need.table, need.purpose, need.columns.join(QStringLiteral(", "))));
+    }
+}
+
+// On a cluster node: the cluster's size, the node's state and component, and the causal reads
+// that a run's session asks for, asked for here the same way. A single server gets no line.
+// False on a node without quorum, which takes no statement.
+bool SetupCheck::checkCluster() {
+    ClusterStatus status;
+    try {
+        status = readClusterStatus(m_db);
+    } catch (const DatabaseError& error) {
+        fix(QStringLiteral("não foi possível ler o estado do servidor: ") + error.message());
+        return true;
+    }
+    if (!status.clusterNode)
+        return true;
+    info(QStringLiteral("o servidor é um nó de um cluster Galera de %1 nós: estado %2, componente %3")
+             .arg(status.clusterSize)
+             .arg(status.localState, status.component));
+    // Without the primary component the node takes no statement at all; a node that is not
+    // Synced (a donor, say) still serves a run, behind its cluster.
+    for (const QString& warning : status.warnings()) {
+        if (status.isPrimary())
+            advise(warning);
+        else
+            fix(warning);
+    }
+    // As a run's session asks for them; given back at once, so that the check's own reads
+    // never wait on a node that cannot catch up.
+    int syncWait = status.syncWait;
+    QString refused;
+    try {
+        askForCausalReads(m_db);
+        syncWait = readClusterStatus(m_db).syncWait;
+        QSqlQuery(m_db).exec(QStringLiteral("SET SESSION wsrep_sync_wait = %1").arg(status.syncWait));
+    } catch (const DatabaseError& error) {
+        refused = QStringLiteral(": ") + error.message();
+    }
+    if (syncWait > 0 && (syncWait & 1))
+        ok(QStringLiteral("a sessão da geração pede leituras causais (wsrep_sync_wait = %1): vê o que os outros nós "
+                          "gravaram antes")
+               .arg(syncWait));
+    else
+        fix(QStringLiteral("o nó não aceitou as leituras causais da geração (wsrep_sync_wait = %1)").arg(syncWait) +
+            refused);
+    QList<QStringList> found;
+    QString error;
+    if (status.isPrimary() &&
+        rows(QStringLiteral("select count(*) from information_schema.tables where table_schema = database() and "
+                            "table_name = 'quarvel_execucao'"),
+             found, error) &&
+        found.value(0).value(0).toInt() == 0)
+        info(QStringLiteral("a tabela quarvel_execucao, com que só uma geração grava no banco por vez num cluster, "
+                            "ainda não existe: a primeira geração a cria, se o usuário puder criar tabelas; senão "
+                            "o administrador do banco a cria com: ") +
+             TableClaim::createStatement().simplified());
+    return status.isPrimary();
+}
+
+// Whether a run is writing to the database now, read without taking anything.
+void SetupCheck::checkRunningNow() {
+    try {
+        RunClaim claim(m_db, {QStringLiteral("quarvel-gerar"), QSysInfo::machineHostName()});
+        const std::optional<RunHolder> holder = claim.currentHolder();
+        info(holder ? holder->runningNowMessage() : RunHolder::noneRunningMessage());
+    } catch (const DatabaseError& error) {
+        fix(QStringLiteral("não foi possível saber se uma geração está gravando agora: ") + error.message());
     }
 }

@@ -2,7 +2,9 @@
 // to do where it cannot: the connection (the server's version, its encryption and what was
 // verified, the login method), the tables and columns the statements name, the
 // privileges, the level table, the server's sql_mode, the indexes the per-member lookups
-// need. It only reads (information_schema and a count): nothing in the database changes.
+// need; whether a run is writing now, and on a cluster node the node's state and the causal
+// reads a run's session asks for. It only reads (information_schema, a count, the server's
+// status): nothing in the database changes.
 #pragma once
 
 #include "ConnectionSettings.h"
@@ -43,6 +45,8 @@ private:
     void checkLevelTable();
     void checkSqlMode();
     void checkIndexes();
+    bool checkCluster();
+    void checkRunningNow();
 
     ConnectionSettings m_connection;
     ConsoleOutput& m_console;

@@ -1,6 +1,7 @@
 // Failures of the program. A failure carries the message the operator sees; a database
 // failure carries the server's own message. SilentAbort unwinds a run that has already
-// told the operator why it stopped.
+// told the operator why it stopped. RunRefused and ClaimLost end a run that met another
+// run on its database: before its first write, or halfway when it lost its hold on it.
 #pragma once
 
 #include <QByteArray>
@@ -19,6 +20,19 @@ private:
 };
 
 class DatabaseError : public AppError {
+public:
+    using AppError::AppError;
+};
+
+// Another run holds the ERP database: this run wrote nothing.
+class RunRefused : public AppError {
+public:
+    using AppError::AppError;
+};
+
+// The run no longer holds the ERP database (another run took it over, or the connection that
+// held it is gone): it stopped writing at once.
+class ClaimLost : public AppError {
 public:
     using AppError::AppError;
 };

@@ -2,6 +2,7 @@
 #include "ClusterStatus.h"
 
 #include "CheckedQuery.h"
+#include "ClusterNode.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -35,9 +36,7 @@ ClusterStatus readClusterStatus(QSqlDatabase& db) {
     ClusterStatus status;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    readShow(query, QStringLiteral("SHOW GLOBAL VARIABLES LIKE 'wsrep_on'"), [&](const QString&, const QString& value) {
-        status.clusterNode = value.compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0;
-    });
+    status.clusterNode = isClusterNode(db);
     readShow(query, QStringLiteral("SHOW SESSION VARIABLES LIKE 'wsrep_sync_wait'"),
              [&](const QString&, const QString& value) { status.syncWait = value.toInt(); });
     readShow(query,

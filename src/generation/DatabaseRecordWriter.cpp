@@ -4,7 +4,9 @@
 #include "CommissionColumns.h"
 #include "DatabaseSession.h"
 #include "RunObserver.h"
+#include "SqlFailure.h"
 #include "SqlText.h"
+#include "TransactionRetry.h"
 
 #include "Errors.h"
 
@@ -12,6 +14,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <exception>
 
 DatabaseRecordWriter::DatabaseRecordWriter(DatabaseSession& session) : m_session(session) {}
@@ -49,52 +52,69 @@ void DatabaseRecordWriter::writeReplacement(const OpenRecordRemoval& removal, co
 
     // The same statements, transaction ones included, that the driver's transaction()
     // and commit() send.
-    enum Step { Begin, Removal, InsertOrRollback, Commit };
     const QString batch = QStringLiteral("BEGIN WORK;") + removal.key.removal() + QLatin1Char(';') +
                           (unwritable ? QStringLiteral("ROLLBACK") : insertSql + QStringLiteral(";COMMIT"));
 
-    // Every result is read, up to the failing statement or the last one, so that the
-    // connection is ready for the next statement whatever happened.
-    QSqlQuery& Query2 = m_session.writeQuery();
-    Query2.finish();
-    QElapsedTimer sent;
-    sent.start();
-    int failedStep = -1;
-    QSqlError failure;
-    int replaced = 0;
-    if (!Query2.exec(batch)) {
-        failedStep = Begin;
-        failure = Query2.lastError();
-    } else {
-        for (int step = Removal;; ++step) {
-            if (!Query2.nextResult()) {
-                if (Query2.lastError().isValid()) {
-                    failedStep = step;
-                    failure = Query2.lastError();
-                }
-                break;
-            }
-            if (step == Removal)
-                replaced = Query2.numRowsAffected();
-        }
+    // A transaction that the server rolled back as a deadlock's victim (the ERP's own work, or
+    // on a cluster another node's commit, met it) or that waited too long for a lock is sent
+    // again whole, after a short pause, a few times; only then does it fail as any other.
+    TransactionRetry retry;
+    BatchResult result;
+    QElapsedTimer sent; // of the last try: how long the server kept silent about it
+    for (;;) {
+        sent.start();
+        result = runBatch(batch);
+        if (result.failedStep < 0)
+            break;
+        // The server left the transaction open at the failed statement (a lock wait that
+        // timed out leaves even the removal before it in effect): its locks are let go before
+        // anything is shown, since a message box may stay open for hours on an unattended
+        // machine. A BEGIN that failed opened nothing.
+        if (result.failedStep > Begin)
+            con.rollback();
+        if (retry.afterFailure(result.failure) == TransactionRetry::Step::Fail)
+            break;
+        m_session.observer().transactionRetried(databaseError(result.failure).message());
+        QThread::msleep(static_cast<unsigned long>(retry.pause().count()));
     }
-    Query2.finish();
+    const int failedStep = result.failedStep;
 
     if (failedStep < 0) {
         if (unwritable)
             std::rethrow_exception(unwritable);
-        m_session.observer().recordWritten(record, replaced);
+        m_session.observer().recordWritten(record, result.replaced);
         return;
     }
-    // The server left the transaction open at the failed statement: its locks are let go
-    // before anything is shown, since a message box may stay open for hours on an
-    // unattended machine. A BEGIN that failed opened nothing.
-    if (failedStep > Begin)
-        con.rollback();
-    const DatabaseError error = m_session.failure(failure, sent);
+    const DatabaseError error = m_session.failure(result.failure, sent);
     if (failedStep == Removal && removal.onFailure == OpenRecordRemoval::OnFailure::ShowAndSkipMember) {
         m_session.showStatementFailure(error.message(), QStringLiteral("E"));
         return;
     }
     throw error;
+}
+
+// Every result is read, up to the failing statement or the last one, so that the connection
+// is ready for the next statement whatever happened.
+DatabaseRecordWriter::BatchResult DatabaseRecordWriter::runBatch(const QString& batch) {
+    BatchResult result;
+    QSqlQuery& Query2 = m_session.writeQuery();
+    Query2.finish();
+    if (!Query2.exec(batch)) {
+        result.failedStep = Begin;
+        result.failure = Query2.lastError();
+    } else {
+        for (int step = Removal;; ++step) {
+            if (!Query2.nextResult()) {
+                if (Query2.lastError().isValid()) {
+                    result.failedStep = step;
+                    result.failure = Query2.lastError();
+                }
+                break;
+            }
+            if (step == Removal)
+                result.replaced = Query2.numRowsAffected();
+        }
+    }
+    Query2.finish();
+    return result;
 }

@@ -4,6 +4,8 @@
 
 #include "RecordWriter.h"
 
+#include <QSqlError>
+
 class DatabaseSession;
 
 class DatabaseRecordWriter : public RecordWriter {
@@ -18,6 +20,16 @@ private:
     // result read back.
     void writeReplacement(const OpenRecordRemoval& removal, const NamedStatement& insert,
                           const CommissionRecord& record);
+
+    // The statements of the batch, in order.
+    enum Step { Begin, Removal, InsertOrRollback, Commit };
+    struct BatchResult {
+        int failedStep = -1; // a Step; -1 when every statement ran
+        QSqlError failure;
+        int replaced = 0; // the rows the removal took
+    };
+    // Sends the batch once and reads every result.
+    BatchResult runBatch(const QString& batch);
 
     DatabaseSession& m_session;
 };

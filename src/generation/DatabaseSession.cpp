@@ -2,6 +2,7 @@
 #include "DatabaseSession.h"
 
 #include "ConnectionLoss.h"
+#include "ClusterNode.h"
 #include "MysqlConnection.h"
 #include "RunObserver.h"
 #include "RunWindow.h"
@@ -79,6 +80,7 @@ bool DatabaseSession::open() {
     // otherwise, every one of them would fail.
     exec(Qaux, sessionModeStatement());
     Qaux.finish();
+    askForCausalReads(con);
     return true;
 }
 
@@ -141,4 +143,6 @@ void DatabaseSession::showStatementFailure(const QString& failure, const QString
     else
         m_observer->checkFailed(message);
     m_window.showMessage(message);
+    if (m_afterMessage)
+        m_afterMessage();
 }

@@ -51,6 +51,9 @@ public:
     // by default).
     void setObserver(RunObserver& observer) { m_observer = &observer; }
     RunObserver& observer() const { return *m_observer; }
+    // Called each time a statement's failure box has closed (showStatementFailure); what it
+    // throws ends the run.
+    void setAfterMessage(std::function<void()> afterMessage) { m_afterMessage = std::move(afterMessage); }
 
     // Runs `sql` on `query`; throws DatabaseError with the server's message.
     QSqlQuery& exec(QSqlQuery& query, const QString& sql);
@@ -73,6 +76,7 @@ public:
 private:
     RunWindow& m_window;
     RunObserver* m_observer;
+    std::function<void()> m_afterMessage;
     QString m_connectionName;
     NetworkSettings m_network;
     QString m_refusal; // why the connection is not, or no longer, used

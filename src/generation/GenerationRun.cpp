@@ -10,13 +10,19 @@
 
 #include "Errors.h"
 
+#include <QScopeGuard>
+
 GenerationRun::GenerationRun(RunWindow& window)
-    : m_window(window), m_clock([] { return QDate::currentDate(); }), m_session(window), m_databaseWriter(m_session),
-      m_previewWriter(m_session), m_writer(&m_databaseWriter), m_levels(m_session, *m_writer, window, m_clock),
-      m_bonus(m_session, *m_writer, window, m_clock) {}
+    : m_window(window), m_clock([] { return QDate::currentDate(); }), m_session(window), m_guard(m_session),
+      m_databaseWriter(m_session), m_previewWriter(m_session), m_writer(&m_databaseWriter),
+      m_levels(m_session, *m_writer, window, m_clock), m_bonus(m_session, *m_writer, window, m_clock) {
+    // A message box may have stayed open for hours: another run may have the database now.
+    m_session.setAfterMessage([this] { m_guard.keepAfterWait(); });
+}
 
 void GenerationRun::setPreview(bool preview) {
     m_writer = preview ? static_cast<RecordWriter*>(&m_previewWriter) : &m_databaseWriter;
+    m_guard.setEnabled(!preview);
     m_levels.setWriter(*m_writer);
     m_bonus.setWriter(*m_writer);
 }
@@ -63,8 +69,14 @@ void GenerationRun::ProcessaPedidos() {
         observer.connectionFailed(QStringLiteral("a porta \"%1\" não é um número inteiro").arg(port.text()));
         return;
     }
+    // However the run ends, the next one may have the database.
+    const auto release = qScopeGuard([this] { m_guard.release(); });
     try {
         walkOrders();
+    } catch (const RunRefused&) {
+        throw; // the observer knows
+    } catch (const ClaimLost&) {
+        throw;
     } catch (const AppError& error) {
         observer.runFailed(error.message());
         throw;
@@ -80,11 +92,15 @@ void GenerationRun::walkOrders() {
     // so that the window keeps answering. The client library lets a connection be used from any
     // thread, one at a time, and nothing else touches the session's connection until the helper is done. The whole
     // result is read before the walk: its row count is the progress bar's maximum.
+    // The claim comes right after connecting, before the run reads or writes anything.
     bool connected = false;
+    std::optional<QString> refusal;
     try {
         runOnHelperThread(m_window, [&] {
             connected = openConnection();
             if (connected)
+                refusal = m_guard.take();
+            if (connected && !refusal)
                 m_session.exec(Query, orders);
         });
     } catch (const DatabaseError&) {
@@ -96,6 +112,10 @@ void GenerationRun::walkOrders() {
     if (!connected) {
         observer.connectionFailed(m_session.connectionFailure());
         return;
+    }
+    if (refusal) {
+        observer.runRefused(*refusal);
+        throw RunRefused(*refusal);
     }
     const int codigo = columnIndex(Query, QStringLiteral("codigo"));
     const int cliente = columnIndex(Query, QStringLiteral("cliente"));
@@ -112,6 +132,7 @@ void GenerationRun::walkOrders() {
     m_writer->walkStarted();
     while (Query.next()) {
         m_window.processEvents();
+        m_guard.keepBetweenOrders();
         double maximoGraduacao = 0;
         m_window.advanceProgress();
         WalkObserver::Order order;
@@ -140,6 +161,7 @@ void GenerationRun::walkOrders() {
     m_writer->walkEnded();
     Query.finish();
     Query.clear();
+    m_guard.release();
     observer.runCompleted();
     m_window.closeWindow();
 }

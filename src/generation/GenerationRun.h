@@ -11,6 +11,7 @@
 #include "LevelCommissions.h"
 #include "PreviewRecordWriter.h"
 #include "WalkObserver.h"
+#include "RunGuard.h"
 
 #include <QList>
 #include <QSqlQuery>
@@ -36,12 +37,16 @@ public:
     void setWalkObserver(WalkObserver& observer);
     // Only these orders of the period are walked (the explanation of orders); empty: all.
     void setOrders(const QList<qint64>& pedidos) { m_pedidos = pedidos; }
+    // The program that runs it, as a run that meets this one is told ("QuarvelAutomatico",
+    // "quarvel-gerar").
+    void setProgram(const QString& program) { m_guard.setProgram(program); }
 
     void ProcessaPedidos();
 
     DatabaseSession& session() { return m_session; }
     LevelCommissions& levelCommissions() { return m_levels; }
     GraduationBonus& graduationBonus() { return m_bonus; }
+    RunGuard& guard() { return m_guard; }
 
 private:
     bool prepareConnection(ServerPort& port);
@@ -51,6 +56,7 @@ private:
     RunWindow& m_window;
     Clock m_clock;
     DatabaseSession m_session;
+    RunGuard m_guard; // one run at a time on the database
     DatabaseRecordWriter m_databaseWriter;
     PreviewRecordWriter m_previewWriter;
     RecordWriter* m_writer; // one of the two above, for the whole run

@@ -2,6 +2,7 @@
 #include "RunClaim.h"
 
 #include "CheckedQuery.h"
+#include "ClusterNode.h"
 #include "ConnectionLoss.h"
 #include "ServerLockClaim.h"
 #include "SqlFailure.h"
@@ -30,15 +31,8 @@ RunClaim::~RunClaim() {
 }
 
 RunClaim::Mechanism RunClaim::mechanismOf(QSqlDatabase& db) {
-    // The node's own setting, not the session's: a user-level lock would hold on this node
-    // alone whenever the server is a cluster member. A server that knows nothing of
-    // clusters has no such variable.
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    execChecked(query, QStringLiteral("SHOW GLOBAL VARIABLES LIKE 'wsrep_on'"));
-    const bool clusterNode =
-        query.next() && query.value(1).toString().compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0;
-    return clusterNode ? Mechanism::ClaimTable : Mechanism::ServerLock;
+    // A user-level lock would hold on this node alone whenever the server is a cluster member.
+    return isClusterNode(db) ? Mechanism::ClaimTable : Mechanism::ServerLock;
 }
 
 RunClaim::Outcome RunClaim::take() {

@@ -59,4 +59,14 @@ public:
     virtual void runFailed(const QString& message) { Q_UNUSED(message); }
     // Every order was walked.
     virtual void runCompleted() {}
+
+    // One run at a time on a database (RunGuard). Another run holds it: this run wrote nothing
+    // and stops; `message` says who holds it, as far as the server tells.
+    virtual void runRefused(const QString& message) { Q_UNUSED(message); }
+    // The run no longer held the database when it asked (another run took it over, or the
+    // connection is gone): it writes nothing more and stops.
+    virtual void claimLost(const QString& message) { Q_UNUSED(message); }
+    // A member's transaction lost a deadlock or a lock wait (`reason`, the server's message)
+    // and is run again whole.
+    virtual void transactionRetried(const QString& reason) { Q_UNUSED(reason); }
 };

@@ -78,6 +78,21 @@ void RunSummary::runCompleted() {
     outcome = Outcome::Completed;
 }
 
+void RunSummary::runRefused(const QString& message) {
+    outcome = Outcome::Refused;
+    failure = message;
+}
+
+void RunSummary::claimLost(const QString& message) {
+    settleOrder();
+    outcome = Outcome::ClaimLost;
+    failure = message;
+}
+
+void RunSummary::transactionRetried(const QString&) {
+    ++transactionRetries;
+}
+
 void RunSummary::finish() {
     settleOrder();
     endedAt = QDateTime::currentDateTime();

@@ -24,6 +24,8 @@ public:
         LevelTableEmpty, // nothing can be paid without levels
         StatementFailed, // a statement failed and ended the run
         Stopped,         // the walk was left for another reason (e.g. the window's close refused)
+        Refused,         // another run held the database: nothing was written
+        ClaimLost,       // the run lost its hold on the database halfway and stopped writing
     };
 
     struct KindTotals {
@@ -53,8 +55,9 @@ public:
     int closedRecordsKept = 0;             // members passed over because of a closed record
     QStringList checkFailures;
     QStringList removalFailures;
+    int transactionRetries = 0; // members' transactions run again after a deadlock or lock wait
     Outcome outcome = Outcome::NotRun;
-    QString failure; // the connection's reason or the statement's message
+    QString failure; // the connection's reason, the statement's message or why the run met another
 
     // Members with the largest totals, largest first (ties by code).
     QList<QPair<qint64, double>> topMembers(int count) const;
@@ -76,6 +79,9 @@ public:
     void levelTableEmpty() override;
     void runFailed(const QString& message) override;
     void runCompleted() override;
+    void runRefused(const QString& message) override;
+    void claimLost(const QString& message) override;
+    void transactionRetried(const QString& reason) override;
 
 private:
     void settleOrder();

@@ -1,8 +1,12 @@
 // A failed statement or transaction call as the DatabaseError the run throws.
 #include "SqlFailure.h"
 
+#include "ClusterFailureMessage.h"
+
 #include <QSqlError>
 
 DatabaseError databaseError(const QSqlError& error) {
-    return DatabaseError(error.databaseText().isEmpty() ? error.text() : error.databaseText());
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    // A cluster node without quorum refuses every statement in words that name no cause.
+    return DatabaseError(clusterFailureMessage(error.nativeErrorCode().toInt(), text));
 }

@@ -5,5 +5,6 @@
 
 class QSqlError;
 
-// The server's own message, or the driver's text when the server gave none.
+// The server's own message, or the driver's text when the server gave none; a cluster
+// node that lost its cluster says so first (clusterFailureMessage).
 DatabaseError databaseError(const QSqlError& error);

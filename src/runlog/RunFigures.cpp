@@ -47,6 +47,10 @@ QString outcomeText(const RunSummary& summary, const QString& password) {
         return QStringLiteral("um comando SQL falhou e encerrou a geração: ") + failure;
     case RunSummary::Outcome::Stopped:
         return failure.isEmpty() ? QStringLiteral("interrompida") : QStringLiteral("interrompida: ") + failure;
+    case RunSummary::Outcome::Refused:
+        return QStringLiteral("recusada: ") + summary.failure;
+    case RunSummary::Outcome::ClaimLost:
+        return QStringLiteral("parou no meio: ") + summary.failure;
     }
     return QString();
 }
@@ -93,6 +97,8 @@ QStringList runFigureLines(const RunSummary& summary, const QString& password) {
     addFailures(lines, QStringLiteral("Verificações de registro fechado que falharam"), summary.checkFailures,
                 password);
     addFailures(lines, QStringLiteral("Remoções de registro aberto que falharam"), summary.removalFailures, password);
+    lines << QStringLiteral("Transações repetidas após um deadlock ou uma espera de trava esgotada: %1")
+                 .arg(summary.transactionRetries);
     lines << QStringLiteral("Resultado: ") + outcomeText(summary, password);
     return lines;
 }

@@ -945,6 +945,12 @@ void TestMainWindow::tickWhileTheBoxIsOpen_data() {
     QTest::newRow("empty level table: the run is still in progress, the tick is ignored")
         << noLevels << "Atenção! É necessário definir os níveis de comissão para poder continuar!"
         << QMessageBox::NoIcon << true;
+    // The test's own session holds the run's claim, as another computer's run would.
+    QTest::newRow("another run holds the database: refused as a failed run, the tick waits for the display")
+        << noLevels + "insert into nivel_comissao (nivel, percentual, comissaoporvalor) values (1, 10, 0);\n"
+                      "select get_lock(left(concat('quarvel_automatico:', database()), 64), 0);\n"
+        << "Outra geração de comissões está gravando neste banco, no computador 127.0.0.1. Esta geração não gravou "
+           "nada: tente de novo quando aquela terminar." << QMessageBox::Critical << false;
     // clang-format on
 }
 

@@ -1,6 +1,7 @@
 // The window's runs in the run log: each run that passes the host test leaves one entry
 // naming what started it, the silent connection failure stays silent on screen but is
-// written down, and the password never reaches the file.
+// written down, a run refused because another holds the database is shown and written down,
+// and the password never reaches the file.
 #include "ErpTestDatabase.h"
 #include "MysqlConnection.h"
 #include "Quarvel.h"
@@ -19,6 +20,9 @@ QString readLog(const QString& dir) {
         return QString();
     return QString::fromUtf8(file.readAll().mid(3)).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
+
+const QString Refusal = QStringLiteral("Outra geração de comissões está gravando neste banco, no computador 127.0.0.1. "
+                                       "Esta geração não gravou nada: tente de novo quando aquela terminar.");
 } // namespace
 
 class TestWindowRunLog : public QObject {
@@ -36,14 +40,16 @@ void TestWindowRunLog::runIsLogged_data() {
     QTest::addColumn<bool>("byTimer");
     QTest::addColumn<bool>("wrongPassword");
     QTest::addColumn<bool>("failingInsert");
+    QTest::addColumn<bool>("anotherRunHolds"); // the test's session holds the run's claim
     QTest::addColumn<QString>("starter");
     QTest::addColumn<QString>("result");
 
     // clang-format off
-    QTest::newRow("timer, complete") << true << false << false << "temporizador da janela" << "concluída, todos os pedidos percorridos";
-    QTest::newRow("gerar, complete") << false << false << false << "botão \"gerar\" da janela" << "concluída, todos os pedidos percorridos";
-    QTest::newRow("timer, wrong password") << true << true << false << "temporizador da janela" << "sem conexão com o servidor: Access denied for user";
-    QTest::newRow("gerar, failing insert") << false << false << true << "botão \"gerar\" da janela" << "um comando SQL falhou e encerrou a geração: insercao recusada\n";
+    QTest::newRow("timer, complete") << true << false << false << false << "temporizador da janela" << "concluída, todos os pedidos percorridos";
+    QTest::newRow("gerar, complete") << false << false << false << false << "botão \"gerar\" da janela" << "concluída, todos os pedidos percorridos";
+    QTest::newRow("timer, wrong password") << true << true << false << false << "temporizador da janela" << "sem conexão com o servidor: Access denied for user";
+    QTest::newRow("gerar, failing insert") << false << false << true << false << "botão \"gerar\" da janela" << "um comando SQL falhou e encerrou a geração: insercao recusada\n";
+    QTest::newRow("timer, another run holds the database") << true << false << false << true << "temporizador da janela" << "recusada: " + Refusal + "\n";
     // clang-format on
 }
 
@@ -51,6 +57,7 @@ void TestWindowRunLog::runIsLogged() {
     QFETCH(bool, byTimer);
     QFETCH(bool, wrongPassword);
     QFETCH(bool, failingInsert);
+    QFETCH(bool, anotherRunHolds);
     QFETCH(QString, starter);
     QFETCH(QString, result);
 
@@ -66,6 +73,9 @@ void TestWindowRunLog::runIsLogged() {
         QFAIL(qPrintable(db.error()));
     if (failingInsert &&
         !db.failOnCommission(QStringLiteral("INSERT"), QStringLiteral("1"), QStringLiteral("insercao recusada")))
+        QFAIL(qPrintable(db.error()));
+    if (anotherRunHolds && !db.run(QStringLiteral("select get_lock(left(concat('quarvel_automatico:', database()), "
+                                                  "64), 0);")))
         QFAIL(qPrintable(db.error()));
     QTemporaryDir dir;
     Quarvel window(dir.filePath(QStringLiteral("ERP.INI")));
@@ -98,8 +108,8 @@ void TestWindowRunLog::runIsLogged() {
         window.Button3Click();
 
     const QString log = readLog(dir.path());
-    if (failingInsert) {
-        QCOMPARE(boxes, QStringList{QStringLiteral("insercao recusada.")});
+    if (failingInsert || anotherRunHolds) {
+        QCOMPARE(boxes, QStringList{failingInsert ? QStringLiteral("insercao recusada.") : Refusal});
         QCOMPARE(logWhileBoxOpen, log);
     } else {
         QCOMPARE(boxes, QStringList());
@@ -111,7 +121,7 @@ void TestWindowRunLog::runIsLogged() {
                              .arg(connection.host)
                              .arg(connection.port)
                              .arg(connection.database, connection.user)));
-    if (!wrongPassword && !failingInsert)
+    if (!wrongPassword && !failingInsert && !anotherRunHolds)
         QVERIFY2(log.contains(QStringLiteral("Comissões de nível (PEDIDO): 1 registros, soma da comissão 12,35\n")),
                  qPrintable(log));
     QVERIFY(!log.contains(password));

@@ -292,7 +292,7 @@ void TestGerarCommand::sameRecordsAsTheWindow() {
 }
 
 void TestGerarCommand::exitStatus_data() {
-    QTest::addColumn<QString>("setup"); // "" or a trigger: "delete" / "insert" / "no levels"
+    QTest::addColumn<QString>("setup"); // "" or a trigger: "delete" / "insert" / "no levels" / "another run"
     QTest::addColumn<QStringList>("settings");
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("environmentPassword"); // null: QUARVEL_SENHA unset
@@ -337,6 +337,8 @@ void TestGerarCommand::exitStatus_data() {
         << "Atenção! É necessário definir os níveis de comissão para poder continuar!" << true;
     QTest::newRow("5: an insert fails through a trigger") << "insert" << QStringList() << QStringList() << none << 5
         << "A geração parou: insercao recusada ********" << true;
+    QTest::newRow("7: another run holds the database") << "another run" << QStringList() << QStringList() << none << 7
+        << "Outra geração de comissões está gravando neste banco, no computador 127.0.0.1. Esta geração não gravou nada: tente de novo quando aquela terminar." << true;
     // clang-format on
 }
 
@@ -359,6 +361,9 @@ void TestGerarCommand::exitStatus() {
         password = QStringLiteral("semcoluna");
         ready = createUserWithoutEmpresa(db, checkUser, password);
         settings << QStringLiteral("USUARIO=") + checkUser << QStringLiteral("SENHA=") + password;
+    } else if (setup == QLatin1String("another run")) {
+        // The test's own session holds the run's claim until the test ends.
+        ready = db.run(QStringLiteral("select get_lock(left(concat('quarvel_automatico:', database()), 64), 0);"));
     } else if (setup == QLatin1String("no levels")) {
         ready = db.run(QStringLiteral("delete from nivel_comissao;"));
     }
@@ -414,6 +419,7 @@ void TestGerarCommand::check_data() {
 
     // clang-format off
     QTest::newRow("ready for a run") << "" << false << false << 0 << QStringList{
+        "info: Nenhuma geração de comissões está gravando neste banco agora.",
         "ok: tabela items_pedido com as colunas usadas",
         "ok: privilégio SELECT, INSERT, DELETE em comissao_clie",
         "ok: a tabela nivel_comissao tem 5 níveis",
@@ -430,6 +436,10 @@ void TestGerarCommand::check_data() {
         "corrigir: a tabela nivel_comissao está vazia: cadastre os níveis de comissão antes da geração",
         "atenção: falta um índice na tabela pedido para a soma das compras do membro no período (lenta num ERP "
         "grande): CREATE INDEX idx_quarvel_pedido ON pedido (cliente, status, data_encerrado)"};
+    // The test's own session holds the run's claim, as a run on another computer would.
+    QTest::newRow("a run is writing now") << "select get_lock(left(concat('quarvel_automatico:', database()), 64), 0);"
+        << false << false << 0 << QStringList{
+        "info: Uma geração de comissões está gravando neste banco agora, no computador 127.0.0.1."};
     QTest::newRow("no connection") << "" << false << true << 3 << QStringList();
     // clang-format on
 }

@@ -40,6 +40,10 @@ QString tlsFixtureValue(const QString& name) {
     return values.value(name);
 }
 
+ConnectionSettings readCommittedFixtureServer() {
+    return serverOf("QUARVEL_TEST_RC_DB_ENV");
+}
+
 static QStringList splitStatements(const QString& script) {
     QStringList statements;
     QString current;

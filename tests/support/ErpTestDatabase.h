@@ -57,3 +57,6 @@ QString tlsFixtureValue(const QString& name);
 // The server of the "erpdb_strict" fixture (QUARVEL_TEST_STRICT_DB_ENV), whose sql_mode adds
 // ANSI_QUOTES and ONLY_FULL_GROUP_BY to the default one; empty host when none is there.
 ConnectionSettings strictFixtureServer();
+// The server of the "erpdb_readcommitted" fixture (QUARVEL_TEST_RC_DB_ENV), whose sessions
+// start at READ COMMITTED as many installations set it; empty host when none is there.
+ConnectionSettings readCommittedFixtureServer();

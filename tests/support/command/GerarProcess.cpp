@@ -50,7 +50,8 @@ void startGerar(QProcess& process, const QStringList& arguments, const QString& 
 
 CommandResult finishGerar(QProcess& process) {
     CommandResult result;
-    if (!process.waitForFinished(300000)) {
+    // waitForFinished() is false, too, for a process that has already ended.
+    if (process.state() != QProcess::NotRunning && !process.waitForFinished(300000)) {
         process.kill();
         process.waitForFinished();
         result.err = QStringLiteral("<did not finish>");

@@ -1,0 +1,19 @@
+// Whether the server a connection reaches is a node of a Galera cluster, and what a run's
+// session asks of such a node. The server is asked, never the settings: the same ERP.INI may
+// point at a single server one year and at a cluster's node the next.
+#pragma once
+
+#include <QSqlDatabase>
+
+// The node's own wsrep_on (not the session's): ON while the server replicates as a cluster
+// member. A server that knows nothing of clusters has no such variable. Throws DatabaseError.
+bool isClusterNode(QSqlDatabase& db);
+
+// The statement that makes every read of the session wait until the node has applied what
+// the cluster committed before it (causal reads): an order closed or a commission record
+// closed a moment earlier on another node is seen.
+QString causalReadsStatement();
+
+// On a cluster node, asks for causal reads on the session of `db`; on a single server, where
+// every read already sees the latest commit, nothing. Throws DatabaseError.
+void askForCausalReads(QSqlDatabase& db);

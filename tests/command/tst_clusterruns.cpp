@@ -1,0 +1,263 @@
+// quarvel-gerar on the fixture's three-node Galera cluster, as a process: a run on any node
+// leaves the records a plain server gets and --check reports the node; two runs started
+// together on two nodes leave one run's table, one of them refused; a run whose node is
+// killed ends with exit 5 and, once its claim is freed, a rerun on another node leaves the
+// clean table; a node without quorum says what it means, in the run and in --check.
+#include "ErpTestDatabase.h"
+#include "GaleraCluster.h"
+#include "GerarProcess.h"
+#include "NodeConnection.h"
+#include "RaceNetwork.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <algorithm>
+
+namespace {
+
+const QString NoQuorum = QStringLiteral(
+    "Este servidor é um nó de um cluster que perdeu o contato com os demais (ficou sem quórum) e por isso não aceita "
+    "consultas nem gravações: conecte-se a outro nó do cluster. Mensagem do servidor: WSREP has not yet prepared "
+    "node for application use");
+
+// The test's database as reached through node `n`.
+ConnectionSettings onNode(const GaleraCluster& cluster, int n, const ErpTestDatabase& db) {
+    ConnectionSettings node = cluster.node(n);
+    node.database = db.connection().database;
+    return node;
+}
+
+// Waits until every node has applied what was written so far through node 1: the database
+// made there, its tables and rows. A node applies the others' writes a moment later, and a
+// run that connects there first would find no database. False with the reason in `error`.
+bool caughtUp(const GaleraCluster& cluster, const ErpTestDatabase& db, QString& error) {
+    for (int n = 1; n <= GaleraCluster::NodeCount; ++n) {
+        NodeConnection node(cluster.node(n), QStringLiteral("catchup%1").arg(n));
+        if (!node.exec(QStringLiteral("set session wsrep_sync_wait = 15")) ||
+            !node.exec(QStringLiteral("select count(*) from %1.pedido").arg(db.connection().database))) {
+            error = node.error();
+            return false;
+        }
+    }
+    return true;
+}
+
+// The records, read after every commit of the cluster has reached the admin's node.
+QStringList commissionsSeenByAll(ErpTestDatabase& db) {
+    if (!db.run(QStringLiteral("set session wsrep_sync_wait = 1;")))
+        return {db.error()};
+    return db.commissions();
+}
+
+} // namespace
+
+class TestClusterRuns : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void sameRecordsAsAPlainServer_data();
+    void sameRecordsAsAPlainServer();
+    void twoRunsOnTwoNodes_data();
+    void twoRunsOnTwoNodes();
+    void nodeKilledMidRun();
+    void nodeWithoutQuorum();
+
+private:
+    GaleraCluster m_cluster;
+    bool m_disturbed = false; // a test broke the cluster: cleanup() mends it
+    QStringList m_oneRun;     // comissao_clie after one run alone on a plain server
+};
+
+void TestClusterRuns::initTestCase() {
+    QVERIFY2(m_cluster.isReady(), qPrintable(m_cluster.error()));
+    ErpTestDatabase plain;
+    QVERIFY2(plain.isReady() && plain.run(raceNetwork()), qPrintable(plain.error()));
+    QTemporaryDir dir;
+    const CommandResult alone = runGerar({QStringLiteral("--ini"), writeSettings(dir.path(), plain.connection())});
+    QVERIFY2(alone.status == 0, qPrintable(alone.err));
+    m_oneRun = plain.commissions();
+    QVERIFY(m_oneRun.size() > 1000);
+}
+
+void TestClusterRuns::cleanup() {
+    if (!m_disturbed)
+        return;
+    m_disturbed = false;
+    QVERIFY2(m_cluster.restore(), qPrintable(m_cluster.error()));
+}
+
+void TestClusterRuns::sameRecordsAsAPlainServer_data() {
+    QTest::addColumn<int>("node");
+    for (int n = 1; n <= GaleraCluster::NodeCount; ++n)
+        QTest::addRow("run on node %d", n) << n;
+}
+
+void TestClusterRuns::sameRecordsAsAPlainServer() {
+    QFETCH(int, node);
+    ErpTestDatabase db(m_cluster.node(1));
+    QVERIFY2(db.isReady() && db.run(raceNetwork()), qPrintable(db.error()));
+    QString error;
+    QVERIFY2(caughtUp(m_cluster, db, error), qPrintable(error));
+    QTemporaryDir dir;
+    const QString ini = writeSettings(dir.path(), onNode(m_cluster, node, db));
+
+    const CommandResult run = runGerar({QStringLiteral("--ini"), ini});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QCOMPARE(commissionsSeenByAll(db), m_oneRun);
+    // The claim's row was created on first need and let go at the end.
+    QCOMPARE(db.rows(QStringLiteral("select count(*) from quarvel_execucao")), QStringList{QStringLiteral("0")});
+
+    QProcess check;
+    startGerar(check, {QStringLiteral("--ini"), ini, QStringLiteral("--check")});
+    const CommandResult checked = finishGerar(check);
+    const QStringList lines = checked.out.split(u'\n');
+    QVERIFY2(checked.status == 0, qPrintable(lines.join(u'\n')));
+    for (const QString& line :
+         {QStringLiteral("info: o servidor é um nó de um cluster Galera de 3 nós: estado Synced, componente Primary"),
+          QStringLiteral("ok: a sessão da geração pede leituras causais (wsrep_sync_wait = 1): vê o que os outros nós "
+                         "gravaram antes"),
+          QStringLiteral("info: Nenhuma geração de comissões está gravando neste banco agora.")})
+        QVERIFY2(lines.contains(line), qPrintable(line + QStringLiteral("\n--- printed:\n") + lines.join(u'\n')));
+}
+
+void TestClusterRuns::twoRunsOnTwoNodes_data() {
+    QTest::addColumn<int>("trial");
+    for (int trial = 1; trial <= 4; ++trial)
+        QTest::addRow("nodes 1 and 3, trial %d", trial) << trial;
+}
+
+// Both start at the same moment, one on node 1 and one on node 3. Each node holds the
+// order statement back (the test locks pedido there; a table lock stays on its node), so
+// that the winner cannot be done before the loser has asked.
+void TestClusterRuns::twoRunsOnTwoNodes() {
+    ErpTestDatabase db(m_cluster.node(1));
+    QVERIFY2(db.isReady() && db.run(raceNetwork()), qPrintable(db.error()));
+    QString error;
+    QVERIFY2(caughtUp(m_cluster, db, error), qPrintable(error));
+    QTemporaryDir dir1;
+    QTemporaryDir dir3;
+    const QString ini1 = writeSettings(dir1.path(), onNode(m_cluster, 1, db));
+    const QString ini3 = writeSettings(dir3.path(), onNode(m_cluster, 3, db));
+    const QString lockPedido = QStringLiteral("lock tables %1.pedido write").arg(db.connection().database);
+    NodeConnection lock1(m_cluster.node(1), QStringLiteral("lock1"));
+    NodeConnection lock3(m_cluster.node(3), QStringLiteral("lock3"));
+    QVERIFY2(lock1.exec(lockPedido), qPrintable(lock1.error()));
+    QVERIFY2(lock3.exec(lockPedido), qPrintable(lock3.error()));
+
+    QProcess first;
+    QProcess third;
+    startGerar(first, {QStringLiteral("--ini"), ini1});
+    startGerar(third, {QStringLiteral("--ini"), ini3});
+    const bool oneEnded = QTest::qWaitFor(
+        [&] { return first.state() == QProcess::NotRunning || third.state() == QProcess::NotRunning; }, 120000);
+    NodeConnection reader(onNode(m_cluster, 2, db), QStringLiteral("reader"));
+    QVERIFY2(reader.exec(QStringLiteral("set session wsrep_sync_wait = 1")), qPrintable(reader.error()));
+    QVERIFY2(reader.exec(QStringLiteral("select count(*) from %1.comissao_clie").arg(db.connection().database)),
+             qPrintable(reader.error()));
+    const QStringList writtenWhileHeld = reader.values();
+    QVERIFY2(lock1.exec(QStringLiteral("unlock tables")), qPrintable(lock1.error()));
+    QVERIFY2(lock3.exec(QStringLiteral("unlock tables")), qPrintable(lock3.error()));
+    QList<CommandResult> runs = {finishGerar(first), finishGerar(third)};
+    QVERIFY(oneEnded);
+
+    std::sort(runs.begin(), runs.end(),
+              [](const CommandResult& a, const CommandResult& b) { return a.status < b.status; });
+    QVERIFY2(runs[0].status == 0, qPrintable(runs[0].err));
+    QVERIFY2(runs[1].status == 7, qPrintable(runs[1].err));
+    const QRegularExpression refusal(
+        QStringLiteral("^Outra geração de comissões está gravando neste banco desde \\d\\d/\\d\\d/\\d{4} "
+                       "\\d\\d:\\d\\d:\\d\\d, no computador %1 \\(quarvel-gerar\\)\\. Esta geração não gravou nada: "
+                       "tente de novo quando aquela terminar\\.$")
+            .arg(QRegularExpression::escape(QSysInfo::machineHostName())),
+        QRegularExpression::MultilineOption);
+    QVERIFY2(refusal.match(runs[1].err).hasMatch(), qPrintable(runs[1].err));
+    QCOMPARE(writtenWhileHeld, QStringList{QStringLiteral("0")}); // the refused run wrote nothing
+    QCOMPARE(duplicateRecords(db), QStringList());
+    QCOMPARE(commissionsSeenByAll(db), m_oneRun);
+}
+
+// The run's node is killed while it writes (each insert slowed down by a trigger, so that the
+// kill comes halfway): the run ends with exit 5. Its claim stays with the cluster for the
+// bound, so a rerun on another node at once is refused and names it; freed as the README says,
+// the rerun leaves the table a run alone leaves.
+void TestClusterRuns::nodeKilledMidRun() {
+    ErpTestDatabase db(m_cluster.node(1));
+    QVERIFY2(db.isReady() && db.run(raceNetwork()), qPrintable(db.error()));
+    QVERIFY2(db.run(QStringLiteral("create trigger devagar before insert on comissao_clie for each row set @espera = "
+                                   "sleep(0.02);")),
+             qPrintable(db.error()));
+    QString error;
+    QVERIFY2(caughtUp(m_cluster, db, error), qPrintable(error));
+    QTemporaryDir dir2;
+    QTemporaryDir dir3;
+    const QString ini2 = writeSettings(dir2.path(), onNode(m_cluster, 2, db));
+    const QString ini3 = writeSettings(dir3.path(), onNode(m_cluster, 3, db));
+
+    QProcess onTwo;
+    startGerar(onTwo, {QStringLiteral("--ini"), ini2});
+    const bool writing = QTest::qWaitFor(
+        [&] {
+            return db.rows(QStringLiteral("select count(*) from comissao_clie")).value(0).toInt() >= 5 ||
+                   onTwo.state() == QProcess::NotRunning;
+        },
+        120000);
+    QVERIFY(writing);
+    m_disturbed = true;
+    QVERIFY2(m_cluster.killNode(2), qPrintable(m_cluster.error()));
+    const CommandResult killed = finishGerar(onTwo);
+    QVERIFY2(killed.status == 5, qPrintable(killed.err));
+    QVERIFY2(killed.err.contains(QStringLiteral("A geração parou: ")), qPrintable(killed.err));
+    QVERIFY(commissionsSeenByAll(db).size() < m_oneRun.size());
+
+    QVERIFY2(db.run(QStringLiteral("drop trigger devagar;")), qPrintable(db.error()));
+    const CommandResult tooSoon = runGerar({QStringLiteral("--ini"), ini3});
+    QVERIFY2(tooSoon.status == 7, qPrintable(tooSoon.err));
+    QVERIFY2(tooSoon.err.contains(QStringLiteral("no computador %1 (quarvel-gerar)").arg(QSysInfo::machineHostName())),
+             qPrintable(tooSoon.err));
+
+    QVERIFY2(db.run(QStringLiteral("delete from quarvel_execucao;")), qPrintable(db.error()));
+    const CommandResult rerun = runGerar({QStringLiteral("--ini"), ini3});
+    QVERIFY2(rerun.status == 0, qPrintable(rerun.err));
+    QCOMPARE(duplicateRecords(db), QStringList());
+    QCOMPARE(commissionsSeenByAll(db), m_oneRun);
+}
+
+// Node 2 is cut off from the others: a run there writes nothing and ends with exit 5 and
+// the node's state in words; --check says the same and stops there.
+void TestClusterRuns::nodeWithoutQuorum() {
+    ErpTestDatabase db(m_cluster.node(1));
+    QVERIFY2(db.isReady() && db.run(raceNetwork()), qPrintable(db.error()));
+    QString error;
+    QVERIFY2(caughtUp(m_cluster, db, error), qPrintable(error));
+    QTemporaryDir dir;
+    const QString ini = writeSettings(dir.path(), onNode(m_cluster, 2, db));
+    m_disturbed = true;
+    QVERIFY2(m_cluster.isolateNode(2), qPrintable(m_cluster.error()));
+
+    const CommandResult run = runGerar({QStringLiteral("--ini"), ini});
+    QCOMPARE(run.status, 5);
+    QVERIFY2(run.err.split(u'\n').contains(QStringLiteral("A geração parou: ") + NoQuorum), qPrintable(run.err));
+
+    QProcess check;
+    startGerar(check, {QStringLiteral("--ini"), ini, QStringLiteral("--check")});
+    const CommandResult checked = finishGerar(check);
+    const QString out = checked.out;
+    QCOMPARE(checked.status, 2);
+    const QStringList lines = out.split(u'\n');
+    for (const QString& line :
+         {QStringLiteral("corrigir: o nó não está no componente primário do cluster (wsrep_cluster_status = "
+                         "non-Primary): perdeu o contato com os demais nós e não aceita gravações; conecte-se a outro "
+                         "nó"),
+          QStringLiteral("corrigir: não foi possível saber se uma geração está gravando agora: ") + NoQuorum})
+        QVERIFY2(lines.contains(line), qPrintable(line + QStringLiteral("\n--- printed:\n") + out));
+    QVERIFY2(!out.contains(QStringLiteral("tabela pedido")), qPrintable(out)); // it stopped there
+    QCOMPARE(commissionsSeenByAll(db), QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestClusterRuns)
+#include "tst_clusterruns.moc"

@@ -1,0 +1,332 @@
+// One run at a time, in process against the real server: a run that meets another's claim
+// writes nothing and says who holds the database while a preview takes no part; a run whose
+// claim lapsed while a message box stayed open writes nothing after the box and ends with its
+// message; a member's transaction that the server picks as a deadlock's victim is sent again,
+// written once, and counted.
+#include "ErpTestDatabase.h"
+#include "RunScenario.h"
+
+#include "Errors.h"
+#include "MysqlConnection.h"
+#include "RunClaim.h"
+#include "RunFigures.h"
+#include "RunGuard.h"
+#include "RunSummary.h"
+
+#include <QAtomicInt>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtTest>
+#include <future>
+#include <optional>
+#include <thread>
+
+using Mechanism = RunClaim::Mechanism;
+Q_DECLARE_METATYPE(RunClaim::Mechanism)
+
+namespace {
+
+// One level of 10 %: sponsor 50 earns on each of buyer 100's orders 1 to 5, closed this
+// month, worth 100, 200, ... 500.
+const char* const Network = R"(
+insert into nivel_comissao (nivel, percentual, comissaoporvalor) values (1, 10, 0);
+insert into grupo (codigo, descricao, geracomissao) values (1, 'comissiona', 'S');
+insert into produto (codigo, descricao, grupo) values (10, 'kit', 1);
+insert into cliente (codigo, razao, cliente, ativo, compra_minima) values (50, 'patrocinador', 0, 'S', 0);
+insert into cliente (codigo, razao, cliente, ativo, compra_minima) values (100, 'comprador', 50, 'S', 0);
+insert into pedido (codigo, cliente, data, data_encerrado, status, perccomissao, tipomovimento, soma) select seq, 100, curdate(), curdate(), 'F', 100, 1, 100 * seq from seq_1_to_5;
+insert into items_pedido (pedido, produto, total, juroscheque) select seq, 10, 100 * seq, 0 from seq_1_to_5;
+)";
+
+// An open level record of sponsor 50 for `order`, left by an earlier run.
+QString openRecord(int order) {
+    return QStringLiteral("insert into comissao_clie (empresa, usuario, movimento, tipo, cliente, valor, comissao, "
+                          "percentual, status, previsao, nivel) values (1, 2, %1, 'PEDIDO', 50, 1, 99, 1, 'A', 'S', "
+                          "1);\n")
+        .arg(order);
+}
+
+QString uniqueName() {
+    static QAtomicInt counter;
+    return QStringLiteral("guard_test_%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+// A connection of the test's own (another run, or the ERP's own work), opened on the thread
+// that makes it.
+class OtherConnection {
+public:
+    explicit OtherConnection(const ConnectionSettings& server) : m_name(uniqueName()) {
+        m_db = addMysqlConnection(m_name, server);
+        if (!m_db.open())
+            m_error = m_db.lastError().text();
+    }
+    ~OtherConnection() {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    OtherConnection(const OtherConnection&) = delete;
+    OtherConnection& operator=(const OtherConnection&) = delete;
+
+    bool isOpen() const { return m_error.isEmpty(); }
+    QString error() const { return m_error; }
+    QSqlDatabase& db() { return m_db; }
+    // Runs `sql`; the first column of its first row, "" without one, or "ERROR <code>: …".
+    QString value(const QString& sql) {
+        QSqlQuery query(m_db);
+        if (!query.exec(sql))
+            return QStringLiteral("ERROR %1: %2").arg(query.lastError().nativeErrorCode(), query.lastError().text());
+        return query.next() ? query.value(0).toString() : QString();
+    }
+
+private:
+    QString m_name;
+    QSqlDatabase m_db;
+    QString m_error;
+};
+
+QStringList addMechanismRows(const char* what) {
+    QStringList rows;
+    for (const char* mechanism : {"server lock", "claim table"})
+        rows << QStringLiteral("%1: %2").arg(QLatin1String(mechanism), QLatin1String(what));
+    return rows;
+}
+
+Mechanism mechanismOfRow(const QString& row) {
+    return row.startsWith(QLatin1String("claim table")) ? Mechanism::ClaimTable : Mechanism::ServerLock;
+}
+
+// The open records of sponsor 50, one line per order: "movimento|comissao".
+QStringList sponsorRecords(ErpTestDatabase& db) {
+    return db.rows(QStringLiteral(
+        "select movimento, comissao from comissao_clie where cliente = 50 and status = 'A' order by movimento"));
+}
+
+} // namespace
+
+class TestRunGuard : public QObject {
+    Q_OBJECT
+
+private slots:
+    void whileAnotherRunHolds_data();
+    void whileAnotherRunHolds();
+    void lostClaimStopsWriting_data();
+    void lostClaimStopsWriting();
+    void deadlockVictimIsRetried();
+};
+
+void TestRunGuard::whileAnotherRunHolds_data() {
+    QTest::addColumn<Mechanism>("mechanism");
+    QTest::addColumn<bool>("preview");
+    for (const bool preview : {false, true}) {
+        for (const QString& row : addMechanismRows(preview ? "a preview takes no part" : "a run writes nothing"))
+            QTest::newRow(qPrintable(row)) << mechanismOfRow(row) << preview;
+    }
+}
+
+// Another run (another computer's quarvel-gerar) holds the database: the run is refused before
+// it reads an order, names the holder as far as the server tells, and leaves nothing behind
+// (a run after the holder let go writes as usual).
+void TestRunGuard::whileAnotherRunHolds() {
+    QFETCH(Mechanism, mechanism);
+    QFETCH(bool, preview);
+
+    RunScenario scenario{QLatin1String(Network)};
+    QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
+    RunSummary summary;
+    scenario.generator.setObserver(summary);
+    scenario.generator.setPreview(preview);
+    scenario.generator.guard().setMechanism(mechanism);
+
+    OtherConnection other(scenario.db.connection());
+    QVERIFY2(other.isOpen(), qPrintable(other.error()));
+    std::optional<RunClaim> holder;
+    holder.emplace(other.db(), RunIdentity{QStringLiteral("quarvel-gerar"), QStringLiteral("PC-01")}, mechanism);
+    QVERIFY(holder->take().taken);
+
+    QString refusal;
+    try {
+        scenario.run();
+    } catch (const RunRefused& error) {
+        refusal = error.message();
+    }
+    if (preview) {
+        QCOMPARE(refusal, QString());
+        QCOMPARE(summary.outcome, RunSummary::Outcome::Completed);
+        QCOMPARE(summary.recordsLeft(), 5);
+        QVERIFY(holder->stillHeld());
+        QCOMPARE(scenario.db.commissions(), QStringList());
+        return;
+    }
+
+    // On the single server only the address the server sees is known of the holder; the
+    // table tells its computer, program and start.
+    const QString since =
+        scenario.db.rows(QStringLiteral("select date_format(inicio, '%d/%m/%Y %H:%i:%s') from quarvel_execucao"))
+            .value(0);
+    const QString expected =
+        mechanism == Mechanism::ServerLock
+            ? QStringLiteral("Outra geração de comissões está gravando neste banco, no computador 127.0.0.1. Esta "
+                             "geração não gravou nada: tente de novo quando aquela terminar.")
+            : QStringLiteral("Outra geração de comissões está gravando neste banco desde %1, no computador PC-01 "
+                             "(quarvel-gerar). Esta geração não gravou nada: tente de novo quando aquela terminar.")
+                  .arg(since);
+    QCOMPARE(refusal, expected);
+    QCOMPARE(summary.outcome, RunSummary::Outcome::Refused);
+    QCOMPARE(summary.failure, expected);
+    QCOMPARE(scenario.window.progressMaximums, QList<int>()); // no order was read
+    QCOMPARE(scenario.window.messages, QStringList());
+    QCOMPARE(scenario.window.closes, 0);
+    QCOMPARE(scenario.db.commissions(), QStringList());
+    QVERIFY(holder->stillHeld());
+
+    holder.reset(); // lets go
+    summary = RunSummary();
+    QCOMPARE(scenario.run().size(), 5);
+    QCOMPARE(summary.outcome, RunSummary::Outcome::Completed);
+}
+
+void TestRunGuard::lostClaimStopsWriting_data() {
+    QTest::addColumn<Mechanism>("mechanism");
+    for (const QString& row : addMechanismRows("the run stops after the box"))
+        QTest::newRow(qPrintable(row)) << mechanismOfRow(row);
+}
+
+// The removal of order 2's open record fails, and its message box stays open past the claim's
+// bound (1 s here, 5 minutes in the field) while another run takes the database. When the box
+// closes the run writes nothing more: order 1 keeps its new record, order 2 its old one, and
+// orders 3 to 5 get none.
+void TestRunGuard::lostClaimStopsWriting() {
+    QFETCH(Mechanism, mechanism);
+    const int bound = 1;
+
+    RunScenario scenario(QLatin1String(Network) + openRecord(2));
+    QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
+    QVERIFY2(scenario.db.failOnCommission(QStringLiteral("DELETE"), QStringLiteral("OLD.movimento = 2"),
+                                          QStringLiteral("remocao recusada")),
+             qPrintable(scenario.db.error()));
+    RunSummary summary;
+    scenario.generator.setObserver(summary);
+    scenario.generator.guard().setMechanism(mechanism);
+    scenario.generator.guard().setBoundSeconds(bound);
+
+    std::optional<OtherConnection> other;
+    std::optional<RunClaim> taker;
+    bool runConnectionGone = false;
+    bool takenOver = false;
+    scenario.window.onMessage = [&](const QString&) {
+        QSqlDatabase& runConnection = scenario.generator.session().connection();
+        QSqlQuery query(runConnection);
+        const QString runId = query.exec(QStringLiteral("select connection_id()")) && query.next()
+                                  ? query.value(0).toString()
+                                  : QStringLiteral("-1");
+        query = QSqlQuery();
+        other.emplace(scenario.db.connection());
+        taker.emplace(other->db(), RunIdentity{QStringLiteral("quarvel-gerar"), QStringLiteral("PC-02")}, mechanism,
+                      bound);
+        // The server drops the run's idle connection after the bound, and the claim with it.
+        runConnectionGone = QTest::qWaitFor(
+            [&] {
+                return other->value(QStringLiteral("select count(*) from information_schema.processlist where id = ") +
+                                    runId) == QLatin1String("0");
+            },
+            60000);
+        takenOver = QTest::qWaitFor([&] { return taker->take().taken; }, 60000);
+    };
+
+    QString message;
+    try {
+        scenario.run();
+    } catch (const ClaimLost& error) {
+        message = error.message();
+    }
+    QVERIFY(runConnectionGone);
+    QVERIFY(takenOver);
+    const QString expected = QStringLiteral(
+        "Esta geração deixou de ser a única a gravar neste banco: ficou mais de 1 segundos sem falar com o servidor "
+        "(uma mensagem que ficou aberta, por exemplo) ou perdeu a conexão, e outra geração pode ter começado. Ela "
+        "parou sem gravar mais nada; os registros que já gravou ficam, e uma nova geração do período refaz os "
+        "registros abertos.");
+    QCOMPARE(message, expected);
+    QCOMPARE(summary.outcome, RunSummary::Outcome::ClaimLost);
+    QCOMPARE(summary.failure, expected);
+    QCOMPARE(scenario.window.messages, QStringList{QStringLiteral("Erro na consulta SQL. ERRO: remocao recusada")});
+    QCOMPARE(sponsorRecords(scenario.db), (QStringList{"1|10", "2|99"}));
+    QCOMPARE(summary.recordsLeft(), 1);
+    QVERIFY(taker->stillHeld());
+}
+
+// The ERP's own work holds sponsor 50's newer open record of order 1 and then asks for the
+// older one, which the run's removal has just taken: a deadlock, whose victim is the run's
+// transaction, the lighter of the two. The run sends the member's transaction again and goes
+// on; the table is what a run without the ERP in its way leaves, the member's record once.
+void TestRunGuard::deadlockVictimIsRetried() {
+    const QString script = QLatin1String(Network) + openRecord(1) + openRecord(1) +
+                           QStringLiteral("create table trabalho_do_erp (n int) engine=InnoDB;\n");
+    RunScenario reference(script);
+    QVERIFY2(reference.isReady(), qPrintable(reference.error()));
+    const QStringList expected = reference.run();
+
+    RunScenario scenario(script);
+    QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
+    RunSummary summary;
+    scenario.generator.setObserver(summary);
+    const QStringList codes = scenario.db.rows(QStringLiteral("select codigo from comissao_clie order by codigo"));
+    QCOMPARE(codes.size(), 2);
+
+    std::promise<void> holding;
+    std::future<void> held = holding.get_future();
+    std::promise<QString> outcome; // what the ERP's side saw
+    std::future<QString> erpSide = outcome.get_future();
+    const ConnectionSettings server = scenario.db.connection();
+    std::thread erp([&] {
+        QString seen;
+        {
+            OtherConnection work(server);
+            // Heavier than the run's one removed row: 50 rows of its own.
+            QStringList steps = {
+                work.value(QStringLiteral("start transaction")),
+                work.value(QStringLiteral("insert into trabalho_do_erp select seq from seq_1_to_50")),
+                work.value(
+                    QStringLiteral("select codigo from comissao_clie where codigo = %1 for update").arg(codes.at(1)))};
+            holding.set_value();
+            // No event loop on this thread: a plain wait, with a deadline so that a run that
+            // never comes fails the test instead of hanging it. The server refreshes its list
+            // of transactions only when it was not read for 0.1 s.
+            bool runWaits = false;
+            for (int i = 0; i < 300 && !runWaits; ++i) {
+                runWaits = work.value(QStringLiteral("select count(*) from information_schema.innodb_trx where "
+                                                     "trx_state = 'LOCK WAIT'")) == QLatin1String("1");
+                if (!runWaits)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+            steps << (runWaits ? QStringLiteral("run waits") : QStringLiteral("run never waited"));
+            steps << work.value(
+                QStringLiteral("select codigo from comissao_clie where codigo = %1 for update").arg(codes.at(0)));
+            steps << work.value(QStringLiteral("rollback"));
+            seen = steps.join(u'|');
+        }
+        outcome.set_value(seen);
+    });
+    held.wait();
+    QStringList records;
+    QString failure;
+    try {
+        records = scenario.run();
+    } catch (const AppError& error) {
+        failure = error.message();
+    }
+    erp.join();
+
+    QCOMPARE(failure, QString());
+    QCOMPARE(erpSide.get(), QStringLiteral("||%1|run waits|%2|").arg(codes.at(1), codes.at(0)));
+    QCOMPARE(summary.transactionRetries, 1);
+    QCOMPARE(summary.outcome, RunSummary::Outcome::Completed);
+    QCOMPARE(records, expected);
+    QCOMPARE(sponsorRecords(scenario.db), (QStringList{"1|10", "2|20", "3|30", "4|40", "5|50"}));
+    QVERIFY(runFigureLines(summary, QString())
+                .contains(QStringLiteral("Transações repetidas após um deadlock ou uma espera de trava esgotada: 1")));
+}
+
+QTEST_GUILESS_MAIN(TestRunGuard)
+#include "tst_runguard.moc"
