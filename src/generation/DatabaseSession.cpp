@@ -1,8 +1,8 @@
 // A run's database session: its connection and every statement of a run.
 #include "DatabaseSession.h"
 
-#include "ConnectionLoss.h"
 #include "ClusterNode.h"
+#include "ConnectionLoss.h"
 #include "MysqlConnection.h"
 #include "RunObserver.h"
 #include "RunWindow.h"
@@ -80,7 +80,12 @@ bool DatabaseSession::open() {
     // otherwise, every one of them would fail.
     exec(Qaux, sessionModeStatement());
     Qaux.finish();
-    askForCausalReads(con);
+    // Asked once per connection: the run's claim goes by the same answer.
+    m_clusterNode = ::isClusterNode(con);
+    if (m_clusterNode) {
+        exec(Qaux, causalReadsStatement());
+        Qaux.finish();
+    }
     return true;
 }
 

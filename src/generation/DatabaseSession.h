@@ -37,6 +37,8 @@ public:
     // helper thread.
     bool open();
     QSqlDatabase& connection() { return con; }
+    // Whether the open connection reaches a node of a Galera cluster (its reads are then causal).
+    bool isClusterNode() const { return m_clusterNode; }
     // The client library's or server's reason why open() failed, or the program's own.
     QString connectionFailure() const;
 
@@ -81,6 +83,7 @@ private:
     NetworkSettings m_network;
     QString m_refusal; // why the connection is not, or no longer, used
     QString m_silence; // why the connection was dropped: the server fell silent
+    bool m_clusterNode = false;
     QSqlDatabase con;
     QSqlQuery Query2; // the writes: replaces of open records
     QSqlQuery Qaux;   // lookups and the statement runner

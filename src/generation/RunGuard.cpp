@@ -27,8 +27,9 @@ std::optional<QString> RunGuard::take() {
     if (!m_enabled)
         return std::nullopt;
     QSqlDatabase& con = m_session.connection();
-    m_claim = m_mechanism ? std::make_unique<RunClaim>(con, m_identity, *m_mechanism, m_boundSeconds)
-                          : std::make_unique<RunClaim>(con, m_identity, m_boundSeconds);
+    const RunClaim::Mechanism mechanism = m_mechanism.value_or(
+        m_session.isClusterNode() ? RunClaim::Mechanism::ClaimTable : RunClaim::Mechanism::ServerLock);
+    m_claim = std::make_unique<RunClaim>(con, m_identity, mechanism, m_boundSeconds);
     const RunClaim::Outcome outcome = m_claim->take();
     if (!outcome.taken) {
         m_claim.reset();
