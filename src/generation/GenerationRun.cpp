@@ -90,9 +90,9 @@ void GenerationRun::walkOrders() {
     // Connecting (up to the connect timeout on a host that does not answer) and selecting the
     // period's orders (seconds on years of orders) wait on the server; a helper thread does both
     // so that the window keeps answering. The client library lets a connection be used from any
-    // thread, one at a time, and nothing else touches the session's connection until the helper is done. The whole
-    // result is read before the walk: its row count is the progress bar's maximum.
-    // The claim comes right after connecting, before the run reads or writes anything.
+    // thread, one at a time, and nothing else touches the session's connection until the helper
+    // is done. The whole result is read before the walk: its row count is the progress bar's
+    // maximum. The claim comes right after connecting, before the run reads or writes anything.
     bool connected = false;
     std::optional<QString> refusal;
     try {
