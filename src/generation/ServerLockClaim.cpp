@@ -5,7 +5,6 @@
 #include "ConnectionLoss.h"
 #include "SqlFailure.h"
 
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -13,10 +12,17 @@
 namespace {
 // A connection's HOST in the process list is "address:port" (or a name, where the server
 // resolves names); the port changes with every connection and says nothing of the computer.
+// Plain string work: this runs on the run's helper thread, where a regular expression's
+// per-thread matching stack, let go when the thread ends, crashed the Windows build.
 QString computerOf(const QString& host) {
-    static const QRegularExpression withPort(QStringLiteral("^(.+):\\d+$"));
-    const QRegularExpressionMatch match = withPort.match(host);
-    return match.hasMatch() ? match.captured(1) : host;
+    const qsizetype colon = host.lastIndexOf(u':');
+    if (colon <= 0 || colon == host.size() - 1)
+        return host;
+    for (qsizetype at = colon + 1; at < host.size(); ++at) {
+        if (!host.at(at).isDigit())
+            return host;
+    }
+    return host.left(colon);
 }
 } // namespace
 

@@ -188,12 +188,6 @@ void TestRunClaim::twoRunsAtOnce_data() {
 void TestRunClaim::twoRunsAtOnce() {
     QFETCH(Mechanism, mechanism);
     QFETCH(QString, isolation);
-#ifdef Q_OS_WIN
-    // The Windows build's client library crashes under wine when two threads of one process
-    // work on their connections at once (whether made there or not). The program never does:
-    // its one connection is used by one thread at a time. The race itself is the server's.
-    QSKIP("two connections used at once from two threads crash the client library under wine");
-#endif
 
     ErpTestDatabase db;
     QVERIFY2(db.isReady(), qPrintable(db.error()));
