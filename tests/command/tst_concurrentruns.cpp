@@ -6,6 +6,7 @@
 #include "ErpTestDatabase.h"
 #include "GerarProcess.h"
 #include "RaceNetwork.h"
+#include "ServerSessions.h"
 #include "TableLock.h"
 
 #include "MysqlConnection.h"
@@ -39,15 +40,6 @@ QString valueOnItsOwn(const ConnectionSettings& server, const QString& sql) {
     }
     QSqlDatabase::removeDatabase(QStringLiteral("own"));
     return value;
-}
-
-// A session of the test's database came to wait for a table lock (TableLock).
-bool waitsForTheLock(ErpTestDatabase& db) {
-    const QString waiting =
-        QStringLiteral("select count(*) from information_schema.processlist where db = '%1' and state like "
-                       "'Waiting for table%'")
-            .arg(db.connection().database);
-    return QTest::qWaitFor([&] { return db.rows(waiting).value(0).toInt() > 0; }, 120000);
 }
 
 } // namespace
@@ -108,7 +100,7 @@ void TestConcurrentRuns::twoRunsAtOnce() {
         [&] { return first.state() == QProcess::NotRunning || second.state() == QProcess::NotRunning; }, 120000);
     const QString writtenWhileHeld =
         valueOnItsOwn(db.connection(), QStringLiteral("select count(*) from comissao_clie"));
-    const bool winnerWaits = waitsForTheLock(db);
+    const bool winnerWaits = waitsForTableLock(db);
     QVERIFY(lock.release());
     QList<CommandResult> runs = {finishGerar(first), finishGerar(second)};
     QVERIFY(oneEnded);
@@ -128,7 +120,7 @@ void TestConcurrentRuns::twoRunsAtOnce() {
     QCOMPARE(db.commissions(), m_oneRun);
     QVERIFY(!claimHeld(db));
     // Both runs have their entry in the log beside ERP.INI.
-    QFile log(dir.filePath(QStringLiteral("QuarvelAutomatico.log")));
+    QFile log(runLogPath(dir.path()));
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QString entries = QString::fromUtf8(log.readAll());
     QCOMPARE(entries.count(QStringLiteral("Resultado: concluída, todos os pedidos percorridos\r\n")), 1);

@@ -124,7 +124,7 @@ void TestExplainCommand::sameLinesAsTheRunsCsv() {
     QCOMPARE(explanation.err, QString());
     QCOMPARE(explanation.status, 0);
     QCOMPARE(checksum(db), before);
-    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("QuarvelAutomatico.log"))));
+    QVERIFY(!QFile::exists(runLogPath(dir.path())));
     const QStringList printed = explanation.out.split(u'\n');
     const QString lastMonth =
         db.rows(QStringLiteral("select date_format(curdate() - interval 1 month, '%d/%m/%Y')")).value(0);
@@ -225,7 +225,7 @@ void TestExplainCommand::exitStatus() {
 
     QCOMPARE(result.status, status);
     QCOMPARE(checksum(db), before);
-    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("QuarvelAutomatico.log"))));
+    QVERIFY(!QFile::exists(runLogPath(dir.path())));
     if (error.isEmpty()) {
         QCOMPARE(result.err, QString());
     } else if (error.endsWith(QStringLiteral("%ANY%"))) {

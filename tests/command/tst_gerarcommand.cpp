@@ -4,6 +4,7 @@
 #include "ErpTestDatabase.h"
 #include "FakeRunWindow.h"
 #include "GerarProcess.h"
+#include "ServerSessions.h"
 #include "TableLock.h"
 
 #include "CommissionColumns.h"
@@ -27,32 +28,12 @@
 
 namespace {
 
-// Whether a session on the test's database came to wait for a table lock (TableLock) before
-// the deadline.
-bool waitsForTheLock(ErpTestDatabase& db) {
-    const QString waiting =
-        QStringLiteral("select count(*) from information_schema.processlist where db = '%1' and state like "
-                       "'Waiting for table%'")
-            .arg(db.connection().database);
-    return QTest::qWaitFor([&] { return db.rows(waiting).value(0).toInt() > 0; }, 120000);
-}
-
 QByteArray fileBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no file>");
 }
 
 const QByteArray PreviousCsv = "the previous run's CSV\r\n";
-
-QString readLog(const QString& dir) {
-    QFile file(dir + QStringLiteral("/QuarvelAutomatico.log"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    QByteArray bytes = file.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    return QString::fromUtf8(bytes).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
 
 qint64 maxCode(ErpTestDatabase& db) {
     return db.rows(QStringLiteral("select coalesce(max(codigo), 0) from comissao_clie")).value(0).toLongLong();
@@ -269,7 +250,7 @@ void TestGerarCommand::sameRecordsAsTheWindow() {
     QCOMPARE(written, newRows(commandDb, since));
 
     // The log entry's and the summary's figures are the table's.
-    const QString log = readLog(dir.path());
+    const QString log = readRunLog(dir.path());
     QCOMPARE(log.count(QStringLiteral("=== Geração de comissões ===")), 1);
     QVERIFY(log.contains(QStringLiteral("Iniciada por: comando quarvel-gerar\n")));
     QVERIFY(log.contains(QStringLiteral("Resultado: concluída, todos os pedidos percorridos\n")));
@@ -397,7 +378,7 @@ void TestGerarCommand::exitStatus() {
             .replace(QStringLiteral("%DB%"), db.connection().database);
         QVERIFY2(result.err.split(u'\n').contains(error), qPrintable(result.err));
     }
-    const QString log = readLog(dir.path());
+    const QString log = readRunLog(dir.path());
     QCOMPARE(!log.isEmpty(), logged);
     if (status == 3) {
         QVERIFY2(result.err.startsWith(QStringLiteral("Sem conexão com o servidor: ")), qPrintable(result.err));
@@ -494,7 +475,7 @@ void TestGerarCommand::check() {
     QVERIFY(!result.out.contains(connection.password));
     // Nothing changed and nothing was logged: the check is not a run.
     QCOMPARE(db.commissions(), before);
-    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("QuarvelAutomatico.log"))));
+    QVERIFY(!QFile::exists(runLogPath(dir.path())));
 }
 
 void TestGerarCommand::previewThenRun_data() {
@@ -550,7 +531,7 @@ void TestGerarCommand::previewThenRun() {
     QCOMPARE(maxCode(db), since);
     QCOMPARE(preview.status, status);
     QVERIFY2(preview.out.section(u'\n', 0, 0).contains(QStringLiteral("preview")), qPrintable(preview.out));
-    QVERIFY(readLog(dir.path()).contains(QStringLiteral("=== Prévia (preview) da geração de comissões")));
+    QVERIFY(readRunLog(dir.path()).contains(QStringLiteral("=== Prévia (preview) da geração de comissões")));
 
     const QString runCsv = dir.filePath(QStringLiteral("geracao.csv"));
     const CommandResult run = runGerar({"--ini", ini, "--csv", runCsv});
@@ -658,7 +639,7 @@ void TestGerarCommand::csvInPlace() {
     if (status == 6) {
         // Refused before the run: nothing written, nothing logged.
         QCOMPARE(db.commissions(), before);
-        QCOMPARE(readLog(dir.path()), QString());
+        QCOMPARE(readRunLog(dir.path()), QString());
         QVERIFY(!QFile::exists(csv) || QFileInfo(csv).isDir());
         return;
     }
@@ -701,7 +682,7 @@ void TestGerarCommand::killedRunLeavesThePreviousCsv() {
     QProcess process;
     startGerar(process, {"--ini", ini, "--csv", csv});
     QVERIFY(process.waitForStarted());
-    const bool held = waitsForTheLock(db);
+    const bool held = waitsForTableLock(db);
     process.kill();
     process.waitForFinished();
     QVERIFY(lock.release());
@@ -742,7 +723,7 @@ void TestGerarCommand::csvUnwritableAtTheEnd() {
     QProcess process;
     startGerar(process, {"--ini", ini, "--csv", csv});
     QVERIFY(process.waitForStarted());
-    const bool held = waitsForTheLock(db);
+    const bool held = waitsForTableLock(db);
     const bool madeFolder = QDir(dir.path()).mkdir(QStringLiteral("comissoes.csv"));
     QVERIFY(lock.release());
     const CommandResult result = finishGerar(process);
@@ -840,7 +821,7 @@ void TestGerarCommand::passwordMasking() {
     const CommandResult check = runGerar({"--ini", ini, "--check"}, environmentPassword);
     if (created)
         dropUser(db, user);
-    const QString log = readLog(dir.path());
+    const QString log = readRunLog(dir.path());
 
     QCOMPARE(run.status, status);
     auto fill = [&](QString line) {

@@ -4,82 +4,34 @@
 // on the plain server, and what --check says of the connection: the server's version, the
 // encryption and what was verified, the login method.
 #include "ErpTestDatabase.h"
-
-#include "MysqlConnection.h"
+#include "GerarProcess.h"
+#include "TlsRunData.h"
 
 #include <QDir>
-#include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
-// Two levels above buyer 100, two orders of this month.
-const QString Network = QStringLiteral(R"(
-insert into nivel_comissao (nivel, percentual, comissaoporvalor) values (1, 10, 0), (2, 4, 0);
-insert into grupo (codigo, descricao, geracomissao) values (1, 'comissiona', 'S');
-insert into produto (codigo, descricao, grupo) values (10, 'kit', 1);
-insert into cliente (codigo, razao, cliente, ativo, compra_minima) values (20, 'topo', 0, 'S', 0);
-insert into cliente (codigo, razao, cliente, ativo, compra_minima) values (50, 'patrocinador', 20, 'S', 0);
-insert into cliente (codigo, razao, cliente, ativo, compra_minima) values (100, 'comprador', 50, 'S', 0);
-insert into pedido (codigo, cliente, data, data_encerrado, status, perccomissao, tipomovimento, soma)
-    values (1, 100, curdate(), curdate(), 'F', 50, 1, 100), (2, 100, curdate(), curdate(), 'F', 50, 1, 100);
-insert into items_pedido (pedido, produto, total) values (1, 10, 123.45), (2, 10, 80);
-)");
-
-// Windows' client library under wine cannot verify against a CA file: exactly these words.
-const QString WineCannotVerify = QStringLiteral("TLS/SSL error: CertCreateCertificateChainEngine failed. Invalid "
-                                                "parameter. Error 2147942487/0x80070057");
-
 const QString NoConnection = QStringLiteral("Sem conexão com o servidor: ");
 
-struct CommandResult {
-    int status = -1;
-    QString out;
-    QString err;
+// What quarvel-gerar printed and the log it kept.
+struct NetworkRun {
+    CommandResult result;
     QString log;
 };
 
-// quarvel-gerar on `connection`'s database with ERP.INI's section holding `lines` too, the
-// password from QUARVEL_SENHA.
-CommandResult runGerar(const ConnectionSettings& connection, const QByteArray& lines, const QStringList& arguments) {
-    CommandResult result;
+// quarvel-gerar on `connection`'s database with ERP.INI's section holding `lines` too
+// ("KEY=value\r\n" each), the password from QUARVEL_SENHA alone.
+NetworkRun runOn(const ConnectionSettings& connection, const QByteArray& lines, const QStringList& arguments) {
     QTemporaryDir dir;
-    const QString ini = dir.filePath(QStringLiteral("ERP.INI"));
-    QFile file(ini);
-    if (!dir.isValid() || !file.open(QIODevice::WriteOnly))
-        return result;
-    file.write("[QUARVELAUTOMATICO]\r\nHOST=" + connection.host.toLatin1() +
-               "\r\nPORTA=" + QByteArray::number(connection.port) + "\r\nBANCO=" + connection.database.toLatin1() +
-               "\r\nUSUARIO=" + connection.user.toLatin1() + "\r\nDATABASE=\r\n" + lines);
-    file.close();
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QUARVEL_SENHA"), connection.password);
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(QUARVEL_GERAR), QStringList{QStringLiteral("--ini"), ini} + arguments);
-    if (!process.waitForFinished(300000)) {
-        process.kill();
-        process.waitForFinished();
-        result.err = QStringLiteral("<did not finish>");
-        return result;
-    }
-    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    result.out =
-        QString::fromUtf8(process.readAllStandardOutput()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    result.err =
-        QString::fromUtf8(process.readAllStandardError()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QFile log(dir.filePath(QStringLiteral("QuarvelAutomatico.log")));
-    if (log.open(QIODevice::ReadOnly))
-        result.log = QString::fromUtf8(log.readAll());
-    return result;
-}
-
-QString inClear() {
-    NetworkSettings tls;
-    tls.tls = true;
-    return unencryptedRefusal(QSqlDatabase(), tls);
+    if (!dir.isValid())
+        return {};
+    const QStringList changes = QStringList{QStringLiteral("SENHA=")} +
+                                QString::fromUtf8(lines).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QString ini = writeSettings(dir.path(), connection, changes);
+    const CommandResult result = runGerar(QStringList{QStringLiteral("--ini"), ini} + arguments, connection.password);
+    return {result, readRunLog(dir.path())};
 }
 
 // %USER%, %CA%, %OTHER_CA% in `text` as the fixture has them.
@@ -128,9 +80,9 @@ void TestGerarNetwork::run_data() {
         << QByteArray("SSL=S\r\nSSL_CA=%OTHER_CA%\r\n") << QStringList() << 3
         << none + "o certificado do servidor não foi aceito pela autoridade de SSL_CA (%OTHER_CA%): TLS/SSL error: ";
     QTest::newRow("plain server, --ssl: refused, not run in clear, 3") << false << QByteArray()
-        << QStringList{"--ssl"} << 3 << none + inClear();
+        << QStringList{"--ssl"} << 3 << none + inClearRefusal();
     QTest::newRow("plain server, --ssl --ssl-ca: refused, not run in clear, 3") << false << QByteArray()
-        << QStringList{"--ssl", "--ssl-ca", "%CA%"} << 3 << none + inClear();
+        << QStringList{"--ssl", "--ssl-ca", "%CA%"} << 3 << none + inClearRefusal();
     QTest::newRow("TEMPO_LIMITE=0: a usage error, 2") << false << QByteArray("TEMPO_LIMITE=0\r\n") << QStringList()
         << 2 << "quarvel-gerar: o valor de TEMPO_LIMITE não é um número inteiro de segundos entre 1 e 86400: \"0\"";
     // clang-format on
@@ -144,18 +96,19 @@ void TestGerarNetwork::run() {
     QFETCH(QString, error);
 
     ErpTestDatabase plain;
-    QVERIFY2(plain.isReady() && plain.run(Network), qPrintable(plain.error()));
-    const CommandResult undisturbed = runGerar(plain.connection(), QByteArray(), {});
+    QVERIFY2(plain.isReady() && plain.run(tlsRunNetwork()), qPrintable(plain.error()));
+    const CommandResult undisturbed = runOn(plain.connection(), QByteArray(), {}).result;
     QCOMPARE(undisturbed.status, 0);
     const QStringList expected = plain.commissions();
     QCOMPARE(expected.size(), 4);
 
     ErpTestDatabase db(tlsServer ? tlsFixtureServer() : fixtureServer());
-    QVERIFY2(db.isReady() && db.run(Network), qPrintable(db.error()));
-    const CommandResult result = runGerar(db.connection(), filled(QString::fromUtf8(lines), db.connection()).toUtf8(),
-                                          filled(arguments, db.connection()));
+    QVERIFY2(db.isReady() && db.run(tlsRunNetwork()), qPrintable(db.error()));
+    const NetworkRun run = runOn(db.connection(), filled(QString::fromUtf8(lines), db.connection()).toUtf8(),
+                                 filled(arguments, db.connection()));
+    const CommandResult& result = run.result;
     if ((lines.contains("SSL_CA") || arguments.contains(QLatin1String("--ssl-ca"))) &&
-        result.err.contains(WineCannotVerify))
+        result.err.contains(wineCannotVerify()))
         QSKIP("this wine cannot verify against a CA file (CertCreateCertificateChainEngine)");
     QVERIFY2(result.status == status, qPrintable(result.err));
     if (status == 0) {
@@ -166,7 +119,7 @@ void TestGerarNetwork::run() {
     QVERIFY2(result.err.startsWith(error), qPrintable(result.err));
     QVERIFY(db.commissions().isEmpty());
     if (status == 3) // the log keeps the reason the scheduler's screen never shows
-        QVERIFY2(result.log.contains(error.mid(NoConnection.size())), qPrintable(result.log));
+        QVERIFY2(run.log.contains(error.mid(NoConnection.size())), qPrintable(run.log));
 }
 
 void TestGerarNetwork::check_data() {
@@ -196,7 +149,7 @@ void TestGerarNetwork::check_data() {
         << QStringList{version, "info: conexão sem criptografia (TLS), com esta máquina",
                        "info: método de login do usuário: mysql_native_password"};
     QTest::newRow("plain server, --ssl: refused") << false << false << QStringList{"--ssl"} << 3
-        << QStringList{"recusada: " + inClear()};
+        << QStringList{"recusada: " + inClearRefusal()};
     // clang-format on
 }
 
@@ -209,15 +162,15 @@ void TestGerarNetwork::check() {
     QFETCH(QStringList, lines);
 
     ErpTestDatabase db(tlsServer ? tlsFixtureServer() : fixtureServer());
-    QVERIFY2(db.isReady() && db.run(Network), qPrintable(db.error()));
+    QVERIFY2(db.isReady() && db.run(tlsRunNetwork()), qPrintable(db.error()));
     ConnectionSettings connection = db.connection();
     if (ed25519) {
         connection.user = tlsFixtureValue(QStringLiteral("QUARVEL_DB_ED25519_USER"));
         connection.password = tlsFixtureValue(QStringLiteral("QUARVEL_DB_ED25519_PASSWORD"));
     }
     const CommandResult result =
-        runGerar(connection, QByteArray(), QStringList{QStringLiteral("--check")} + filled(arguments, connection));
-    if (arguments.contains(QLatin1String("--ssl-ca")) && result.out.contains(WineCannotVerify))
+        runOn(connection, QByteArray(), QStringList{QStringLiteral("--check")} + filled(arguments, connection)).result;
+    if (arguments.contains(QLatin1String("--ssl-ca")) && result.out.contains(wineCannotVerify()))
         QSKIP("this wine cannot verify against a CA file (CertCreateCertificateChainEngine)");
     QVERIFY2(result.status == status, qPrintable(result.out + result.err));
     const QString version = db.rows(QStringLiteral("select version()")).value(0);

@@ -4,95 +4,29 @@
 // member is half written, and the run after it leaves what an undisturbed run leaves.
 #include "DelayProxy.h"
 #include "ErpTestDatabase.h"
+#include "GerarProcess.h"
+#include "ServerSessions.h"
+#include "SilenceNetwork.h"
 
 #include "ServerSilence.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
-// Three levels up from buyer 100, five orders of this month: fifteen records.
-QString orders() {
-    QString script = QStringLiteral(R"(
-insert into nivel_comissao (nivel, percentual, comissaoporvalor) values (1, 10, 0), (2, 5, 0), (3, 2, 0);
-insert into grupo (codigo, descricao, geracomissao) values (1, 'comissiona', 'S');
-insert into produto (codigo, descricao, grupo) values (10, 'kit', 1);
-insert into cliente (codigo, razao, cliente, ativo, compra_minima) values (10, 'topo', 0, 'S', 0);
-insert into cliente (codigo, razao, cliente, ativo, compra_minima) values (20, 'meio', 10, 'S', 0);
-insert into cliente (codigo, razao, cliente, ativo, compra_minima) values (50, 'patrocinador', 20, 'S', 0);
-insert into cliente (codigo, razao, cliente, ativo, compra_minima) values (100, 'comprador', 50, 'S', 0);
-)");
-    for (int codigo = 1; codigo <= 5; ++codigo)
-        script += QStringLiteral("insert into pedido (codigo, cliente, data, data_encerrado, status, perccomissao, "
-                                 "tipomovimento, soma) values (%1, 100, curdate(), curdate(), 'F', 50, 1, 100);\n"
-                                 "insert into items_pedido (pedido, produto, total) values (%1, 10, %2);\n")
-                      .arg(codigo)
-                      .arg(100 * codigo);
-    return script;
+// The test ERP.INI in `dir` for `connection`'s database reached through `port`, TEMPO_LIMITE
+// `limit`; its path.
+QString settings(const QTemporaryDir& dir, ConnectionSettings connection, int port, int limit) {
+    connection.port = port;
+    return writeSettings(dir.path(), connection, {QStringLiteral("TEMPO_LIMITE=%1").arg(limit)});
 }
 
-struct CommandResult {
-    int status = -1;
-    QString err;
-    QString log;
-};
-
-// quarvel-gerar started on `db`'s database through `port`, TEMPO_LIMITE `limit`.
-class Gerar {
-public:
-    Gerar(const ConnectionSettings& connection, int port, int limit) {
-        QFile file(m_dir.filePath(QStringLiteral("ERP.INI")));
-        if (!m_dir.isValid() || !file.open(QIODevice::WriteOnly))
-            return;
-        file.write("[QUARVELAUTOMATICO]\r\nHOST=" + connection.host.toLatin1() +
-                   "\r\nPORTA=" + QByteArray::number(port) + "\r\nBANCO=" + connection.database.toLatin1() +
-                   "\r\nUSUARIO=" + connection.user.toLatin1() +
-                   "\r\nDATABASE=\r\nTEMPO_LIMITE=" + QByteArray::number(limit) + "\r\n");
-        file.close();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QUARVEL_SENHA"), connection.password);
-        m_process.setProcessEnvironment(environment);
-        m_process.start(QStringLiteral(QUARVEL_GERAR), {QStringLiteral("--ini"), file.fileName()});
-    }
-
-    CommandResult finish() {
-        CommandResult result;
-        if (!m_process.waitForFinished(300000)) {
-            m_process.kill();
-            m_process.waitForFinished();
-            result.err = QStringLiteral("<did not finish>");
-            return result;
-        }
-        result.status = m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -2;
-        result.err = QString::fromUtf8(m_process.readAllStandardError());
-        QFile log(m_dir.filePath(QStringLiteral("QuarvelAutomatico.log")));
-        if (log.open(QIODevice::ReadOnly))
-            result.log = QString::fromUtf8(log.readAll());
-        return result;
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_process;
-};
-
-// Waits until no statement of the test's database runs on the server.
-bool serverIsIdle(ErpTestDatabase& db) {
-    const QString busy = QStringLiteral("select count(*) from information_schema.processlist where db = '%1' and "
-                                        "command = 'Query' and id <> connection_id()")
-                             .arg(db.connection().database);
-    return QTest::qWaitFor([&] { return db.rows(busy).value(0) == QLatin1String("0"); }, 60000);
-}
-
-bool onlyWholeRecords(const QStringList& records, const QStringList& complete) {
-    for (const QString& record : records) {
-        if (!complete.contains(record))
-            return false;
-    }
-    return true;
+// An undisturbed quarvel-gerar on `connection`'s database; its exit status.
+int undisturbedStatus(const ConnectionSettings& connection, int limit) {
+    QTemporaryDir dir;
+    return runGerar({QStringLiteral("--ini"), settings(dir, connection, connection.port, limit)}).status;
 }
 
 } // namespace
@@ -120,24 +54,23 @@ void TestGerarSilence::frozen() {
     QFETCH(QString, road);
 
     ErpTestDatabase clean;
-    QVERIFY2(clean.isReady() && clean.run(orders()), qPrintable(clean.error()));
-    QCOMPARE(Gerar(clean.connection(), clean.connection().port, 300).finish().status, 0);
+    QVERIFY2(clean.isReady() && clean.run(silenceNetwork()), qPrintable(clean.error()));
+    QCOMPARE(undisturbedStatus(clean.connection(), 300), 0);
     const QStringList expected = clean.commissions();
     QCOMPARE(expected.size(), 15);
 
     ErpTestDatabase db;
     // Member 50's insert waits a second on the server: time for the test to see it there.
-    QVERIFY2(db.isReady() && db.run(orders() + QStringLiteral("create trigger lento before insert on comissao_clie "
-                                                              "for each row begin if NEW.cliente = 50 then do "
-                                                              "sleep(1); end if; end;\n")),
-             qPrintable(db.error()));
+    QVERIFY2(db.isReady() && db.run(silenceNetwork() + slowInsert(1)), qPrintable(db.error()));
     auto relay = std::make_unique<DelayProxy>(std::chrono::nanoseconds(0), db.connection().port);
     const int port = relay->startInBackground();
     QVERIFY2(port > 0, relay->error().c_str());
     if (!midWalk)
         relay->freeze();
     const int limit = 3;
-    Gerar gerar(db.connection(), port, limit);
+    QTemporaryDir dir;
+    QProcess gerar;
+    startGerar(gerar, {QStringLiteral("--ini"), settings(dir, db.connection(), port, limit)});
     if (midWalk) {
         const QString sleeping = QStringLiteral("select count(*) from information_schema.processlist where db = '%1' "
                                                 "and state = 'User sleep'")
@@ -145,10 +78,11 @@ void TestGerarSilence::frozen() {
         QVERIFY(QTest::qWaitFor([&] { return db.rows(sleeping).value(0) != QLatin1String("0"); }, 60000));
         relay->freeze();
     }
-    const CommandResult result = gerar.finish();
+    const CommandResult result = finishGerar(gerar);
     QVERIFY2(result.status == status, qPrintable(result.err));
     QVERIFY2(result.err.contains(road + serverSilenceMessage(limit) + u'\n'), qPrintable(result.err));
-    QVERIFY2(result.log.contains(serverSilenceMessage(limit)), qPrintable(result.log));
+    const QString log = readRunLog(dir.path());
+    QVERIFY2(log.contains(serverSilenceMessage(limit)), qPrintable(log));
 
     // The server's side ends with the relay: whole records only, and the run after it puts
     // everything right.
@@ -156,8 +90,8 @@ void TestGerarSilence::frozen() {
     QVERIFY(serverIsIdle(db));
     const QStringList left = db.commissions();
     QVERIFY2(onlyWholeRecords(left, expected), qPrintable(left.join(u'\n')));
-    QVERIFY(db.run(QStringLiteral("drop trigger lento;\n")));
-    QCOMPARE(Gerar(db.connection(), db.connection().port, limit).finish().status, 0);
+    QVERIFY(db.run(fastInsert()));
+    QCOMPARE(undisturbedStatus(db.connection(), limit), 0);
     QCOMPARE(db.commissions(), expected);
 }
 

@@ -4,13 +4,12 @@
 // table kept on cluster nodes (exercised here on the single server) is taken, renewed,
 // expires and is let go as a cluster needs, and a user that may not create it is told how.
 #include "ErpTestDatabase.h"
+#include "OwnConnection.h"
 
 #include "Errors.h"
-#include "MysqlConnection.h"
 #include "RunClaim.h"
 #include "TableClaim.h"
 
-#include <QAtomicInt>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
@@ -22,50 +21,6 @@ using Mechanism = RunClaim::Mechanism;
 Q_DECLARE_METATYPE(RunClaim::Mechanism)
 
 namespace {
-
-QString uniqueName() {
-    static QAtomicInt counter;
-    return QStringLiteral("claim_test_%1").arg(counter.fetchAndAddRelaxed(1));
-}
-
-// A connection of a run of the test's own, opened on the thread that makes it.
-class RunConnection {
-public:
-    explicit RunConnection(const ConnectionSettings& server, const QString& options = QString())
-        : m_name(uniqueName()) {
-        m_db = addMysqlConnection(m_name, server);
-        m_db.setConnectOptions(options);
-        if (!m_db.open())
-            m_error = m_db.lastError().text();
-    }
-    ~RunConnection() {
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    RunConnection(const RunConnection&) = delete;
-    RunConnection& operator=(const RunConnection&) = delete;
-
-    bool isOpen() const { return m_error.isEmpty(); }
-    QString error() const { return m_error; }
-    QSqlDatabase& db() { return m_db; }
-    // The first column of `sql`'s first row, or "ERROR: …".
-    QString value(const QString& sql) {
-        QSqlQuery query(m_db);
-        if (!query.exec(sql))
-            return QStringLiteral("ERROR: ") + query.lastError().text();
-        if (!query.next())
-            return QStringLiteral("NO ROW");
-        return query.value(0).isNull() ? QStringLiteral("NULL") : query.value(0).toString();
-    }
-    qint64 id() { return value(QStringLiteral("SELECT CONNECTION_ID()")).toLongLong(); }
-    void close() { m_db.close(); }
-
-private:
-    QString m_name;
-    QSqlDatabase m_db;
-    QString m_error;
-};
 
 RunIdentity identity(const QString& computer, const QString& program = QStringLiteral("quarvel-gerar")) {
     return RunIdentity{program, computer};
@@ -92,7 +47,7 @@ void race(const ConnectionSettings& server, const QString& isolation, Mechanism 
     bool started = false;
     bool finished = false;
     try {
-        RunConnection connection(server);
+        OwnConnection connection(server);
         if (!connection.isOpen())
             throw AppError(connection.error());
         QSqlQuery query(connection.db());
@@ -239,9 +194,9 @@ void TestRunClaim::takeHolderRelease() {
 
     ErpTestDatabase db;
     QVERIFY2(db.isReady(), qPrintable(db.error()));
-    RunConnection first(db.connection());
-    RunConnection second(db.connection());
-    RunConnection check(db.connection());
+    OwnConnection first(db.connection());
+    OwnConnection second(db.connection());
+    OwnConnection check(db.connection());
     QVERIFY2(first.isOpen() && second.isOpen() && check.isOpen(), qPrintable(first.error() + second.error()));
     QCOMPARE(RunClaim::mechanismOf(first.db()), Mechanism::ServerLock);
 
@@ -302,8 +257,8 @@ void TestRunClaim::oneClaimPerDatabase() {
     ErpTestDatabase one;
     ErpTestDatabase other;
     QVERIFY2(one.isReady() && other.isReady(), qPrintable(one.error() + other.error()));
-    RunConnection first(one.connection());
-    RunConnection second(other.connection());
+    OwnConnection first(one.connection());
+    OwnConnection second(other.connection());
     RunClaim firstClaim(first.db(), identity(QStringLiteral("PC-01")), mechanism);
     RunClaim secondClaim(second.db(), identity(QStringLiteral("PC-02")), mechanism);
     QVERIFY(firstClaim.take().taken);
@@ -322,8 +277,8 @@ void TestRunClaim::endedRunFreesTheLockAtOnce() {
 
     ErpTestDatabase db;
     QVERIFY2(db.isReady(), qPrintable(db.error()));
-    RunConnection first(db.connection());
-    RunConnection second(db.connection());
+    OwnConnection first(db.connection());
+    OwnConnection second(db.connection());
     RunClaim firstClaim(first.db(), identity(QStringLiteral("PC-01")));
     RunClaim secondClaim(second.db(), identity(QStringLiteral("PC-02")));
     QVERIFY(firstClaim.take().taken);
@@ -344,8 +299,8 @@ void TestRunClaim::endedRunFreesTheLockAtOnce() {
 void TestRunClaim::killedRunFreesTheTableAfterTheBound() {
     ErpTestDatabase db;
     QVERIFY2(db.isReady(), qPrintable(db.error()));
-    RunConnection first(db.connection());
-    RunConnection second(db.connection());
+    OwnConnection first(db.connection());
+    OwnConnection second(db.connection());
     RunClaim firstClaim(first.db(), identity(QStringLiteral("PC-01")), Mechanism::ClaimTable);
     RunClaim secondClaim(second.db(), identity(QStringLiteral("PC-02")), Mechanism::ClaimTable);
     QVERIFY(firstClaim.take().taken);
@@ -365,8 +320,8 @@ void TestRunClaim::killedRunFreesTheTableAfterTheBound() {
 void TestRunClaim::reconnectedHolderHasLostTheLock() {
     ErpTestDatabase db;
     QVERIFY2(db.isReady(), qPrintable(db.error()));
-    RunConnection first(db.connection(), QStringLiteral("MYSQL_OPT_RECONNECT=1"));
-    RunConnection second(db.connection());
+    OwnConnection first(db.connection(), QStringLiteral("MYSQL_OPT_RECONNECT=1"));
+    OwnConnection second(db.connection());
     RunClaim firstClaim(first.db(), identity(QStringLiteral("PC-01")));
     RunClaim secondClaim(second.db(), identity(QStringLiteral("PC-02")));
     QVERIFY(firstClaim.take().taken);
@@ -389,8 +344,8 @@ void TestRunClaim::idleHolderLosesTheClaimAfterTheBound() {
 
     ErpTestDatabase db;
     QVERIFY2(db.isReady(), qPrintable(db.error()));
-    RunConnection first(db.connection());
-    RunConnection second(db.connection());
+    OwnConnection first(db.connection());
+    OwnConnection second(db.connection());
     RunClaim firstClaim(first.db(), identity(QStringLiteral("PC-01")), mechanism, bound);
     RunClaim secondClaim(second.db(), identity(QStringLiteral("PC-02")), mechanism, bound);
     QVERIFY(firstClaim.take().taken);
@@ -413,8 +368,8 @@ void TestRunClaim::idleHolderLosesTheClaimAfterTheBound() {
 void TestRunClaim::renewalKeepsTheTableClaim() {
     ErpTestDatabase db;
     QVERIFY2(db.isReady(), qPrintable(db.error()));
-    RunConnection first(db.connection());
-    RunConnection second(db.connection());
+    OwnConnection first(db.connection());
+    OwnConnection second(db.connection());
     RunClaim firstClaim(first.db(), identity(QStringLiteral("PC-01")), Mechanism::ClaimTable);
     RunClaim secondClaim(second.db(), identity(QStringLiteral("PC-02")), Mechanism::ClaimTable);
     QVERIFY(firstClaim.take().taken);
@@ -440,8 +395,8 @@ void TestRunClaim::holderUnseenWithoutProcessPrivilege() {
     ErpTestDatabase db;
     QVERIFY2(db.isReady(), qPrintable(db.error()));
     QVERIFY2(createUser(db, QStringLiteral("claim_reader"), QStringLiteral("select")), qPrintable(db.error()));
-    RunConnection first(db.connection());
-    RunConnection second(asUser(db, QStringLiteral("claim_reader")));
+    OwnConnection first(db.connection());
+    OwnConnection second(asUser(db, QStringLiteral("claim_reader")));
     QVERIFY2(second.isOpen(), qPrintable(second.error()));
     RunClaim firstClaim(first.db(), identity(QStringLiteral("PC-01")));
     RunClaim secondClaim(second.db(), identity(QStringLiteral("PC-02")));
@@ -461,7 +416,7 @@ void TestRunClaim::userThatMayNotCreateTheTable() {
     QVERIFY2(db.isReady(), qPrintable(db.error()));
     QVERIFY2(createUser(db, QStringLiteral("claim_writer"), QStringLiteral("select, insert, update, delete")),
              qPrintable(db.error()));
-    RunConnection run(asUser(db, QStringLiteral("claim_writer")));
+    OwnConnection run(asUser(db, QStringLiteral("claim_writer")));
     QVERIFY2(run.isOpen(), qPrintable(run.error()));
     RunClaim claim(run.db(), identity(QStringLiteral("PC-01")), Mechanism::ClaimTable);
 

@@ -4,17 +4,15 @@
 // message; a member's transaction that the server picks as a deadlock's victim is sent again,
 // written once, and counted.
 #include "ErpTestDatabase.h"
+#include "OwnConnection.h"
 #include "RunScenario.h"
 
 #include "Errors.h"
-#include "MysqlConnection.h"
 #include "RunClaim.h"
 #include "RunFigures.h"
 #include "RunGuard.h"
 #include "RunSummary.h"
 
-#include <QAtomicInt>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
 #include <future>
@@ -45,45 +43,6 @@ QString openRecord(int order) {
                           "1);\n")
         .arg(order);
 }
-
-QString uniqueName() {
-    static QAtomicInt counter;
-    return QStringLiteral("guard_test_%1").arg(counter.fetchAndAddRelaxed(1));
-}
-
-// A connection of the test's own (another run, or the ERP's own work), opened on the thread
-// that makes it.
-class OtherConnection {
-public:
-    explicit OtherConnection(const ConnectionSettings& server) : m_name(uniqueName()) {
-        m_db = addMysqlConnection(m_name, server);
-        if (!m_db.open())
-            m_error = m_db.lastError().text();
-    }
-    ~OtherConnection() {
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    OtherConnection(const OtherConnection&) = delete;
-    OtherConnection& operator=(const OtherConnection&) = delete;
-
-    bool isOpen() const { return m_error.isEmpty(); }
-    QString error() const { return m_error; }
-    QSqlDatabase& db() { return m_db; }
-    // Runs `sql`; the first column of its first row, "" without one, or "ERROR <code>: …".
-    QString value(const QString& sql) {
-        QSqlQuery query(m_db);
-        if (!query.exec(sql))
-            return QStringLiteral("ERROR %1: %2").arg(query.lastError().nativeErrorCode(), query.lastError().text());
-        return query.next() ? query.value(0).toString() : QString();
-    }
-
-private:
-    QString m_name;
-    QSqlDatabase m_db;
-    QString m_error;
-};
 
 QStringList addMechanismRows(const char* what) {
     QStringList rows;
@@ -138,7 +97,7 @@ void TestRunGuard::whileAnotherRunHolds() {
     scenario.generator.setPreview(preview);
     scenario.generator.guard().setMechanism(mechanism);
 
-    OtherConnection other(scenario.db.connection());
+    OwnConnection other(scenario.db.connection());
     QVERIFY2(other.isOpen(), qPrintable(other.error()));
     std::optional<RunClaim> holder;
     holder.emplace(other.db(), RunIdentity{QStringLiteral("quarvel-gerar"), QStringLiteral("PC-01")}, mechanism);
@@ -210,7 +169,7 @@ void TestRunGuard::lostClaimStopsWriting() {
     scenario.generator.guard().setMechanism(mechanism);
     scenario.generator.guard().setBoundSeconds(bound);
 
-    std::optional<OtherConnection> other;
+    std::optional<OwnConnection> other;
     std::optional<RunClaim> taker;
     bool runConnectionGone = false;
     bool takenOver = false;
@@ -282,7 +241,7 @@ void TestRunGuard::deadlockVictimIsRetried() {
     std::thread erp([&] {
         QString seen;
         {
-            OtherConnection work(server);
+            OwnConnection work(server);
             // Heavier than the run's one removed row: 50 rows of its own.
             QStringList steps = {
                 work.value(QStringLiteral("start transaction")),

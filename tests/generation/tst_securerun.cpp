@@ -5,34 +5,12 @@
 // end the run as a failed connection, with the reason, before anything is read or written.
 #include "ErpTestDatabase.h"
 #include "RunScenario.h"
+#include "TlsRunData.h"
 
 #include "ClientLibrary.h"
-#include "MysqlConnection.h"
 #include "RunSummary.h"
 
 #include <QtTest>
-
-namespace {
-
-// Two levels above buyer 100, two orders of this month.
-const QString Network = QStringLiteral(R"(
-insert into nivel_comissao (nivel, percentual, comissaoporvalor) values (1, 10, 0), (2, 4, 0);
-insert into grupo (codigo, descricao, geracomissao) values (1, 'comissiona', 'S');
-insert into produto (codigo, descricao, grupo) values (10, 'kit', 1);
-insert into cliente (codigo, razao, cliente, ativo, compra_minima) values (20, 'topo', 0, 'S', 0);
-insert into cliente (codigo, razao, cliente, ativo, compra_minima) values (50, 'patrocinador', 20, 'S', 0);
-insert into cliente (codigo, razao, cliente, ativo, compra_minima) values (100, 'comprador', 50, 'S', 0);
-insert into pedido (codigo, cliente, data, data_encerrado, status, perccomissao, tipomovimento, soma)
-    values (1, 100, curdate(), curdate(), 'F', 50, 1, 100), (2, 100, curdate(), curdate(), 'F', 50, 1, 100);
-insert into items_pedido (pedido, produto, total) values (1, 10, 123.45), (2, 10, 80);
-)");
-
-// Windows' client library verifies a CA file through crypt32's chain engine, which wine cannot
-// build: under wine every connection given a CA fails with exactly these words.
-const QString WineCannotVerify = QStringLiteral("TLS/SSL error: CertCreateCertificateChainEngine failed. Invalid "
-                                                "parameter. Error 2147942487/0x80070057");
-
-} // namespace
 
 class TestSecureRun : public QObject {
     Q_OBJECT
@@ -50,9 +28,7 @@ void TestSecureRun::run_data() {
 
     const QString ownCa = QStringLiteral("QUARVEL_DB_SSL_CA");
     const QString otherCa = QStringLiteral("QUARVEL_DB_OTHER_CA");
-    NetworkSettings tlsAsked;
-    tlsAsked.tls = true;
-    const QString inClear = unencryptedRefusal(QSqlDatabase(), tlsAsked);
+    const QString inClear = inClearRefusal();
     // clang-format off
     QTest::newRow("TLS server, no TLS: the server's reason") << true << false << ""
         << "Access denied for user '%USER%'@'127.0.0.1' (using password: YES)";
@@ -71,12 +47,12 @@ void TestSecureRun::run() {
     QFETCH(QString, ca);
     QFETCH(QString, failure);
 
-    RunScenario plain(Network);
+    RunScenario plain(tlsRunNetwork());
     QVERIFY2(plain.isReady(), qPrintable(plain.error()));
     const QStringList expected = plain.run();
     QCOMPARE(expected.size(), 4);
 
-    RunScenario scenario(Network, QDate(), tlsServer ? tlsFixtureServer() : fixtureServer());
+    RunScenario scenario(tlsRunNetwork(), QDate(), tlsServer ? tlsFixtureServer() : fixtureServer());
     QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
     FakeRunWindow& window = scenario.window;
     window.networkSettings.tls = tls;
@@ -86,7 +62,7 @@ void TestSecureRun::run() {
     scenario.generator.setObserver(summary);
     const QStringList written = scenario.run();
 
-    if (!ca.isEmpty() && summary.failure.contains(WineCannotVerify))
+    if (!ca.isEmpty() && summary.failure.contains(wineCannotVerify()))
         QSKIP("this wine cannot verify against a CA file (CertCreateCertificateChainEngine)");
     QVERIFY(window.messages.isEmpty());
     QSqlDatabase& con = scenario.generator.session().connection();

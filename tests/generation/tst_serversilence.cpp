@@ -8,6 +8,8 @@
 #include "DelayProxy.h"
 #include "ErpTestDatabase.h"
 #include "RunScenario.h"
+#include "ServerSessions.h"
+#include "SilenceNetwork.h"
 
 #include "Errors.h"
 #include "GenerationRun.h"
@@ -21,29 +23,6 @@
 
 namespace {
 
-// Three levels up from buyer 100 (sponsors 50, 20, 10), one commission group, five orders of
-// this month: every order pays three members.
-const QString Network = QStringLiteral(R"(
-insert into nivel_comissao (nivel, percentual, comissaoporvalor) values (1, 10, 0), (2, 5, 0), (3, 2, 0);
-insert into grupo (codigo, descricao, geracomissao) values (1, 'comissiona', 'S');
-insert into produto (codigo, descricao, grupo) values (10, 'kit', 1);
-insert into cliente (codigo, razao, cliente, ativo, compra_minima) values (10, 'topo', 0, 'S', 0);
-insert into cliente (codigo, razao, cliente, ativo, compra_minima) values (20, 'meio', 10, 'S', 0);
-insert into cliente (codigo, razao, cliente, ativo, compra_minima) values (50, 'patrocinador', 20, 'S', 0);
-insert into cliente (codigo, razao, cliente, ativo, compra_minima) values (100, 'comprador', 50, 'S', 0);
-)");
-
-QString orders() {
-    QString script = Network;
-    for (int codigo = 1; codigo <= 5; ++codigo)
-        script += QStringLiteral("insert into pedido (codigo, cliente, data, data_encerrado, status, perccomissao, "
-                                 "tipomovimento, soma) values (%1, 100, curdate(), curdate(), 'F', 50, 1, 100);\n"
-                                 "insert into items_pedido (pedido, produto, total) values (%1, 10, %2);\n")
-                      .arg(codigo)
-                      .arg(100 * codigo);
-    return script;
-}
-
 // The order selection made slow: `grupo` becomes a view that sleeps `seconds` once per
 // statement (materialised, over its one row).
 QString slowSelection(double seconds) {
@@ -54,39 +33,12 @@ QString slowSelection(double seconds) {
 
 const QString FastSelection = QStringLiteral("drop view grupo;\nrename table grupo_base to grupo;\n");
 
-// The insert of member 50's records made slow.
-QString slowInsert(double seconds) {
-    return QStringLiteral("create trigger lento before insert on comissao_clie for each row "
-                          "begin if NEW.cliente = 50 then do sleep(%1); end if; end;\n")
-        .arg(seconds);
-}
-
-const QString FastInsert = QStringLiteral("drop trigger lento;\n");
-
 // What an undisturbed run leaves on a database of its own loaded with the same script.
 QStringList undisturbedRecords(const QString& script) {
     RunScenario clean(script);
     if (!clean.isReady())
         return {QStringLiteral("<%1>").arg(clean.error())};
     return clean.run();
-}
-
-// Whether every record of `records` is one of `complete`: nothing half written, nothing else.
-bool onlyWholeRecords(const QStringList& records, const QStringList& complete) {
-    for (const QString& record : records) {
-        if (!complete.contains(record))
-            return false;
-    }
-    return true;
-}
-
-// Waits until no statement of the test's database runs on the server any more (one the
-// client gave up on may still be sleeping there).
-bool serverIsIdle(ErpTestDatabase& db) {
-    const QString busy = QStringLiteral("select count(*) from information_schema.processlist where db = '%1' and "
-                                        "command = 'Query' and id <> connection_id()")
-                             .arg(db.connection().database);
-    return QTest::qWaitFor([&] { return db.rows(busy).value(0) == QLatin1String("0"); }, 60000);
 }
 
 } // namespace
@@ -105,7 +57,7 @@ private slots:
 // fails with the message that names the limit, shows no box, and closes nothing; the re-run
 // after it leaves what an undisturbed run leaves.
 void TestServerSilence::relayFrozenMidWalk() {
-    const QString script = orders();
+    const QString script = silenceNetwork();
     const QStringList expected = undisturbedRecords(script);
     RunScenario scenario(script);
     QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
@@ -149,7 +101,7 @@ void TestServerSilence::relayFrozenMidWalk() {
 // Frozen before the run connects: the server's greeting never comes, and the run ends as a
 // failed connection does, without a word on the screen.
 void TestServerSilence::relayFrozenBeforeConnecting() {
-    RunScenario scenario(orders());
+    RunScenario scenario(silenceNetwork());
     QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
     DelayProxy relay(std::chrono::nanoseconds(0), scenario.db.connection().port);
     const int port = relay.startInBackground();
@@ -184,9 +136,9 @@ void TestServerSilence::slowStatement_data() {
     QTest::newRow("order selection shorter than the limit") << slowSelection(1) << FastSelection << 5 << false << 0;
     QTest::newRow("order selection longer than the limit: the road of no connection")
         << slowSelection(6) << FastSelection << 2 << true << notConnected;
-    QTest::newRow("a member's insert shorter than the limit") << slowInsert(1) << FastInsert << 5 << false << 0;
+    QTest::newRow("a member's insert shorter than the limit") << slowInsert(1) << fastInsert() << 5 << false << 0;
     QTest::newRow("a member's insert longer than the limit: the road of a failed statement")
-        << slowInsert(6) << FastInsert << 2 << true << statementFailed;
+        << slowInsert(6) << fastInsert() << 2 << true << statementFailed;
     // clang-format on
 }
 
@@ -199,8 +151,8 @@ void TestServerSilence::slowStatement() {
     QFETCH(bool, cut);
     QFETCH(int, outcome);
 
-    const QStringList expected = undisturbedRecords(orders());
-    RunScenario scenario(orders() + slowness);
+    const QStringList expected = undisturbedRecords(silenceNetwork());
+    RunScenario scenario(silenceNetwork() + slowness);
     QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
     scenario.window.networkSettings.timeoutSeconds = limit;
     RunSummary summary;

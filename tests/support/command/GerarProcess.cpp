@@ -71,3 +71,17 @@ CommandResult runGerar(const QStringList& arguments, const QString& password) {
     startGerar(process, arguments, password);
     return finishGerar(process);
 }
+
+QString runLogPath(const QString& dir) {
+    return dir + QStringLiteral("/QuarvelAutomatico.log");
+}
+
+QString readRunLog(const QString& dir) {
+    QFile file(runLogPath(dir));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    return QString::fromUtf8(bytes).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}

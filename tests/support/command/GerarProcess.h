@@ -1,5 +1,5 @@
 // quarvel-gerar run as the scheduler runs it, for the command's process tests: the built
-// executable with the test ERP.INI, its exit status and what it printed.
+// executable with the test ERP.INI, its exit status, what it printed and the log it kept.
 #pragma once
 
 #include "ConnectionSettings.h"
@@ -26,3 +26,9 @@ void startGerar(QProcess& process, const QStringList& arguments, const QString& 
 // Waits for a process started with startGerar() and takes what it printed.
 CommandResult finishGerar(QProcess& process);
 CommandResult runGerar(const QStringList& arguments, const QString& password = QString());
+
+// The run log quarvel-gerar keeps beside the ERP.INI in `dir`.
+QString runLogPath(const QString& dir);
+// That log's text, without a byte order mark and with its lines ending in "\n"; empty when
+// there is none.
+QString readRunLog(const QString& dir);
