@@ -10,8 +10,8 @@
 #include "GraduationBonus.h"
 #include "LevelCommissions.h"
 #include "PreviewRecordWriter.h"
-#include "WalkObserver.h"
 #include "RunGuard.h"
+#include "WalkObserver.h"
 
 #include <QList>
 #include <QSqlQuery>

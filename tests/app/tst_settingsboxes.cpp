@@ -11,6 +11,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace {
+// ERP.INI in `dir` with the program's section holding `lines`; empty when it cannot be written.
+QString writeSection(const QTemporaryDir& dir, const QByteArray& lines) {
+    const QString ini = dir.filePath(QStringLiteral("ERP.INI"));
+    QFile file(ini);
+    if (!file.open(QIODevice::WriteOnly) || file.write("[QUARVELAUTOMATICO]\r\n" + lines) < 0)
+        return QString();
+    return ini;
+}
+} // namespace
+
 class TestSettingsBoxes : public QObject {
     Q_OBJECT
 
@@ -64,11 +75,8 @@ void TestSettingsBoxes::windowAndCommandReadAlike_data() {
 void TestSettingsBoxes::windowAndCommandReadAlike() {
     QFETCH(QByteArray, lines);
     QTemporaryDir dir;
-    const QString ini = dir.filePath(QStringLiteral("ERP.INI"));
-    QFile file(ini);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[QUARVELAUTOMATICO]\r\n" + lines);
-    file.close();
+    const QString ini = writeSection(dir, lines);
+    QVERIFY2(!ini.isEmpty(), "cannot write ERP.INI");
 
     CommandSettings command;
     QString error;
@@ -103,11 +111,8 @@ void TestSettingsBoxes::windowRefusesWhatTheCommandRefuses_data() {
 void TestSettingsBoxes::windowRefusesWhatTheCommandRefuses() {
     QFETCH(QByteArray, lines);
     QTemporaryDir dir;
-    const QString ini = dir.filePath(QStringLiteral("ERP.INI"));
-    QFile file(ini);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[QUARVELAUTOMATICO]\r\n" + lines);
-    file.close();
+    const QString ini = writeSection(dir, lines);
+    QVERIFY2(!ini.isEmpty(), "cannot write ERP.INI");
 
     CommandSettings command;
     QString error;
