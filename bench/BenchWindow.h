@@ -38,6 +38,7 @@ public:
     qint64 commissionUser() const override { return 37; }
     void resetProgress(int maximum) override;
     void advanceProgress() override { ++m_progress; }
+    void setProgressPosition(int position) override { m_progress = position; }
     void showMessage(const QString& text) override;
     void processEvents() override;
     void processEventsWhileWaiting() override;

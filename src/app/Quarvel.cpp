@@ -390,6 +390,10 @@ void Quarvel::advanceProgress() {
     m_progressBar->setValue(m_progressBar->value() + 1);
 }
 
+void Quarvel::setProgressPosition(int position) {
+    m_progressBar->setValue(position);
+}
+
 void Quarvel::showMessage(const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, AppTitle, text, QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);

@@ -49,6 +49,7 @@ public:
     qint64 commissionUser() const override;
     void resetProgress(int maximum) override;
     void advanceProgress() override;
+    void setProgressPosition(int position) override;
     void showMessage(const QString& text) override;
     void processEvents() override;
     void processEventsWhileWaiting() override;

@@ -34,6 +34,10 @@ void ConsoleRunWindow::advanceProgress() {
         drawProgress();
 }
 
+void ConsoleRunWindow::setProgressPosition(int position) {
+    m_done = position;
+}
+
 void ConsoleRunWindow::drawProgress() {
     if (!m_showsProgress || !m_console.errorIsTerminal())
         return;

@@ -29,6 +29,7 @@ public:
 
     void resetProgress(int maximum) override;
     void advanceProgress() override;
+    void setProgressPosition(int position) override;
     void showMessage(const QString& text) override;
     void processEvents() override {}
     void processEventsWhileWaiting() override {}

@@ -21,9 +21,11 @@ DatabaseRecordWriter::DatabaseRecordWriter(DatabaseSession& session) : m_session
 
 void DatabaseRecordWriter::replaceOpenRecord(const OpenRecordRemoval& removal, NamedStatement& insert,
                                              const CommissionRecord& record) {
-    for (const CommissionColumn& column : commissionColumns())
-        insert.bindValue(column.parameter, column.value(record));
-    writeReplacement(removal, insert, record);
+    const BatchedWrite write = batchedWrite(removal, insert, record);
+    QElapsedTimer sent;
+    sent.start();
+    const BatchResult result = runBatch(write.text);
+    finishReplacement(write, result, sent);
 }
 
 // The removal of the member's open record and the insert of its new one run as one
@@ -37,35 +39,44 @@ void DatabaseRecordWriter::replaceOpenRecord(const OpenRecordRemoval& removal, N
 // which one it was. The driver opens every connection with multi-statements on; values
 // reach this text only through NamedStatement, which has the driver escape every text, so a
 // value can never end a statement and start one of its own.
-void DatabaseRecordWriter::writeReplacement(const OpenRecordRemoval& removal, const NamedStatement& insert,
-                                            const CommissionRecord& record) {
-    QSqlDatabase& con = m_session.connection();
+BatchedWrite DatabaseRecordWriter::batchedWrite(const OpenRecordRemoval& removal, NamedStatement& insert,
+                                                const CommissionRecord& record) {
+    for (const CommissionColumn& column : commissionColumns())
+        insert.bindValue(column.parameter, column.value(record));
+    BatchedWrite write{removal, record, {}, 0, 0, {}};
     // A value that cannot be written ends the run, but only after the removal has run as it
     // always did: a removal that fails is shown and skips the member first.
     QString insertSql;
-    std::exception_ptr unwritable;
     try {
-        insertSql = insert.sql(*con.driver());
+        insertSql = insert.sql(*m_session.connection().driver());
     } catch (...) {
-        unwritable = std::current_exception();
+        write.unwritable = std::current_exception();
     }
-
     // The same statements, transaction ones included, that the driver's transaction()
     // and commit() send.
-    const QString batch = QStringLiteral("BEGIN WORK;") + removal.key.removal() + QLatin1Char(';') +
-                          (unwritable ? QStringLiteral("ROLLBACK") : insertSql + QStringLiteral(";COMMIT"));
+    write.text = QStringLiteral("BEGIN WORK;") + removal.key.removal() + QLatin1Char(';') +
+                 (write.unwritable ? QStringLiteral("ROLLBACK") : insertSql + QStringLiteral(";COMMIT"));
+    write.statements = write.unwritable ? 3 : 4;
+    write.bytes = write.text.toUtf8().size();
+    return write;
+}
 
+void DatabaseRecordWriter::finishBatchedWrite(const BatchedWrite& write, const BatchedWriteResult& result) {
+    BatchResult first;
+    first.failedStep = result.failedStatement;
+    first.failure = result.failure;
+    if (result.statements.size() > Removal)
+        first.replaced = result.statements[Removal].affected;
+    finishReplacement(write, first, result.sentAt);
+}
+
+void DatabaseRecordWriter::finishReplacement(const BatchedWrite& write, BatchResult result, QElapsedTimer sent) {
+    QSqlDatabase& con = m_session.connection();
     // A transaction that the server rolled back as a deadlock's victim (the ERP's own work, or
     // on a cluster another node's commit, met it) or that waited too long for a lock is sent
     // again whole, after a short pause, a few times; only then does it fail as any other.
     TransactionRetry retry;
-    BatchResult result;
-    QElapsedTimer sent; // of the last try: how long the server kept silent about it
-    for (;;) {
-        sent.start();
-        result = runBatch(batch);
-        if (result.failedStep < 0)
-            break;
+    while (result.failedStep >= 0) {
         // The server left the transaction open at the failed statement (a lock wait that
         // timed out leaves even the removal before it in effect): its locks are let go before
         // anything is shown, since a message box may stay open for hours on an unattended
@@ -76,17 +87,19 @@ void DatabaseRecordWriter::writeReplacement(const OpenRecordRemoval& removal, co
             break;
         m_session.observer().transactionRetried(databaseError(result.failure).message());
         QThread::msleep(static_cast<unsigned long>(retry.pause().count()));
+        sent.start();
+        result = runBatch(write.text);
     }
     const int failedStep = result.failedStep;
 
     if (failedStep < 0) {
-        if (unwritable)
-            std::rethrow_exception(unwritable);
-        m_session.observer().recordWritten(record, result.replaced);
+        if (write.unwritable)
+            std::rethrow_exception(write.unwritable);
+        m_session.observer().recordWritten(write.record, result.replaced);
         return;
     }
     const DatabaseError error = m_session.failure(result.failure, sent);
-    if (failedStep == Removal && removal.onFailure == OpenRecordRemoval::OnFailure::ShowAndSkipMember) {
+    if (failedStep == Removal && write.removal.onFailure == OpenRecordRemoval::OnFailure::ShowAndSkipMember) {
         m_session.showStatementFailure(error.message(), QStringLiteral("E"));
         return;
     }

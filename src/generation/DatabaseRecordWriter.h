@@ -14,13 +14,11 @@ public:
 
     void replaceOpenRecord(const OpenRecordRemoval& removal, NamedStatement& insert,
                            const CommissionRecord& record) override;
+    BatchedWrite batchedWrite(const OpenRecordRemoval& removal, NamedStatement& insert,
+                              const CommissionRecord& record) override;
+    void finishBatchedWrite(const BatchedWrite& write, const BatchedWriteResult& result) override;
 
 private:
-    // The replace's transaction as one multi-statement on the session's connection, every
-    // result read back.
-    void writeReplacement(const OpenRecordRemoval& removal, const NamedStatement& insert,
-                          const CommissionRecord& record);
-
     // The statements of the batch, in order.
     enum Step { Begin, Removal, InsertOrRollback, Commit };
     struct BatchResult {
@@ -30,6 +28,10 @@ private:
     };
     // Sends the batch once and reads every result.
     BatchResult runBatch(const QString& batch);
+    // Finishes the replace whose batch `write.text` was sent once, when `sent` started, with
+    // `result`: runs it again after a deadlock or lock wait, then tells the observer, shows
+    // the failure or throws it.
+    void finishReplacement(const BatchedWrite& write, BatchResult result, QElapsedTimer sent);
 
     DatabaseSession& m_session;
 };

@@ -2,42 +2,70 @@
 // with the progress bar, pay each order's commissions, then close the window.
 #include "GenerationRun.h"
 
+#include "BatchStatements.h"
+#include "BatchedWriteSender.h"
+#include "FrozenWalkValues.h"
 #include "HelperThread.h"
 #include "OrderStatement.h"
 #include "QueryValues.h"
+#include "RecursiveQuerySupport.h"
 #include "RunObserver.h"
 #include "RunWindow.h"
 
 #include "Errors.h"
 
 #include <QScopeGuard>
+#include <algorithm>
+
+namespace {
+const QString LevelKind = QStringLiteral("PEDIDO");
+
+// The writes of a batch go in multi-statements well under the server's packet limit: a
+// statement over it drops the connection, and nothing would be left to fall back on.
+qsizetype writePacketBytes(qint64 maxAllowedPacket) {
+    constexpr qint64 Least = 16 * 1024;
+    constexpr qint64 Most = 1024 * 1024;
+    return static_cast<qsizetype>(std::clamp(maxAllowedPacket / 2, Least, Most));
+}
+} // namespace
 
 GenerationRun::GenerationRun(RunWindow& window)
     : m_window(window), m_clock([] { return QDate::currentDate(); }), m_session(window), m_guard(m_session),
-      m_databaseWriter(m_session), m_previewWriter(m_session), m_writer(&m_databaseWriter),
-      m_levels(m_session, *m_writer, window, m_clock), m_bonus(m_session, *m_writer, window, m_clock) {
+      m_databaseWriter(m_session), m_previewWriter(m_session), m_writer(&m_databaseWriter), m_stepSource(m_session),
+      m_liveValues(window, m_clock), m_effects(m_session, window), m_levels(m_route), m_bonus(m_route),
+      m_batchReader(m_session), m_collector(*m_writer), m_replay(*m_writer) {
     // A message box may have stayed open for hours: another run may have the database now.
     m_session.setAfterMessage([this] { m_guard.keepAfterWait(); });
+    // After a failed write of a batch the rest of its order goes today's road: facts read
+    // afresh, one statement each, and writes one by one.
+    // The bar stepped over the whole batch as its orders were let in; a failure is shown with
+    // the bar on its own order.
+    m_replay.setBeforeFailure([this] { m_window.setProgressPosition(m_ordersWalked + 1); });
+    m_replay.setOnDivert([this] {
+        m_route.source = &m_stepSource;
+        m_route.writer = m_writer;
+        m_route.values = &m_liveValues;
+    });
+    routeStepByStep();
 }
 
 void GenerationRun::setPreview(bool preview) {
     m_writer = preview ? static_cast<RecordWriter*>(&m_previewWriter) : &m_databaseWriter;
     m_guard.setEnabled(!preview);
-    m_levels.setWriter(*m_writer);
-    m_bonus.setWriter(*m_writer);
+    m_collector.setTarget(*m_writer);
+    m_replay.setTarget(*m_writer);
+    routeStepByStep();
 }
 
-void GenerationRun::setWalkObserver(WalkObserver& observer) {
-    m_walkObserver = &observer;
-    m_levels.setWalkObserver(observer);
-    m_bonus.setWalkObserver(observer);
+void GenerationRun::routeStepByStep() {
+    m_route = {&m_stepSource, m_writer, m_walkObserver, &m_effects, &m_liveValues};
 }
 
 // Takes the connection's values from the front end; false when the port is not a whole
 // number, with `port` as it was read.
 bool GenerationRun::prepareConnection(ServerPort& port) {
     Query = QSqlQuery();
-    m_levels.detach();
+    m_stepSource.detach();
     port = m_window.port();
     if (!port.isNumber()) {
         m_session.close();
@@ -53,7 +81,7 @@ bool GenerationRun::openConnection() {
     if (!m_session.open())
         return false;
     Query = QSqlQuery(m_session.connection());
-    m_levels.attach();
+    m_stepSource.attach();
     return true;
 }
 
@@ -117,46 +145,42 @@ void GenerationRun::walkOrders() {
         observer.runRefused(*refusal);
         throw RunRefused(*refusal);
     }
-    const int codigo = columnIndex(Query, QStringLiteral("codigo"));
-    const int cliente = columnIndex(Query, QStringLiteral("cliente"));
-    const int supervisor = columnIndex(Query, QStringLiteral("supervisor"));
-    const int valor = columnIndex(Query, QStringLiteral("valor"));
-    const int juros = columnIndex(Query, QStringLiteral("juros"));
-    const int perccomissao = columnIndex(Query, QStringLiteral("perccomissao"));
-    const int dataEncerrado = columnIndex(Query, QStringLiteral("data_encerrado"));
-    const int compraMinima = columnIndex(Query, QStringLiteral("compra_minima"));
+    m_columns.codigo = columnIndex(Query, QStringLiteral("codigo"));
+    m_columns.cliente = columnIndex(Query, QStringLiteral("cliente"));
+    m_columns.supervisor = columnIndex(Query, QStringLiteral("supervisor"));
+    m_columns.valor = columnIndex(Query, QStringLiteral("valor"));
+    m_columns.juros = columnIndex(Query, QStringLiteral("juros"));
+    m_columns.perccomissao = columnIndex(Query, QStringLiteral("perccomissao"));
+    m_columns.dataEncerrado = columnIndex(Query, QStringLiteral("data_encerrado"));
+    m_columns.compraMinima = columnIndex(Query, QStringLiteral("compra_minima"));
 
     const int count = Query.size() > 0 ? Query.size() : 0;
     observer.ordersSelected(count);
     m_window.resetProgress(count);
     m_writer->walkStarted();
-    while (Query.next()) {
-        m_window.processEvents();
-        m_guard.keepBetweenOrders();
-        double maximoGraduacao = 0;
-        m_window.advanceProgress();
-        WalkObserver::Order order;
-        order.pedido = codeAt(Query, codigo);
-        order.comprador = codeAt(Query, cliente);
-        order.patrocinador = codeAt(Query, supervisor);
-        order.valor = numberAt(Query, valor);
-        order.juros = numberAt(Query, juros);
-        order.valorLiquido = order.valor - order.juros;
-        order.percComissao = numberAt(Query, perccomissao);
-        order.compraMinima = numberAt(Query, compraMinima);
-        order.encerrado = dateAt(Query, dataEncerrado);
-        order.paid = order.valorLiquido > 0;
-        m_walkObserver->orderTaken(order);
-        const qint64 pedido = order.pedido;
-        if (order.paid) {
-            const QDate& encerrado = order.encerrado;
-            m_levels.LancaComissaoNiveis(pedido, order.comprador, order.compraMinima, order.valorLiquido, encerrado,
-                                         encerrado, encerrado, order.percComissao, QStringLiteral("PEDIDO"),
-                                         QStringLiteral("S"));
-            m_bonus.LancaBonificacao(pedido, order.patrocinador, maximoGraduacao, order.valorLiquido);
+    m_pending.clear();
+    m_ordersWalked = 0;
+    routeStepByStep();
+    const auto stepByStepAfter = qScopeGuard([this] {
+        m_pending.clear();
+        m_batchSource.clear();
+        routeStepByStep();
+    });
+    WalkObserver::Order order;
+    if (count > 0 && decideBatchReads()) {
+        for (;;) {
+            QList<WalkObserver::Order> batch;
+            while (batch.size() < m_batchOrders && nextOrder(order))
+                batch << order;
+            if (batch.isEmpty())
+                break;
+            const int walked = walkBatch(batch);
+            for (int i = int(batch.size()) - 1; i >= walked; --i)
+                m_pending.push_front(batch[i]);
         }
-        observer.orderWalked(pedido, order.paid);
-        m_writer->orderWalked(pedido);
+    } else {
+        while (nextOrder(order))
+            walkOrder(order);
     }
     m_writer->walkEnded();
     Query.finish();
@@ -164,4 +188,155 @@ void GenerationRun::walkOrders() {
     m_guard.release();
     observer.runCompleted();
     m_window.closeWindow();
+}
+
+bool GenerationRun::decideBatchReads() {
+    if (m_batchOrders <= 0)
+        return false;
+    QString version;
+    qint64 packet = 0;
+    try {
+        m_session.lookup(serverLimitsStatement(), [&](QSqlQuery& query) {
+            if (query.next()) {
+                version = textAt(query, 0);
+                packet = codeAt(query, 1);
+            }
+        });
+    } catch (const DatabaseError& error) {
+        m_session.observer().walkingStepByStep(
+            QStringLiteral("a versão do servidor não pôde ser lida (%1)").arg(error.message()));
+        return false;
+    }
+    if (!serverRunsRecursiveQueries(version)) {
+        m_session.observer().walkingStepByStep(
+            QStringLiteral("o servidor (%1) não lê consultas recursivas (WITH RECURSIVE)").arg(version));
+        return false;
+    }
+    m_packetBytes = writePacketBytes(packet);
+    return true;
+}
+
+bool GenerationRun::nextOrder(WalkObserver::Order& order) {
+    if (!m_pending.empty()) {
+        order = m_pending.front();
+        m_pending.pop_front();
+        return true;
+    }
+    if (!Query.next())
+        return false;
+    order = WalkObserver::Order();
+    order.pedido = codeAt(Query, m_columns.codigo);
+    order.comprador = codeAt(Query, m_columns.cliente);
+    order.patrocinador = codeAt(Query, m_columns.supervisor);
+    order.valor = numberAt(Query, m_columns.valor);
+    order.juros = numberAt(Query, m_columns.juros);
+    order.valorLiquido = order.valor - order.juros;
+    order.percComissao = numberAt(Query, m_columns.perccomissao);
+    order.compraMinima = numberAt(Query, m_columns.compraMinima);
+    order.encerrado = dateAt(Query, m_columns.dataEncerrado);
+    order.paid = order.valorLiquido > 0;
+    return true;
+}
+
+void GenerationRun::walkOrder(const WalkObserver::Order& order) {
+    letOrderIn();
+    walkLetInOrder(order);
+}
+
+void GenerationRun::letOrderIn() {
+    m_window.processEvents();
+    m_guard.keepBetweenOrders();
+    m_window.advanceProgress();
+}
+
+void GenerationRun::walkLetInOrder(const WalkObserver::Order& order) {
+    m_route.events->orderTaken(order);
+    if (order.paid)
+        walkPaidOrder(order);
+    m_session.observer().orderWalked(order.pedido, order.paid);
+    m_writer->orderWalked(order.pedido);
+    ++m_ordersWalked;
+}
+
+void GenerationRun::walkPaidOrder(const WalkObserver::Order& order) {
+    double maximoGraduacao = 0;
+    const QDate& encerrado = order.encerrado;
+    m_levels.LancaComissaoNiveis(order.pedido, order.comprador, order.compraMinima, order.valorLiquido, encerrado,
+                                 encerrado, encerrado, order.percComissao, LevelKind, QStringLiteral("S"));
+    m_bonus.LancaBonificacao(order.pedido, order.patrocinador, maximoGraduacao, order.valorLiquido);
+}
+
+// A batch's facts are read first, in a few statements. The walks then go over the batch three
+// times with those facts: to find which purchases they ask for (read next); order by order,
+// with the window let through and the record values of that moment, to gather the writes they
+// make (sent together); and for real, with the same values, each write finished from its own
+// results, with the progress bar, messages and observers as a step-by-step walk has them. A
+// read that fails, or facts that do not hold what a walk asks for, walk the batch step by step
+// instead, before anything of it is written.
+int GenerationRun::walkBatch(const QList<WalkObserver::Order>& batch) {
+    const auto restore = qScopeGuard([this] {
+        m_batchSource.clear();
+        routeStepByStep();
+    });
+    const auto walkStepByStep = [&](const QString& why) {
+        m_session.observer().batchReadFailed(why);
+        m_batchSource.clear();
+        routeStepByStep();
+        for (const WalkObserver::Order& order : batch)
+            walkOrder(order);
+        return int(batch.size());
+    };
+    const QString incomplete = QStringLiteral("as cadeias de patrocinadores do lote não puderam ser lidas inteiras");
+
+    try {
+        m_batchReader.readFacts(batch, LevelKind, m_batchSource);
+        m_route = {&m_batchSource, &m_discardingWriter, &WalkObserver::none(), &m_quietEffects, &m_liveValues};
+        m_batchSource.setDiscovering(true);
+        try {
+            for (const WalkObserver::Order& order : batch) {
+                if (order.paid)
+                    walkPaidOrder(order);
+            }
+        } catch (const PassStopped&) {
+        }
+        m_batchSource.setDiscovering(false);
+        m_batchReader.readPurchases(m_batchSource);
+    } catch (const DatabaseError& error) {
+        return walkStepByStep(error.message());
+    } catch (const BatchIncomplete&) {
+        return walkStepByStep(incomplete);
+    }
+
+    // An edit in the window while it is let through counts from the next order on, as in a
+    // step-by-step walk: each order's values are those of the moment it was let in.
+    QVector<FrozenWalkValues> values(batch.size());
+    m_collector.clear();
+    m_route.writer = &m_collector;
+    int gathered = 0;
+    try {
+        while (gathered < batch.size()) {
+            const WalkObserver::Order& order = batch[gathered];
+            letOrderIn();
+            values[gathered] = FrozenWalkValues(m_liveValues);
+            m_route.values = &values[gathered];
+            ++gathered;
+            if (order.paid)
+                walkPaidOrder(order);
+        }
+    } catch (const PassStopped&) {
+    } catch (const BatchIncomplete&) {
+        return walkStepByStep(incomplete);
+    }
+
+    const QVector<BatchedWriteResult> results = sendBatchedWrites(m_session, m_collector.writes(), m_packetBytes);
+    m_replay.start(m_collector.writes(), results);
+    m_collector.clear();
+    m_route = {&m_batchSource, &m_replay, m_walkObserver, &m_effects, nullptr};
+    for (int i = 0; i < gathered; ++i) {
+        m_route.values = &values[i];
+        walkLetInOrder(batch[i]);
+        if (m_replay.diverted())
+            return i + 1;
+    }
+    return gathered;
 }

@@ -3,15 +3,9 @@
 #include "LevelCommissions.h"
 
 #include "CommissionStatements.h"
-#include "DatabaseSession.h"
-#include "QueryValues.h"
 #include "RecordWriter.h"
-#include "RunObserver.h"
-#include "RunWindow.h"
-
-#include "Errors.h"
-
-#include <QScopeGuard>
+#include "WalkRoute.h"
+#include "WalkSource.h"
 
 namespace {
 const QString Yes = QStringLiteral("S");
@@ -39,39 +33,22 @@ WalkObserver::LevelDecision levelDecision(qint64 membro, const QString& ativo, b
 }
 } // namespace
 
-LevelCommissions::LevelCommissions(DatabaseSession& session, RecordWriter& writer, RunWindow& window,
-                                   const Clock& clock)
-    : m_session(session), m_writer(&writer), m_window(window), m_clock(clock), m_insert(levelInsertStatement()) {}
-
-void LevelCommissions::attach() {
-    Query1 = QSqlQuery(m_session.connection());
-    Query1.setForwardOnly(true);
-}
+LevelCommissions::LevelCommissions(WalkRoute& route) : m_route(route), m_insert(levelInsertStatement()) {}
 
 void LevelCommissions::LancaComissaoNiveis(qint64 pedido, qint64 comprador, double compraMinimaComprador,
                                            double valorLiquido, const QDate& inicio, const QDate& fim,
                                            const QDate& dataMovimento, double percComissao, const QString& tipo,
                                            const QString& previsao) {
-    Query1.finish();
-    const auto closeQuery1 = qScopeGuard([this] { Query1.finish(); });
-    m_session.exec(Query1, levelTableStatement());
-    const int nivelColumn = columnIndex(Query1, QStringLiteral("nivel"));
-    const int percentualColumn = columnIndex(Query1, QStringLiteral("percentual"));
-    const int porValorColumn = columnIndex(Query1, QStringLiteral("comissaoporvalor"));
-    if (!Query1.next()) {
-        Query1.finish();
-        // Without levels nothing can be paid on any order: the operator must define them
-        // before the run can mean anything, so the whole run stops here.
-        m_session.observer().levelTableEmpty();
-        m_window.showMessage(
-            QStringLiteral("Atenção! É necessário definir os níveis de comissão para poder continuar!"));
-        throw SilentAbort();
-    }
+    const QVector<LevelRow> levels = m_route.source->levelTable();
+    // Without levels nothing can be paid on any order: the operator must define them before
+    // the run can mean anything, so the whole run stops here.
+    if (levels.isEmpty())
+        m_route.effects->levelTableEmpty();
 
     const double base = percComissao * valorLiquido / 100;
-    m_walkObserver->levelBase(pedido, base);
+    m_route.events->levelBase(pedido, base);
     if (base <= 0) {
-        m_walkObserver->levelWalkEnded(pedido, WalkObserver::LevelWalkEnd::BaseNotPositive);
+        m_route.events->levelWalkEnded(pedido, WalkObserver::LevelWalkEnd::BaseNotPositive);
         return;
     }
 
@@ -80,14 +57,14 @@ void LevelCommissions::LancaComissaoNiveis(qint64 pedido, qint64 comprador, doub
     // One member per level row, qualified or not: a level a member cannot take is lost,
     // not handed up to the next qualified member.
     qint64 membro = comprador;
-    bool hasLevel = true;
     int row = 0;
     do {
+        const LevelRow& level = levels[row];
         WalkObserver::LevelStep step;
         step.row = ++row;
-        step.percentual = numberAt(Query1, percentualColumn);
-        step.nivel = codeAt(Query1, nivelColumn);
-        step.porValor = codeAt(Query1, porValorColumn) == 1;
+        step.percentual = level.percentual;
+        step.nivel = level.nivel;
+        step.porValor = level.porValor;
 
         membro = readSponsor(membro, inicio, fim, step.ativo, step.compra);
         step.membro = membro;
@@ -96,19 +73,18 @@ void LevelCommissions::LancaComissaoNiveis(qint64 pedido, qint64 comprador, doub
         if (step.decision == WalkObserver::LevelDecision::Paid) {
             // A closed record is never replaced; a check that failed ("ERRO") is treated the
             // same way, so a member whose state is unknown is left alone.
-            const QString fechado =
-                m_session.ExecutaSQL(closedRecordCheck(m_window.company(), pedido, membro, tipo), QStringLiteral("C"));
+            const QString fechado = m_route.source->closedRecord(m_route.values->company(), pedido, membro, tipo);
             if (!fechado.isEmpty() && fechado != QLatin1String("ERRO"))
-                m_session.observer().closedRecordKept(pedido, membro, tipo);
+                m_route.effects->closedRecordKept(pedido, membro, tipo);
             if (!fechado.isEmpty())
                 step.decision = fechado == QLatin1String("ERRO") ? WalkObserver::LevelDecision::CheckFailed
                                                                  : WalkObserver::LevelDecision::ClosedRecord;
         }
         if (step.decision == WalkObserver::LevelDecision::Paid) {
             CommissionRecord record;
-            record.empresa = m_window.company();
-            record.usuario = m_window.commissionUser();
-            record.data = m_clock();
+            record.empresa = m_route.values->company();
+            record.usuario = m_route.values->commissionUser();
+            record.data = m_route.values->today();
             record.dataMovimento = dataMovimento;
             record.movimento = pedido;
             record.tipo = tipo;
@@ -120,16 +96,15 @@ void LevelCommissions::LancaComissaoNiveis(qint64 pedido, qint64 comprador, doub
             record.previsao = previsao;
             record.nivel = step.nivel;
             step.comissao = record.comissao;
-            m_walkObserver->levelStepTaken(pedido, step);
-            m_writer->replaceOpenRecord({OpenRecordKey::ofCompany(record.empresa, pedido, membro, tipo),
-                                         OpenRecordRemoval::OnFailure::ShowAndSkipMember},
-                                        m_insert, record);
+            m_route.events->levelStepTaken(pedido, step);
+            m_route.writer->replaceOpenRecord({OpenRecordKey::ofCompany(record.empresa, pedido, membro, tipo),
+                                               OpenRecordRemoval::OnFailure::ShowAndSkipMember},
+                                              m_insert, record);
         } else {
-            m_walkObserver->levelStepTaken(pedido, step);
+            m_route.events->levelStepTaken(pedido, step);
         }
-        hasLevel = Query1.next();
-    } while (hasLevel && membro > 0);
-    m_walkObserver->levelWalkEnded(pedido, membro > 0 ? WalkObserver::LevelWalkEnd::LevelsExhausted
+    } while (row < levels.size() && membro > 0);
+    m_route.events->levelWalkEnded(pedido, membro > 0 ? WalkObserver::LevelWalkEnd::LevelsExhausted
                                                       : WalkObserver::LevelWalkEnd::EndOfChain);
 }
 
@@ -140,19 +115,12 @@ bool LevelCommissions::buyerQualification(qint64 pedido, qint64 comprador, doubl
     WalkObserver::MinimumPurchase compra;
     if (compraMinimaComprador == 0) {
         compra.reached = true;
-        m_walkObserver->buyerQualified(pedido, comprador, compra, false);
+        m_route.events->buyerQualified(pedido, comprador, compra, false);
         return true;
     }
-    m_session.lookup(buyerStatement(comprador, inicio, fim), [&](QSqlQuery& query) {
-        const int compraMinimaColumn = columnIndex(query, QStringLiteral("compra_minima"));
-        const int totalColumn = columnIndex(query, QStringLiteral("total"));
-        if (query.next()) {
-            compra.minimum = numberAt(query, compraMinimaColumn);
-            compra.bought = numberAt(query, totalColumn);
-        }
-    });
+    compra = m_route.source->buyerPurchase(comprador, inicio, fim);
     compra.reached = minimumReached(compra.minimum, compra.bought);
-    m_walkObserver->buyerQualified(pedido, comprador, compra, true);
+    m_route.events->buyerQualified(pedido, comprador, compra, true);
     return compra.reached;
 }
 
@@ -166,23 +134,12 @@ qint64 LevelCommissions::BuscaSupervisor(qint64 membro, const QDate& inicio, con
 
 qint64 LevelCommissions::readSponsor(qint64 membro, const QDate& inicio, const QDate& fim, QString& ativo,
                                      WalkObserver::MinimumPurchase& compra) {
-    ativo = No;
+    const SponsorFacts sponsor = m_route.source->sponsorOf(membro, inicio, fim);
+    ativo = sponsor.patrocinador == 0 ? No : sponsor.ativo;
     compra = WalkObserver::MinimumPurchase();
-    qint64 patrocinador = 0;
-    m_session.lookup(sponsorStatement(membro, inicio, fim), [&](QSqlQuery& query) {
-        const int codigoColumn = columnIndex(query, QStringLiteral("codigo"));
-        const int ativoColumn = columnIndex(query, QStringLiteral("ativo"));
-        const int compraMinimaColumn = columnIndex(query, QStringLiteral("compra_minima"));
-        const int totalColumn = columnIndex(query, QStringLiteral("total"));
-        if (!query.next())
-            return;
-        patrocinador = codeAt(query, codigoColumn);
-        if (patrocinador == 0)
-            return;
-        ativo = textAt(query, ativoColumn);
-        compra.minimum = numberAt(query, compraMinimaColumn);
-        compra.bought = numberAt(query, totalColumn);
+    if (sponsor.patrocinador != 0) {
+        compra = sponsor.compra;
         compra.reached = minimumReached(compra.minimum, compra.bought);
-    });
-    return patrocinador;
+    }
+    return sponsor.patrocinador;
 }

@@ -1,32 +1,19 @@
 // Level commissions up the buyer's sponsor chain ("PEDIDO"), one member per row of the
-// level table, and the lookup of a member's sponsor with the sponsor's qualification.
+// level table, and the lookup of a member's sponsor with the sponsor's qualification. The
+// walk reads its facts from the route's source and writes through the route's writer.
 #pragma once
 
-#include "Clock.h"
 #include "SqlText.h"
 #include "WalkObserver.h"
 
 #include <QDate>
-#include <QSqlQuery>
 #include <QString>
 
-class DatabaseSession;
-class RecordWriter;
-class RunWindow;
+struct WalkRoute;
 
 class LevelCommissions {
 public:
-    LevelCommissions(DatabaseSession& session, RecordWriter& writer, RunWindow& window, const Clock& clock);
-
-    // Where the records go from now on (the run's or the preview's writer).
-    void setWriter(RecordWriter& writer) { m_writer = &writer; }
-    // Who is told of the walk's decisions from now on.
-    void setWalkObserver(WalkObserver& observer) { m_walkObserver = &observer; }
-
-    // Makes the level table's query on the session's open connection; let go with detach()
-    // before the connection closes.
-    void attach();
-    void detach() { Query1 = QSqlQuery(); }
+    explicit LevelCommissions(WalkRoute& route);
 
     void LancaComissaoNiveis(qint64 pedido, qint64 comprador, double compraMinimaComprador, double valorLiquido,
                              const QDate& inicio, const QDate& fim, const QDate& dataMovimento, double percComissao,
@@ -43,11 +30,6 @@ private:
     qint64 readSponsor(qint64 membro, const QDate& inicio, const QDate& fim, QString& ativo,
                        WalkObserver::MinimumPurchase& compra);
 
-    DatabaseSession& m_session;
-    RecordWriter* m_writer;
-    WalkObserver* m_walkObserver = &WalkObserver::none();
-    RunWindow& m_window;
-    const Clock& m_clock;
-    QSqlQuery Query1; // the level table, walked alongside the sponsor chain
+    WalkRoute& m_route;
     NamedStatement m_insert;
 };

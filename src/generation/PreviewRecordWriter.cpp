@@ -42,6 +42,30 @@ void PreviewRecordWriter::replaceOpenRecord(const OpenRecordRemoval& removal, Na
     } else {
         countOpenRecords();
     }
+    previewed(removal, record, replaced);
+}
+
+BatchedWrite PreviewRecordWriter::batchedWrite(const OpenRecordRemoval& removal, NamedStatement& insert,
+                                               const CommissionRecord& record) {
+    Q_UNUSED(insert);
+    BatchedWrite write{removal, record, removal.key.count(), 1, 0, {}};
+    write.bytes = write.text.toUtf8().size();
+    return write;
+}
+
+void PreviewRecordWriter::finishBatchedWrite(const BatchedWrite& write, const BatchedWriteResult& result) {
+    if (result.failedStatement >= 0) {
+        const DatabaseError error = m_session.failure(result.failure, result.sentAt);
+        if (write.removal.onFailure != OpenRecordRemoval::OnFailure::ShowAndSkipMember)
+            throw error;
+        m_session.showStatementFailure(error.message(), QStringLiteral("E"));
+        return;
+    }
+    const QVariant count = result.statements.isEmpty() ? QVariant() : result.statements.first().first;
+    previewed(write.removal, write.record, count.toInt());
+}
+
+void PreviewRecordWriter::previewed(const OpenRecordRemoval& removal, const CommissionRecord& record, int replaced) {
     m_previewed.insert(removal.key.tally());
     m_session.observer().recordWritten(record, replaced);
 }

@@ -19,11 +19,16 @@ public:
 
     void replaceOpenRecord(const OpenRecordRemoval& removal, NamedStatement& insert,
                            const CommissionRecord& record) override;
+    BatchedWrite batchedWrite(const OpenRecordRemoval& removal, NamedStatement& insert,
+                              const CommissionRecord& record) override;
+    void finishBatchedWrite(const BatchedWrite& write, const BatchedWriteResult& result) override;
     void walkStarted() override;
     void orderWalked(qint64 pedido) override;
     void walkEnded() override;
 
 private:
+    // Tells the observer of `record` with the open records its removal would take.
+    void previewed(const OpenRecordRemoval& removal, const CommissionRecord& record, int replaced);
     // Tells the observer of every open record of the orders walked since the last report,
     // replaced by a record previewed meanwhile or left in place, then forgets both.
     void reportOpenRecordsLeftInPlace();

@@ -4,6 +4,7 @@
 // session never ask which kind of run they are in.
 #pragma once
 
+#include "BatchedWrite.h"
 #include "CommissionRecord.h"
 #include "OpenRecordRemoval.h"
 
@@ -19,6 +20,14 @@ public:
     // DatabaseError.
     virtual void replaceOpenRecord(const OpenRecordRemoval& removal, NamedStatement& insert,
                                    const CommissionRecord& record) = 0;
+    // The write that replaceOpenRecord would make, as statements to send among a batch's.
+    // Never throws: a record that cannot be written carries why in `unwritable`.
+    virtual BatchedWrite batchedWrite(const OpenRecordRemoval& removal, NamedStatement& insert,
+                                      const CommissionRecord& record) = 0;
+    // Finishes `write`, sent among a batch's, from its statements' results, as
+    // replaceOpenRecord finishes its own: the same observer calls, messages, retries and
+    // failures.
+    virtual void finishBatchedWrite(const BatchedWrite& write, const BatchedWriteResult& result) = 0;
     // A walk over the period's orders begins: whatever an earlier walk left unfinished is
     // forgotten.
     virtual void walkStarted() {}

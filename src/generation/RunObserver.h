@@ -66,6 +66,12 @@ public:
     // The run no longer held the database when it asked (another run took it over, or the
     // connection is gone): it writes nothing more and stops.
     virtual void claimLost(const QString& message) { Q_UNUSED(message); }
+    // The run reads every order step by step, one statement per fact, instead of by batches
+    // of orders: `reason` says why (the server cannot take the batch's statements). Told once.
+    virtual void walkingStepByStep(const QString& reason) { Q_UNUSED(reason); }
+    // A batch of orders could not be read together (`message`, the server's or the program's
+    // reason) and was walked step by step.
+    virtual void batchReadFailed(const QString& message) { Q_UNUSED(message); }
     // A member's transaction lost a deadlock or a lock wait (`reason`, the server's message)
     // and is run again whole.
     virtual void transactionRetried(const QString& reason) { Q_UNUSED(reason); }

@@ -68,6 +68,11 @@ void TestServerSilence::relayFrozenMidWalk() {
     FakeRunWindow& window = scenario.window;
     window.serverPort = ServerPort(port);
     window.networkSettings.timeoutSeconds = 2;
+    // Batches of two orders: the network stops while the second batch's orders are let in,
+    // after the first batch was written. The writes sent into the stopped network reach the
+    // server when the relay goes (a network that comes back delivers them too), each member
+    // still its own transaction; the fifth order's never leave.
+    scenario.generator.setBatchOrders(2);
     window.onProcessEvents = [&] {
         if (window.eventsLetThrough == 3)
             relay->freeze();

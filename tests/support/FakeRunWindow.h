@@ -52,6 +52,7 @@ public:
     qint64 commissionUser() const override { return usuario; }
     void resetProgress(int maximum) override;
     void advanceProgress() override { ++progressPosition; }
+    void setProgressPosition(int position) override { progressPosition = position; }
     void showMessage(const QString& text) override;
     void processEvents() override;
     void processEventsWhileWaiting() override;

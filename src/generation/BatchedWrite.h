@@ -1,0 +1,34 @@
+// A write of a batch of orders: the statements one replace sends among the batch's, and what
+// the server answered to each. The writers (RecordWriter) build the one and finish the other
+// exactly as they finish a replace sent on its own.
+#pragma once
+
+#include "CommissionRecord.h"
+#include "OpenRecordRemoval.h"
+
+#include <QElapsedTimer>
+#include <QSqlError>
+#include <QVariant>
+#include <QVector>
+#include <exception>
+
+struct BatchedWrite {
+    OpenRecordRemoval removal;
+    CommissionRecord record;
+    QString text; // its statements, separated by ';'
+    int statements = 0;
+    qsizetype bytes = 0;           // the text's length as sent
+    std::exception_ptr unwritable; // the record cannot be written: nothing is sent after this write
+};
+
+struct BatchedWriteResult {
+    struct Statement {
+        int affected = -1; // rows changed; -1 for a select
+        QVariant first;    // a select's first column of its first row
+    };
+    bool sent = false;        // false: the batch stopped before this write
+    int failedStatement = -1; // the statement that failed, in the write's order; -1 when none did
+    QSqlError failure;
+    QVector<Statement> statements; // of those that ran
+    QElapsedTimer sentAt;          // when the multi-statement holding it was sent
+};

@@ -1,0 +1,85 @@
+// The walks' facts, one statement each.
+#include "StepWalkSource.h"
+
+#include "CommissionStatements.h"
+#include "DatabaseSession.h"
+#include "QueryValues.h"
+
+#include <QScopeGuard>
+
+StepWalkSource::StepWalkSource(DatabaseSession& session) : m_session(session) {}
+
+void StepWalkSource::attach() {
+    Query1 = QSqlQuery(m_session.connection());
+    Query1.setForwardOnly(true);
+}
+
+QVector<LevelRow> StepWalkSource::levelTable() {
+    Query1.finish();
+    const auto closeQuery1 = qScopeGuard([this] { Query1.finish(); });
+    m_session.exec(Query1, levelTableStatement());
+    const int nivelColumn = columnIndex(Query1, QStringLiteral("nivel"));
+    const int percentualColumn = columnIndex(Query1, QStringLiteral("percentual"));
+    const int porValorColumn = columnIndex(Query1, QStringLiteral("comissaoporvalor"));
+    QVector<LevelRow> rows;
+    while (Query1.next())
+        rows.append(
+            {codeAt(Query1, nivelColumn), numberAt(Query1, percentualColumn), codeAt(Query1, porValorColumn) == 1});
+    return rows;
+}
+
+WalkObserver::MinimumPurchase StepWalkSource::buyerPurchase(qint64 comprador, const QDate& inicio, const QDate& fim) {
+    WalkObserver::MinimumPurchase compra;
+    m_session.lookup(buyerStatement(comprador, inicio, fim), [&](QSqlQuery& query) {
+        const int compraMinimaColumn = columnIndex(query, QStringLiteral("compra_minima"));
+        const int totalColumn = columnIndex(query, QStringLiteral("total"));
+        if (query.next()) {
+            compra.minimum = numberAt(query, compraMinimaColumn);
+            compra.bought = numberAt(query, totalColumn);
+        }
+    });
+    return compra;
+}
+
+SponsorFacts StepWalkSource::sponsorOf(qint64 membro, const QDate& inicio, const QDate& fim) {
+    SponsorFacts sponsor;
+    m_session.lookup(sponsorStatement(membro, inicio, fim), [&](QSqlQuery& query) {
+        const int codigoColumn = columnIndex(query, QStringLiteral("codigo"));
+        const int ativoColumn = columnIndex(query, QStringLiteral("ativo"));
+        const int compraMinimaColumn = columnIndex(query, QStringLiteral("compra_minima"));
+        const int totalColumn = columnIndex(query, QStringLiteral("total"));
+        if (!query.next())
+            return;
+        sponsor.patrocinador = codeAt(query, codigoColumn);
+        if (sponsor.patrocinador == 0)
+            return;
+        sponsor.ativo = textAt(query, ativoColumn);
+        sponsor.compra.minimum = numberAt(query, compraMinimaColumn);
+        sponsor.compra.bought = numberAt(query, totalColumn);
+    });
+    return sponsor;
+}
+
+QString StepWalkSource::closedRecord(qint64 empresa, qint64 pedido, qint64 membro, const QString& tipo) {
+    return m_session.ExecutaSQL(closedRecordCheck(empresa, pedido, membro, tipo), QStringLiteral("C"));
+}
+
+// Inner join: no graduation, or a graduation without a row, gives no row, which reads as
+// percentage 0 and sponsor 0.
+BonusMemberFacts StepWalkSource::bonusMember(qint64 membro) {
+    BonusMemberFacts facts;
+    m_session.lookup(bonusMemberStatement(membro), [&](QSqlQuery& query) {
+        const int codigoColumn = columnIndex(query, QStringLiteral("codigo"));
+        const int clienteColumn = columnIndex(query, QStringLiteral("cliente"));
+        const int percentualColumn = columnIndex(query, QStringLiteral("percentual"));
+        const int graduacaoColumn = columnIndex(query, QStringLiteral("descgraduacao"));
+        if (!query.next())
+            return;
+        facts.graduated = true;
+        facts.codigo = codeAt(query, codigoColumn);
+        facts.patrocinador = codeAt(query, clienteColumn);
+        facts.percentual = numberAt(query, percentualColumn);
+        facts.graduacao = textAt(query, graduacaoColumn);
+    });
+    return facts;
+}
