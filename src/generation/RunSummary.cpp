@@ -93,6 +93,16 @@ void RunSummary::transactionRetried(const QString&) {
     ++transactionRetries;
 }
 
+void RunSummary::walkingStepByStep(const QString& reason) {
+    stepByStep = reason;
+}
+
+void RunSummary::batchReadFailed(const QString& message) {
+    ++batchReadFailures;
+    if (!batchReadFailureMessages.contains(message))
+        batchReadFailureMessages << message;
+}
+
 void RunSummary::finish() {
     settleOrder();
     endedAt = QDateTime::currentDateTime();

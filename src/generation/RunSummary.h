@@ -55,7 +55,10 @@ public:
     int closedRecordsKept = 0;             // members passed over because of a closed record
     QStringList checkFailures;
     QStringList removalFailures;
-    int transactionRetries = 0; // members' transactions run again after a deadlock or lock wait
+    int transactionRetries = 0;           // members' transactions run again after a deadlock or lock wait
+    QString stepByStep;                   // why the run read every order step by step; empty: by batches
+    int batchReadFailures = 0;            // batches walked step by step because their read failed
+    QStringList batchReadFailureMessages; // each different reason once
     Outcome outcome = Outcome::NotRun;
     QString failure; // the connection's reason, the statement's message or why the run met another
 
@@ -82,6 +85,8 @@ public:
     void runRefused(const QString& message) override;
     void claimLost(const QString& message) override;
     void transactionRetried(const QString& reason) override;
+    void walkingStepByStep(const QString& reason) override;
+    void batchReadFailed(const QString& message) override;
 
 private:
     void settleOrder();

@@ -99,6 +99,16 @@ QStringList runFigureLines(const RunSummary& summary, const QString& password) {
     addFailures(lines, QStringLiteral("Remoções de registro aberto que falharam"), summary.removalFailures, password);
     lines << QStringLiteral("Transações repetidas após um deadlock ou uma espera de trava esgotada: %1")
                  .arg(summary.transactionRetries);
+    // How the orders were read, told only when not by batches: a server that cannot take the
+    // batch's statements, or batches whose read failed, cost a round trip per fact.
+    if (!summary.stepByStep.isEmpty())
+        lines << QStringLiteral("Leitura passo a passo, sem lotes: ") + scrubPassword(summary.stepByStep, password);
+    if (summary.batchReadFailures > 0) {
+        lines << QStringLiteral("Lotes de pedidos lidos passo a passo após uma falha de leitura: %1")
+                     .arg(summary.batchReadFailures);
+        for (const QString& message : summary.batchReadFailureMessages)
+            lines << QStringLiteral("  - ") + scrubPassword(message, password);
+    }
     lines << QStringLiteral("Resultado: ") + outcomeText(summary, password);
     return lines;
 }

@@ -27,6 +27,10 @@ ConnectionSettings strictFixtureServer() {
     return serverOf("QUARVEL_TEST_STRICT_DB_ENV");
 }
 
+ConnectionSettings oldVersionFixtureServer() {
+    return serverOf("QUARVEL_TEST_OLD_DB_ENV");
+}
+
 ConnectionSettings tlsFixtureServer() {
     ConnectionSettings connection = serverOf("QUARVEL_TEST_TLS_DB_ENV");
     connection.network.tls = true;

@@ -57,6 +57,9 @@ QString tlsFixtureValue(const QString& name);
 // The server of the "erpdb_strict" fixture (QUARVEL_TEST_STRICT_DB_ENV), whose sql_mode adds
 // ANSI_QUOTES and ONLY_FULL_GROUP_BY to the default one; empty host when none is there.
 ConnectionSettings strictFixtureServer();
+// The server of the "erpdb_old" fixture (QUARVEL_TEST_OLD_DB_ENV), whose version() says MySQL
+// 5.7, a server without recursive queries; empty host when none is there.
+ConnectionSettings oldVersionFixtureServer();
 // The server of the "erpdb_readcommitted" fixture (QUARVEL_TEST_RC_DB_ENV), whose sessions
 // start at READ COMMITTED as many installations set it; empty host when none is there.
 ConnectionSettings readCommittedFixtureServer();

@@ -1,0 +1,156 @@
+// A batch's writes sent together: whole writes per multi-statement up to the byte limit, each
+// statement's own result read back, and nothing run after the statement that failed.
+#include "BatchedWriteSender.h"
+#include "CommissionStatements.h"
+#include "DatabaseRecordWriter.h"
+#include "DatabaseSession.h"
+#include "ErpTestDatabase.h"
+#include "FakeRunWindow.h"
+#include "PreviewRecordWriter.h"
+#include "SqlText.h"
+
+#include <QtTest>
+
+namespace {
+
+CommissionRecord levelRecord(qint64 cliente) {
+    CommissionRecord record;
+    record.empresa = 1;
+    record.usuario = 37;
+    record.data = QDate(2024, 3, 20);
+    record.dataMovimento = QDate(2024, 3, 15);
+    record.movimento = 1;
+    record.tipo = QStringLiteral("PEDIDO");
+    record.cliente = cliente;
+    record.valor = 500;
+    record.comissao = 25.5;
+    record.percentual = 5.1;
+    record.nivel = 1;
+    return record;
+}
+
+OpenRecordRemoval removalOf(const CommissionRecord& record) {
+    return {OpenRecordKey::ofCompany(record.empresa, record.movimento, record.cliente, record.tipo),
+            OpenRecordRemoval::OnFailure::ShowAndSkipMember};
+}
+
+// Two open records of member 12 for the order, one of member 13 of another company.
+const QString Earlier = QStringLiteral(
+    "insert into comissao_clie (empresa, usuario, data, data_movimento, movimento, tipo, cliente, valor, comissao, "
+    "percentual, status, previsao, nivel) values (1, 9, '2024-03-01', '2024-03-01', 1, 'PEDIDO', 12, 1, 1, 1, 'A', "
+    "'S', 1), (1, 9, '2024-03-01', '2024-03-01', 1, 'PEDIDO', 12, 1, 1, 1, 'A', 'S', 1), (2, 9, '2024-03-01', "
+    "'2024-03-01', 1, 'PEDIDO', 13, 1, 1, 1, 'A', 'S', 1);\n");
+
+// Member 12's new record cannot be inserted.
+const QString FailingInsert =
+    QStringLiteral("create trigger recusa before insert on comissao_clie for each row begin if new.cliente = 12 "
+                   "then signal sqlstate '45000' set message_text = 'recusado para 12'; end if; end;\n");
+
+} // namespace
+
+class TestBatchedWriteSender : public QObject {
+    Q_OBJECT
+
+private slots:
+    void replaces_data();
+    void replaces();
+    void previewCounts();
+};
+
+void TestBatchedWriteSender::replaces_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("byteLimit");
+    QTest::addColumn<QList<int>>("replaced"); // per write; -2: not sent
+    QTest::addColumn<int>("failedWrite");
+    QTest::addColumn<QStringList>("members"); // open records left, by member, after a rollback
+    const QStringList all{"1:11", "1:12", "1:13", "2:13"};
+    QTest::newRow("one multi-statement") << Earlier << 1 << QList<int>{0, 2, 0} << -1 << all;
+    QTest::newRow("one write per multi-statement") << Earlier << 0 << QList<int>{0, 2, 0} << -1 << all;
+    // The server stops at the failing insert: member 11 is committed, 12's removal is rolled
+    // back with its transaction, 13 never runs.
+    QTest::newRow("insert fails, one multi-statement")
+        << Earlier + FailingInsert << 1 << QList<int>{0, -1, -2} << 1 << QStringList{"1:11", "1:12", "1:12", "2:13"};
+    QTest::newRow("insert fails, one write per multi-statement")
+        << Earlier + FailingInsert << 0 << QList<int>{0, -1, -2} << 1 << QStringList{"1:11", "1:12", "1:12", "2:13"};
+}
+
+void TestBatchedWriteSender::replaces() {
+    QFETCH(QString, script);
+    QFETCH(int, byteLimit);
+    QFETCH(QList<int>, replaced);
+    QFETCH(int, failedWrite);
+    QFETCH(QStringList, members);
+
+    ErpTestDatabase db;
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    QVERIFY2(db.run(script), qPrintable(db.error()));
+    FakeRunWindow window(db.connection());
+    DatabaseSession session(window);
+    session.prepare(db.connection());
+    QVERIFY2(session.open(), qPrintable(session.connectionFailure()));
+
+    DatabaseRecordWriter writer(session);
+    NamedStatement insert(levelInsertStatement());
+    QList<BatchedWrite> writes;
+    for (const qint64 cliente : {11, 12, 13}) {
+        const CommissionRecord record = levelRecord(cliente);
+        writes << writer.batchedWrite(removalOf(record), insert, record);
+    }
+    // 0: each write alone; 1: all of them together.
+    const qsizetype limit = byteLimit == 0 ? 1 : 1024 * 1024;
+    const QVector<BatchedWriteResult> results = sendBatchedWrites(session, writes, limit);
+    QCOMPARE(results.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const BatchedWriteResult& result = results[i];
+        if (replaced[i] == -2) {
+            QVERIFY2(!result.sent, qPrintable(QString::number(i)));
+            continue;
+        }
+        QVERIFY(result.sent);
+        if (i == failedWrite) {
+            QCOMPARE(result.failedStatement, 2); // BEGIN WORK, the removal, the insert
+            QCOMPARE(result.failure.databaseText(), QStringLiteral("recusado para 12"));
+            QCOMPARE(result.statements.size(), 2);
+            continue;
+        }
+        QCOMPARE(result.failedStatement, -1);
+        QCOMPARE(result.statements.size(), 4);
+        QCOMPARE(result.statements[1].affected, replaced[i]);
+    }
+    if (failedWrite >= 0)
+        QVERIFY(session.connection().rollback());
+    QCOMPARE(db.rows("select concat(empresa, ':', cliente) from comissao_clie where status = 'A' order by empresa, "
+                     "cliente"),
+             members);
+}
+
+// A preview's writes are counts: each result is the count of what its removal would take.
+void TestBatchedWriteSender::previewCounts() {
+    ErpTestDatabase db;
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    QVERIFY2(db.run(Earlier), qPrintable(db.error()));
+    FakeRunWindow window(db.connection());
+    DatabaseSession session(window);
+    session.prepare(db.connection());
+    QVERIFY2(session.open(), qPrintable(session.connectionFailure()));
+
+    PreviewRecordWriter writer(session);
+    NamedStatement insert(levelInsertStatement());
+    QList<BatchedWrite> writes;
+    for (const qint64 cliente : {11, 12, 13}) {
+        const CommissionRecord record = levelRecord(cliente);
+        writes << writer.batchedWrite(removalOf(record), insert, record);
+    }
+    const QVector<BatchedWriteResult> results = sendBatchedWrites(session, writes, 1024 * 1024);
+    QList<int> counts;
+    for (const BatchedWriteResult& result : results) {
+        QCOMPARE(result.failedStatement, -1);
+        QCOMPARE(result.statements.size(), 1);
+        counts << result.statements.first().first.toInt();
+    }
+    QCOMPARE(counts, (QList<int>{0, 2, 0}));
+    QCOMPARE(db.rows("select count(*) from comissao_clie"), QStringList{"3"});
+}
+
+QTEST_GUILESS_MAIN(TestBatchedWriteSender)
+#include "tst_batchedwritesender.moc"
