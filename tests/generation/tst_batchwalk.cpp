@@ -166,16 +166,17 @@ void TestBatchWalk::batchesReadWhatStepsRead_data() {
     }
     {
         Scenario s;
-        // Buyer 100 (minimum 150) and sponsor 11 (minimum 100) buy on the 15th and the 16th,
-        // with walked orders, open ones and orders without commission items.
+        // Buyer 100 (minimum 150) and sponsor 11 (minimum 100) buy on the 15th, 16th and 17th,
+        // with walked orders, open ones and orders without commission items: 100 reaches its
+        // minimum on the 15th and the 17th, 11 on the 17th only (exactly).
         s.script = member(100, 11, "NULL", "'S'", "150") + member(11, 12, "NULL", "'S'", "100") + member(12, 0) +
                    Levels + order(1, 100, "1000", "50", "100", "2024-03-15") +
                    order(2, 100, "1000", "50", "100", "2024-03-16") + order(3, 100, "500", "50", "60", "2024-03-15") +
                    order(4, 11, "300", "50", "40", "2024-03-16") + order(5, 11, "300", "50", "40", "2024-03-17") +
-                   purchase(50, 11, "60", "2024-03-15") + purchase(51, 11, "40", "2024-03-15", "A") +
-                   purchase(52, 11, "30", "2024-03-16") + purchase(53, 11, "500", "2024-03-14") +
-                   purchase(54, 100, "-20", "2024-03-16") + purchase(55, 11, "60", "2024-03-17") +
-                   purchase(56, 100, "500", "2024-03-17", "A");
+                   order(6, 100, "1000", "50", "200", "2024-03-17") + purchase(50, 11, "60", "2024-03-15") +
+                   purchase(51, 11, "40", "2024-03-15", "A") + purchase(52, 11, "30", "2024-03-16") +
+                   purchase(53, 11, "500", "2024-03-14") + purchase(54, 100, "-20", "2024-03-16") +
+                   purchase(55, 11, "60", "2024-03-17") + purchase(56, 100, "500", "2024-03-17", "A");
         add("minimum purchase summed over the closing day", s);
     }
     {
