@@ -4,8 +4,8 @@
 // must leave the same comissao_clie rows (every column, codes included, so the writes came in
 // the same order), the same figures and events of the run, the same decisions of the walks,
 // the same messages with the bar on the same order, and the same bar at the end. The batched
-// run must never have fallen back to the step-by-step road. Writes that fail, re-runs and
-// previews: tst_batchwrites.
+// run must never have fallen back to the step-by-step road but where a read of the batch
+// fails. Writes that fail, re-runs and previews: tst_batchwrites.
 #include "TracedRun.h"
 
 #include "GenerationRun.h"
@@ -105,6 +105,9 @@ QString existing(int movimento, int cliente, const QString& tipo, const QString&
 // A scenario, and a text the run must show or end with (the scenario did reach its point).
 struct Scenario : TracedScenario {
     QString mustSee;
+    // A read of the batch fails: the batch is walked step by step instead, and must show
+    // its failure as the step-by-step run does.
+    bool readFails = false;
 };
 
 } // namespace
@@ -255,6 +258,34 @@ void TestBatchWalk::batchesReadWhatStepsRead_data() {
         add("empty level table", s);
     }
 
+    {
+        Scenario s;
+        // The closed-record check cannot run: each member it is asked for is shown and left
+        // alone. Nobody has a graduation, so no bonus is written either.
+        s.script = member(100, 11) + member(11, 12) + member(12, 0) + member(200, 12) + Levels + order(1, 100) +
+                   order(2, 200) + order(3, 100, "10") +
+                   "alter table comissao_clie change status situacao char(1) null;\n";
+        s.readFails = true;
+        s.mustSee = QStringLiteral("Unknown column 'status'");
+        add("the closed-record check fails", s);
+    }
+    {
+        Scenario s;
+        // Graduation 8 is read through a function that fails: order 2's walk reaches it and the
+        // run ends there, after order 1.
+        s.script = member(100, 11, "2") + member(11, 0, "5") + member(200, 21) + member(21, 0, "8") + Levels +
+                   order(1, 100) + order(2, 200) + order(3, 100) +
+                   "rename table graduacao_marketing to graduacao_guardada;\n"
+                   "create function percentual_de(codigo int, percentual double) returns double deterministic "
+                   "begin if codigo = 8 then signal sqlstate '45000' set message_text = 'graduacao bloqueada'; "
+                   "end if; return percentual; end;\n"
+                   "create view graduacao_marketing as select codigo, descricao, percentual_de(codigo, percentual) "
+                   "as percentual from graduacao_guardada;\n";
+        s.readFails = true;
+        s.mustSee = QStringLiteral("graduacao bloqueada");
+        add("a lookup that fails ends the run", s);
+    }
+
     for (const auto& [name, scenario] : std::as_const(scenarios)) {
         for (const int batchOrders : {1, 3, GenerationRun::DefaultBatchOrders})
             QTest::newRow(qPrintable(QStringLiteral("%1, batches of %2").arg(name).arg(batchOrders)))
@@ -281,7 +312,10 @@ void TestBatchWalk::batchesReadWhatStepsRead() {
 
     const RunTrace batches = traceRun(scenario, batchOrders);
     QVERIFY2(batches.setupErrors.isEmpty(), qPrintable(batches.setupErrors.join('\n')));
-    QCOMPARE(batches.fallbacks, QStringList());
+    if (scenario.readFails)
+        QVERIFY2(!batches.fallbacks.isEmpty(), "the batch was read whole");
+    else
+        QCOMPARE(batches.fallbacks, QStringList());
     compareTraces(batches, steps);
 }
 
