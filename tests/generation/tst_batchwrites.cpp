@@ -121,9 +121,13 @@ NamedScenarios scenarios() {
     add("failing level removal", failingRemoval);
     {
         Scenario s = failingRemoval;
-        // 13 (level 3 of order 3, and above) is set inactive and given graduation 2 while
-        // the box is open.
-        s.atFirstBox = QStringLiteral("update cliente set ativo = 'N', graduacao = 2 where codigo = 13;\n");
+        // While the box is open: 13 (level 3 of order 3) is set inactive and given graduation
+        // 2; buyer 100 gets sponsor 12, which the level walks of orders 4 and 5 start from
+        // while their bonus walks start from 11, the sponsor the order statement read; and
+        // 13's open record of order 4 is closed.
+        s.atFirstBox = QStringLiteral("update cliente set ativo = 'N', graduacao = 2 where codigo = 13;\n"
+                                      "update cliente set cliente = 12 where codigo = 100;\n"
+                                      "update comissao_clie set status = 'F' where movimento = 4 and cliente = 13;\n");
         add("failing level removal, the ERP edited while its box is open", s);
     }
     {
@@ -172,6 +176,27 @@ NamedScenarios scenarios() {
         s.claimLostAtOrder = 3;
         s.mustSee = QStringLiteral("Esta geração deixou de ser a única a gravar neste banco");
         add("another run takes the database over at order 3", s);
+    }
+
+    {
+        // Seventy orders of a chain of 45 members, 45 levels: 3,150 writes, more than one
+        // multi-statement of writes holds (1 MB at most). The removal refused is in the second.
+        Scenario s;
+        QString members = member(100, 1001);
+        QString levels;
+        for (int codigo = 1001; codigo <= 1045; ++codigo)
+            members += member(codigo, codigo < 1045 ? codigo + 1 : 0);
+        for (int nivel = 1; nivel <= 45; ++nivel)
+            levels += level(nivel, "0.1");
+        QString orders;
+        for (int codigo = 1; codigo <= 70; ++codigo)
+            orders += order(codigo, 100, QString::number(10 * codigo));
+        s.script = members + levels + orders + existing(69, 1030, "PEDIDO", "A") + existing(70, 1030, "PEDIDO", "A");
+        s.failOperation = QStringLiteral("DELETE");
+        s.failCondition = QStringLiteral("OLD.tipo = 'PEDIDO' and OLD.cliente = 1030 and OLD.movimento = 70");
+        s.failMessage = QStringLiteral("remocao bloqueada");
+        s.mustSee = StatementFailure + s.failMessage;
+        add("writes over more than one multi-statement, a removal refused in the second", s);
     }
 
     // Previews: nothing written, the same counts of what would be replaced and left.
