@@ -286,6 +286,20 @@ void TestBatchWalk::batchesReadWhatStepsRead_data() {
         add("a lookup that fails ends the run", s);
     }
 
+    // Previews of some of them: the same counts and messages, nothing written.
+    const QStringList previewed{"a loop in the sponsor tree", "closed records of this company and of others",
+                                "empty level table", "the closed-record check fails",
+                                "a lookup that fails ends the run"};
+    for (const QString& name : previewed) {
+        const auto found =
+            std::find_if(scenarios.cbegin(), scenarios.cend(), [&](const auto& named) { return named.first == name; });
+        if (found == scenarios.cend())
+            qFatal("no scenario named %s", qPrintable(name));
+        Scenario s = found->second;
+        s.preview = true;
+        scenarios.append({QStringLiteral("preview: ") + name, s});
+    }
+
     for (const auto& [name, scenario] : std::as_const(scenarios)) {
         for (const int batchOrders : {1, 3, GenerationRun::DefaultBatchOrders})
             QTest::newRow(qPrintable(QStringLiteral("%1, batches of %2").arg(name).arg(batchOrders)))

@@ -224,6 +224,27 @@ NamedScenarios scenarios() {
         add("preview: a removal the server would refuse", s);
     }
     {
+        // The count of member 12's open level records fails on the run's connection (the
+        // column `empresa` is read through a function that refuses it there): the member is
+        // shown and passed over, as a removal that fails. The test's own connection, which
+        // made the table, reads it whole.
+        Scenario s;
+        s.script = chain3 + Levels + fiveOrders + existing(2, 12, "PEDIDO", "A") + existing(2, 11, "PEDIDO", "A") +
+                   "create table conexao_de_teste (id bigint);\n"
+                   "insert into conexao_de_teste select connection_id();\n"
+                   "rename table comissao_clie to comissao_guardada;\n"
+                   "create function empresa_de(empresa int, cliente int, status char(1)) returns int deterministic "
+                   "begin if cliente = 12 and status = 'A' and connection_id() <> (select id from "
+                   "conexao_de_teste) then signal sqlstate '45000' set message_text = 'contagem bloqueada'; end "
+                   "if; return empresa; end;\n"
+                   "create view comissao_clie as select codigo, usuario, empresa_de(empresa, cliente, status) as "
+                   "empresa, data, data_movimento, movimento, tipo, cliente, valor, comissao, percentual, status, "
+                   "previsao, nivel from comissao_guardada;\n";
+        s.preview = true;
+        s.mustSee = StatementFailure + "contagem bloqueada";
+        add("preview: a count that fails", s);
+    }
+    {
         Scenario s;
         s.script =
             chain3 + Levels + fiveOrders + existing(2, 11, "PEDIDO", "A", "2") + existing(3, 11, "PEDIDO", "A", "1");
