@@ -143,6 +143,20 @@ NamedScenarios scenarios() {
         add("failing level removals in consecutive orders", s);
     }
     {
+        // 11 and 12 sponsor each other over five levels: 11 is reached at levels 1, 3 and 5,
+        // and each removal of the record this run wrote for it is refused (an earlier run's,
+        // dated otherwise, is not). Orders 2 and 3 follow in the same batch.
+        Scenario s;
+        s.script = member(100, 11) + member(11, 12, "2") + member(12, 11, "5") + Levels + level(4, "2") +
+                   level(5, "1") + order(1, 100) + order(2, 100, "300") + order(3, 100, "50") +
+                   existing(1, 11, "PEDIDO", "A") + existing(2, 11, "PEDIDO", "A");
+        s.failOperation = QStringLiteral("DELETE");
+        s.failCondition = QStringLiteral("OLD.tipo = 'PEDIDO' and OLD.cliente = 11 and OLD.data = '2024-03-20'");
+        s.failMessage = QStringLiteral("remocao bloqueada");
+        s.mustSee = StatementFailure + s.failMessage;
+        add("a member reached twice, the removal of its new record refused", s);
+    }
+    {
         Scenario s;
         s.script = withOpenRecords;
         s.failOperation = QStringLiteral("INSERT");
