@@ -1,0 +1,385 @@
+// The writes a run makes by batches of orders against those it makes step by step, as
+// tst_batchwalk compares the reads: re-runs over earlier records, writes refused by the server
+// in the middle of a batch (a removal that is shown and passed over, while the operator edits
+// the ERP or the window behind its box; an insert or a bonus write that ends the run), another
+// run taking the database over, and previews. Each scenario runs on two fresh databases loaded
+// with the same script, step by step and by batches of 1, 3 or the default number of orders.
+#include "TracedRun.h"
+
+#include "GenerationRun.h"
+
+#include <QHash>
+#include <QtTest>
+
+namespace {
+
+const QDate Today(2024, 3, 20);
+const QDate RunStart(2024, 3, 1);
+const QString StatementFailure = QStringLiteral("Erro na consulta SQL. ERRO: ");
+
+// One commission product; graduations of 2, 5 and 8 % and one without a percentage (7).
+const QString Catalogue = QStringLiteral(
+    "insert into grupo (codigo, descricao, geracomissao) values (1, 'comissiona', 'S');\n"
+    "insert into produto (codigo, descricao, grupo) values (10, 'kit', 1);\n"
+    "insert into graduacao_marketing (codigo, descricao, percentual) values (2, 'dois', 2), (5, 'cinco', 5), "
+    "(7, 'sem percentual', NULL), (8, 'oito', 8);\n");
+
+QString level(int nivel, const QString& percentual, int porValor = 0) {
+    return QStringLiteral("insert into nivel_comissao (nivel, percentual, comissaoporvalor) values (%1, %2, %3);\n")
+        .arg(nivel)
+        .arg(percentual)
+        .arg(porValor);
+}
+
+// Levels of 5, 3 and 1 %.
+const QString Levels = level(1, "5") + level(2, "3") + level(3, "1");
+
+// `patrocinador`, `graduacao`, `ativo` and `minimo` are SQL literals, so NULL can be given.
+QString member(int codigo, const QString& patrocinador, const QString& graduacao = QStringLiteral("NULL"),
+               const QString& ativo = QStringLiteral("'S'"), const QString& minimo = QStringLiteral("0")) {
+    return QStringLiteral("insert into cliente (codigo, razao, cliente, ativo, compra_minima, graduacao) "
+                          "values (%1, 'membro %1', %2, %4, %5, %3);\n")
+        .arg(codigo)
+        .arg(patrocinador, graduacao, ativo, minimo);
+}
+
+QString member(int codigo, int patrocinador, const QString& graduacao = QStringLiteral("NULL"),
+               const QString& ativo = QStringLiteral("'S'"), const QString& minimo = QStringLiteral("0")) {
+    return member(codigo, QString::number(patrocinador), graduacao, ativo, minimo);
+}
+
+// A closed order with one commission item: its net value is `total` − `juros`; `soma`
+// counts towards its buyer's minimum purchase on `closedOn`.
+QString order(int codigo, int cliente, const QString& total = QStringLiteral("1000"),
+              const QString& perccomissao = QStringLiteral("50"), const QString& soma = QStringLiteral("0"),
+              const QString& closedOn = QStringLiteral("2024-03-15"), const QString& juros = QStringLiteral("NULL")) {
+    return QStringLiteral("insert into pedido (codigo, cliente, data, data_encerrado, status, perccomissao, "
+                          "tipomovimento, soma) values (%1, %2, '%6', '%6', 'F', %3, 1, %4);\n"
+                          "insert into items_pedido (pedido, produto, total, juroscheque) values (%1, 10, %5, %7);\n")
+        .arg(codigo)
+        .arg(cliente)
+        .arg(perccomissao, soma, total, closedOn, juros);
+}
+
+// A record an earlier run (or the ERP) left; `empresa` is an SQL literal.
+QString existing(int movimento, int cliente, const QString& tipo, const QString& status,
+                 const QString& empresa = QStringLiteral("1")) {
+    return QStringLiteral("insert into comissao_clie (usuario, empresa, data, data_movimento, movimento, tipo, "
+                          "cliente, valor, comissao, percentual, status, previsao, nivel) values (37, %1, "
+                          "'2024-03-16', '2024-03-15', %2, '%3', %4, 1, 9.5, 9, '%5', 'S', 1);\n")
+        .arg(empresa)
+        .arg(movimento)
+        .arg(tipo)
+        .arg(cliente)
+        .arg(status);
+}
+
+// A scenario, and a text the run must show or end with (the scenario did reach its point).
+struct Scenario : TracedScenario {
+    QString mustSee;
+};
+
+using NamedScenarios = QList<QPair<QString, Scenario>>;
+
+NamedScenarios scenarios() {
+    NamedScenarios scenarios;
+    const auto add = [&](const QString& name, Scenario scenario) {
+        scenario.script = Catalogue + scenario.script;
+        scenario.today = Today;
+        scenario.base = RunStart;
+        scenarios.append({name, scenario});
+    };
+
+    // Chain 100 → 11 → 12 → 13 with graduations 2, 5 and 8 %, five orders of 100 to 500.
+    const QString chain3 = member(100, 11) + member(11, 12, "2") + member(12, 13, "5") + member(13, 0, "8");
+    QString fiveOrders;
+    for (int codigo = 1; codigo <= 5; ++codigo)
+        fiveOrders += order(codigo, 100, QString::number(100 * codigo));
+
+    {
+        Scenario s;
+        s.script = chain3 + Levels + fiveOrders + existing(1, 11, "PEDIDO", "A", "2");
+        s.runTwice = true;
+        s.betweenRuns = QStringLiteral("update nivel_comissao set percentual = percentual + 1;\n"
+                                       "update graduacao_marketing set percentual = 6 where codigo = 5;\n"
+                                       "update comissao_clie set status = 'F' where movimento = 2 and cliente = 12;\n"
+                                       "update comissao_clie set status = 'F' where movimento = 3 and tipo = "
+                                       "'BONIFICACAO' and cliente = 13;\n"
+                                       "update cliente set ativo = 'N' where codigo = 13;\n");
+        add("a second run replaces open records and keeps closed ones", s);
+    }
+
+    // Failures: a trigger refuses one write of order 3, whose earlier open records exist.
+    const QString withOpenRecords = chain3 + Levels + fiveOrders + existing(3, 12, "PEDIDO", "A") +
+                                    existing(3, 12, "BONIFICACAO", "A", "2") + existing(4, 13, "PEDIDO", "A");
+    Scenario failingRemoval;
+    failingRemoval.script = withOpenRecords;
+    failingRemoval.failOperation = QStringLiteral("DELETE");
+    failingRemoval.failCondition = QStringLiteral("OLD.tipo = 'PEDIDO' and OLD.cliente = 12 and OLD.movimento = 3");
+    failingRemoval.failMessage = QStringLiteral("remocao bloqueada");
+    failingRemoval.mustSee = StatementFailure + failingRemoval.failMessage;
+    add("failing level removal", failingRemoval);
+    {
+        Scenario s = failingRemoval;
+        // While the box is open: 13 (level 3 of order 3) is set inactive and given graduation
+        // 2; buyer 100 gets sponsor 12, which the level walks of orders 4 and 5 start from
+        // while their bonus walks start from 11, the sponsor the order statement read; and
+        // 13's open record of order 4 is closed.
+        s.atFirstBox = QStringLiteral("update cliente set ativo = 'N', graduacao = 2 where codigo = 13;\n"
+                                      "update cliente set cliente = 12 where codigo = 100;\n"
+                                      "update comissao_clie set status = 'F' where movimento = 4 and cliente = 13;\n");
+        add("failing level removal, the ERP edited while its box is open", s);
+    }
+    {
+        Scenario s = failingRemoval;
+        s.companyAtFirstBox = 7;
+        add("failing level removal, the company changed while its box is open", s);
+    }
+    {
+        Scenario s = failingRemoval;
+        s.script += existing(4, 11, "PEDIDO", "A") + existing(5, 11, "PEDIDO", "A");
+        s.failCondition = QStringLiteral("OLD.tipo = 'PEDIDO' and ((OLD.cliente = 12 and OLD.movimento = 3) or "
+                                         "(OLD.cliente = 11 and OLD.movimento in (4, 5)))");
+        add("failing level removals in consecutive orders", s);
+    }
+    {
+        // 11 and 12 sponsor each other over five levels: 11 is reached at levels 1, 3 and 5,
+        // and each removal of the record this run wrote for it is refused (an earlier run's,
+        // dated otherwise, is not). Orders 2 and 3 follow in the same batch.
+        Scenario s;
+        s.script = member(100, 11) + member(11, 12, "2") + member(12, 11, "5") + Levels + level(4, "2") +
+                   level(5, "1") + order(1, 100) + order(2, 100, "300") + order(3, 100, "50") +
+                   existing(1, 11, "PEDIDO", "A") + existing(2, 11, "PEDIDO", "A");
+        s.failOperation = QStringLiteral("DELETE");
+        s.failCondition = QStringLiteral("OLD.tipo = 'PEDIDO' and OLD.cliente = 11 and OLD.data = '2024-03-20'");
+        s.failMessage = QStringLiteral("remocao bloqueada");
+        s.mustSee = StatementFailure + s.failMessage;
+        add("a member reached twice, the removal of its new record refused", s);
+    }
+    {
+        Scenario s;
+        s.script = withOpenRecords;
+        s.failOperation = QStringLiteral("INSERT");
+        s.failCondition = QStringLiteral("NEW.tipo = 'PEDIDO' and NEW.cliente = 12 and NEW.movimento = 3");
+        s.failMessage = QStringLiteral("gravacao bloqueada");
+        s.mustSee = s.failMessage;
+        add("failing level insert", s);
+    }
+    {
+        Scenario s;
+        s.script = withOpenRecords;
+        s.failOperation = QStringLiteral("DELETE");
+        s.failCondition = QStringLiteral("OLD.tipo = 'BONIFICACAO' and OLD.cliente = 12 and OLD.movimento = 3");
+        s.failMessage = QStringLiteral("bonus bloqueado");
+        s.mustSee = s.failMessage;
+        add("failing bonus removal", s);
+    }
+    {
+        Scenario s;
+        s.script = withOpenRecords;
+        s.failOperation = QStringLiteral("INSERT");
+        s.failCondition = QStringLiteral("NEW.tipo = 'BONIFICACAO' and NEW.cliente = 13 and NEW.movimento = 3");
+        s.failMessage = QStringLiteral("bonus nao gravado");
+        s.mustSee = s.failMessage;
+        add("failing bonus insert", s);
+    }
+
+    {
+        Scenario s;
+        s.script = chain3 + Levels + fiveOrders;
+        s.claimLostAtOrder = 3;
+        s.mustSee = QStringLiteral("Esta geração deixou de ser a única a gravar neste banco");
+        add("another run takes the database over at order 3", s);
+    }
+
+    {
+        // Seventy orders of a chain of 45 members, 45 levels: 3,150 writes, more than one
+        // multi-statement of writes holds (1 MB at most). The removal refused is in the second.
+        Scenario s;
+        QString members = member(100, 1001);
+        QString levels;
+        for (int codigo = 1001; codigo <= 1045; ++codigo)
+            members += member(codigo, codigo < 1045 ? codigo + 1 : 0);
+        for (int nivel = 1; nivel <= 45; ++nivel)
+            levels += level(nivel, "0.1");
+        QString orders;
+        for (int codigo = 1; codigo <= 70; ++codigo)
+            orders += order(codigo, 100, QString::number(10 * codigo));
+        s.script = members + levels + orders + existing(69, 1030, "PEDIDO", "A") + existing(70, 1030, "PEDIDO", "A");
+        s.failOperation = QStringLiteral("DELETE");
+        s.failCondition = QStringLiteral("OLD.tipo = 'PEDIDO' and OLD.cliente = 1030 and OLD.movimento = 70");
+        s.failMessage = QStringLiteral("remocao bloqueada");
+        s.mustSee = StatementFailure + s.failMessage;
+        add("writes over more than one multi-statement, a removal refused in the second", s);
+    }
+
+    // Previews: nothing written, the same counts of what would be replaced and left.
+    {
+        Scenario s;
+        // 11 and 12 sponsor each other, both with earlier open records.
+        s.script = member(100, 11) + member(11, 12, "2") + member(12, 11, "5") + Levels + level(4, "2") +
+                   order(1, 100) + order(2, 100, "250") + existing(1, 11, "PEDIDO", "A") +
+                   existing(1, 12, "BONIFICACAO", "A", "2") + existing(2, 12, "PEDIDO", "A", "2");
+        s.preview = true;
+        add("preview: a loop over earlier open records", s);
+    }
+    {
+        Scenario s;
+        s.script = chain3 + Levels + fiveOrders + existing(1, 11, "PEDIDO", "F") + existing(1, 12, "PEDIDO", "A") +
+                   existing(2, 12, "PEDIDO", "A", "2") + existing(3, 13, "BONIFICACAO", "A", "2") +
+                   existing(4, 30, "PEDIDO", "A") + existing(9, 11, "PEDIDO", "A");
+        s.preview = true;
+        add("preview: closed, replaced and left records", s);
+    }
+    {
+        Scenario s = failingRemoval;
+        s.preview = true;
+        s.mustSee.clear(); // a preview removes nothing, so no trigger refuses it
+        add("preview: a removal the server would refuse", s);
+    }
+    {
+        // The count of member 12's open level records fails on the run's connection (the
+        // column `empresa` is read through a function that refuses it there): the member is
+        // shown and passed over, as a removal that fails. The test's own connection, which
+        // made the table, reads it whole.
+        Scenario s;
+        s.script = chain3 + Levels + fiveOrders + existing(2, 12, "PEDIDO", "A") + existing(2, 11, "PEDIDO", "A") +
+                   "create table conexao_de_teste (id bigint);\n"
+                   "insert into conexao_de_teste select connection_id();\n"
+                   "rename table comissao_clie to comissao_guardada;\n"
+                   "create function empresa_de(empresa int, cliente int, status char(1)) returns int deterministic "
+                   "begin if cliente = 12 and status = 'A' and connection_id() <> (select id from "
+                   "conexao_de_teste) then signal sqlstate '45000' set message_text = 'contagem bloqueada'; end "
+                   "if; return empresa; end;\n"
+                   "create view comissao_clie as select codigo, usuario, empresa_de(empresa, cliente, status) as "
+                   "empresa, data, data_movimento, movimento, tipo, cliente, valor, comissao, percentual, status, "
+                   "previsao, nivel from comissao_guardada;\n";
+        s.preview = true;
+        s.mustSee = StatementFailure + "contagem bloqueada";
+        add("preview: a count that fails", s);
+    }
+    {
+        Scenario s;
+        s.script =
+            chain3 + Levels + fiveOrders + existing(2, 11, "PEDIDO", "A", "2") + existing(3, 11, "PEDIDO", "A", "1");
+        s.companyPerOrder = true;
+        s.preview = true;
+        add("preview: company changed as orders are let in", s);
+    }
+    return scenarios;
+}
+
+Scenario named(const QString& name) {
+    for (const auto& [other, scenario] : scenarios()) {
+        if (other == name)
+            return scenario;
+    }
+    return {};
+}
+
+// The step-by-step road of a scenario, walked once for all its batch sizes.
+const RunTrace& stepTrace(const QString& name, const Scenario& scenario) {
+    static QHash<QString, RunTrace> traces;
+    if (!traces.contains(name))
+        traces.insert(name, traceRun(scenario, 0));
+    return traces[name];
+}
+
+const QList<int> BatchSizes{1, 3, GenerationRun::DefaultBatchOrders};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Scenario)
+
+class TestBatchWrites : public QObject {
+    Q_OBJECT
+
+private slots:
+    void batchesWriteWhatStepsWrite_data();
+    void batchesWriteWhatStepsWrite();
+    void barAndWindowPaced_data();
+    void barAndWindowPaced();
+};
+
+void TestBatchWrites::batchesWriteWhatStepsWrite_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<Scenario>("scenario");
+    QTest::addColumn<int>("batchOrders");
+    for (const auto& [name, scenario] : scenarios()) {
+        for (const int batchOrders : BatchSizes)
+            QTest::newRow(qPrintable(QStringLiteral("%1, batches of %2").arg(name).arg(batchOrders)))
+                << name << scenario << batchOrders;
+    }
+}
+
+void TestBatchWrites::batchesWriteWhatStepsWrite() {
+    QFETCH(QString, name);
+    QFETCH(Scenario, scenario);
+    QFETCH(int, batchOrders);
+
+    const RunTrace& steps = stepTrace(name, scenario);
+    QVERIFY2(steps.setupErrors.isEmpty(), qPrintable(steps.setupErrors.join('\n')));
+    QCOMPARE(steps.fallbacks, QStringList());
+    QVERIFY2(!steps.events.isEmpty(), "the scenario walks nothing");
+    if (!scenario.mustSee.isEmpty())
+        QVERIFY2((steps.messages + steps.window).join('\n').contains(scenario.mustSee),
+                 qPrintable(QStringLiteral("never saw: ") + scenario.mustSee));
+
+    const RunTrace batches = traceRun(scenario, batchOrders);
+    QVERIFY2(batches.setupErrors.isEmpty(), qPrintable(batches.setupErrors.join('\n')));
+    // Only a failed write takes the step-by-step road, and it tells nobody.
+    QCOMPARE(batches.fallbacks, QStringList());
+    // The claim is asked for as each order is let in, and a batch lets all its orders in
+    // before it sends their writes: a claim found lost at order 3 ends the run before the
+    // writes of orders 1 and 2, which the step-by-step run had made.
+    if (scenario.claimLostAtOrder > 1 && batchOrders > 1)
+        QEXPECT_FAIL("", "a claim lost inside a batch drops the writes of the batch's earlier orders", Abort);
+    compareTraces(batches, steps);
+}
+
+// Step by step the bar stands on each order while it is written, and the window is let
+// through once per order. A batch lets all its orders in (the bar stepping over them) before
+// its writes are sent, and lets in again the orders after a failed write.
+void TestBatchWrites::barAndWindowPaced_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("batchOrders");
+    QTest::addColumn<bool>("barAhead");        // the bar runs ahead of the orders done
+    QTest::addColumn<bool>("letThroughAgain"); // the window is let through more often
+
+    for (const int batchOrders : BatchSizes) {
+        const bool severalOrders = batchOrders > 1;
+        // The failure is at order 3 of 5: a batch of 3 ends there, the default one goes on.
+        const bool ordersAfterFailure = batchOrders > 3;
+        QTest::newRow(qPrintable(QStringLiteral("plain, batches of %1").arg(batchOrders)))
+            << "a second run replaces open records and keeps closed ones" << batchOrders << severalOrders << false;
+        QTest::newRow(qPrintable(QStringLiteral("failing removal, batches of %1").arg(batchOrders)))
+            << "failing level removal" << batchOrders << severalOrders << ordersAfterFailure;
+        QTest::newRow(qPrintable(QStringLiteral("failing insert, batches of %1").arg(batchOrders)))
+            << "failing level insert" << batchOrders << severalOrders << ordersAfterFailure;
+    }
+}
+
+void TestBatchWrites::barAndWindowPaced() {
+    QFETCH(QString, name);
+    QFETCH(int, batchOrders);
+    QFETCH(bool, barAhead);
+    QFETCH(bool, letThroughAgain);
+
+    const Scenario scenario = named(name);
+    QVERIFY2(!scenario.script.isEmpty(), qPrintable(name));
+    const RunTrace& steps = stepTrace(name, scenario);
+    QVERIFY2(steps.setupErrors.isEmpty(), qPrintable(steps.setupErrors.join('\n')));
+    const RunTrace batches = traceRun(scenario, batchOrders);
+    QVERIFY2(batches.setupErrors.isEmpty(), qPrintable(batches.setupErrors.join('\n')));
+
+    if (barAhead)
+        QEXPECT_FAIL("", "the bar steps over a whole batch before its writes are sent", Continue);
+    QCOMPARE(batches.bars, steps.bars);
+    if (letThroughAgain)
+        QEXPECT_FAIL("", "the orders gathered after a failed write are let in again (or were let in for nothing)",
+                     Continue);
+    QCOMPARE(batches.letThrough, steps.letThrough);
+}
+
+QTEST_GUILESS_MAIN(TestBatchWrites)
+#include "tst_batchwrites.moc"
