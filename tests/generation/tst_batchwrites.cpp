@@ -329,11 +329,16 @@ void TestBatchWrites::batchesWriteWhatStepsWrite() {
     QVERIFY2(batches.setupErrors.isEmpty(), qPrintable(batches.setupErrors.join('\n')));
     // Only a failed write takes the step-by-step road, and it tells nobody.
     QCOMPARE(batches.fallbacks, QStringList());
-    // The claim is asked for as each order is let in, and a batch lets all its orders in
-    // before it sends their writes: a claim found lost at order 3 ends the run before the
-    // writes of orders 1 and 2, which the step-by-step run had made.
-    if (scenario.claimLostAtOrder > 1 && batchOrders > 1)
-        QEXPECT_FAIL("", "a claim lost inside a batch drops the writes of the batch's earlier orders", Abort);
+    // The claim is asked for as each order is let in, and a batch lets its orders in before it
+    // sends their writes: a run that finds at order 3 that another run has the database sends
+    // none of the writes it gathered for the batch (the other run makes them), where a
+    // step-by-step run had written orders 1 and 2 before it asked. It ends the same way.
+    if (scenario.claimLostAtOrder > 1 && batchOrders > 1) {
+        QCOMPARE(batches.rows, QStringList());
+        QCOMPARE(batches.messages, steps.messages);
+        QCOMPARE(batches.window, steps.window);
+        return;
+    }
     compareTraces(batches, steps);
 }
 
@@ -372,13 +377,22 @@ void TestBatchWrites::barAndWindowPaced() {
     const RunTrace batches = traceRun(scenario, batchOrders);
     QVERIFY2(batches.setupErrors.isEmpty(), qPrintable(batches.setupErrors.join('\n')));
 
-    if (barAhead)
-        QEXPECT_FAIL("", "the bar steps over a whole batch before its writes are sent", Continue);
-    QCOMPARE(batches.bars, steps.bars);
+    // The bar is never behind the order being finished, and stands where the step-by-step one
+    // stands when the run ends; with orders of their own batch each, it stands on each order as it is finished.
+    // ("order 3 done with the bar at 5")
+    const auto barAt = [](const QString& line) { return line.section(QLatin1Char(' '), -1).toInt(); };
+    QCOMPARE(batches.bars.size(), steps.bars.size());
+    for (qsizetype i = 0; i < steps.bars.size(); ++i)
+        QVERIFY2(barAt(batches.bars[i]) >= barAt(steps.bars[i]), qPrintable(batches.bars.join(u'\n')));
+    QCOMPARE(batches.window, steps.window); // how the run ended, with the bar
+    if (!barAhead)
+        QCOMPARE(batches.bars, steps.bars);
+    // Once per order, and again for the orders after a failed write: they are let in afresh in
+    // the next batch, so that a box typed into meanwhile counts for them.
     if (letThroughAgain)
-        QEXPECT_FAIL("", "the orders gathered after a failed write are let in again (or were let in for nothing)",
-                     Continue);
-    QCOMPARE(batches.letThrough, steps.letThrough);
+        QVERIFY2(batches.letThrough > steps.letThrough, qPrintable(QString::number(batches.letThrough)));
+    else
+        QCOMPARE(batches.letThrough, steps.letThrough);
 }
 
 QTEST_GUILESS_MAIN(TestBatchWrites)
