@@ -36,8 +36,6 @@ void BatchWriteReplay::replaceOpenRecord(const OpenRecordRemoval& removal, Named
     const int index = m_next++;
     const BatchedWriteResult& result = m_results[index];
     const bool failed = result.failedStatement >= 0;
-    if (failed && m_beforeFailure)
-        m_beforeFailure();
     m_target->finishBatchedWrite(m_writes[index], result);
     if (failed && !m_diverted) {
         m_diverted = true;

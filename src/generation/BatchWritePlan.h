@@ -47,8 +47,6 @@ public:
     void setTarget(RecordWriter& target) { m_target = &target; }
     // Called once, after the first write whose result was a failure has been finished.
     void setOnDivert(std::function<void()> onDivert) { m_onDivert = std::move(onDivert); }
-    // Called before a write whose result was a failure is finished (and maybe shown).
-    void setBeforeFailure(std::function<void()> beforeFailure) { m_beforeFailure = std::move(beforeFailure); }
     void start(const QList<BatchedWrite>& writes, const QVector<BatchedWriteResult>& results);
     bool diverted() const { return m_diverted; }
 
@@ -61,7 +59,6 @@ public:
 private:
     RecordWriter* m_target;
     std::function<void()> m_onDivert;
-    std::function<void()> m_beforeFailure;
     QList<BatchedWrite> m_writes;
     QVector<BatchedWriteResult> m_results;
     int m_next = 0;

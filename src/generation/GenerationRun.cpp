@@ -38,9 +38,6 @@ GenerationRun::GenerationRun(RunWindow& window)
     m_session.setAfterMessage([this] { m_guard.keepAfterWait(); });
     // After a failed write of a batch the rest of its order goes today's road: facts read
     // afresh, one statement each, and writes one by one.
-    // The bar stepped over the whole batch as its orders were let in; a failure is shown with
-    // the bar on its own order.
-    m_replay.setBeforeFailure([this] { m_window.setProgressPosition(m_ordersWalked + 1); });
     m_replay.setOnDivert([this] {
         m_route.source = &m_stepSource;
         m_route.writer = m_writer;
@@ -334,6 +331,10 @@ int GenerationRun::walkBatch(const QList<WalkObserver::Order>& batch) {
     m_route = {&m_batchSource, &m_replay, m_walkObserver, &m_effects, nullptr};
     for (int i = 0; i < gathered; ++i) {
         m_route.values = &values[i];
+        // The bar stepped over the batch as its orders were let in; it stands on each order
+        // again as the order's writes are finished, so that a failure is shown with the bar on
+        // its own order.
+        m_window.setProgressPosition(m_ordersWalked + 1);
         walkLetInOrder(batch[i]);
         if (m_replay.diverted())
             return i + 1;

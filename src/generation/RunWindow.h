@@ -30,8 +30,7 @@ public:
     virtual void resetProgress(int maximum) = 0; // position 0
     virtual void advanceProgress() = 0;
     // Puts the bar back at `position` (never beyond where it is): a batch's orders step the bar
-    // as they are let in, and a failure met as their writes are finished is shown with the bar
-    // on its own order.
+    // as they are let in, and it stands on each of them again as their writes are finished.
     virtual void setProgressPosition(int position) = 0;
 
     // Modal message box captioned with the application title; returns once it is closed.

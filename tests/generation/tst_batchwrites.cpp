@@ -342,32 +342,29 @@ void TestBatchWrites::batchesWriteWhatStepsWrite() {
     compareTraces(batches, steps);
 }
 
-// Step by step the bar stands on each order while it is written, and the window is let
-// through once per order. A batch lets all its orders in (the bar stepping over them) before
-// its writes are sent, and lets in again the orders after a failed write.
+// The bar stands on each order as its writes are finished, as step by step; the window is let
+// through once per order, and again for the orders after a failed write: they are let in
+// afresh in the next batch, so that a box typed into meanwhile counts for them.
 void TestBatchWrites::barAndWindowPaced_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("batchOrders");
-    QTest::addColumn<bool>("barAhead");        // the bar runs ahead of the orders done
     QTest::addColumn<bool>("letThroughAgain"); // the window is let through more often
 
     for (const int batchOrders : BatchSizes) {
-        const bool severalOrders = batchOrders > 1;
         // The failure is at order 3 of 5: a batch of 3 ends there, the default one goes on.
         const bool ordersAfterFailure = batchOrders > 3;
         QTest::newRow(qPrintable(QStringLiteral("plain, batches of %1").arg(batchOrders)))
-            << "a second run replaces open records and keeps closed ones" << batchOrders << severalOrders << false;
+            << "a second run replaces open records and keeps closed ones" << batchOrders << false;
         QTest::newRow(qPrintable(QStringLiteral("failing removal, batches of %1").arg(batchOrders)))
-            << "failing level removal" << batchOrders << severalOrders << ordersAfterFailure;
+            << "failing level removal" << batchOrders << ordersAfterFailure;
         QTest::newRow(qPrintable(QStringLiteral("failing insert, batches of %1").arg(batchOrders)))
-            << "failing level insert" << batchOrders << severalOrders << ordersAfterFailure;
+            << "failing level insert" << batchOrders << ordersAfterFailure;
     }
 }
 
 void TestBatchWrites::barAndWindowPaced() {
     QFETCH(QString, name);
     QFETCH(int, batchOrders);
-    QFETCH(bool, barAhead);
     QFETCH(bool, letThroughAgain);
 
     const Scenario scenario = named(name);
@@ -377,18 +374,8 @@ void TestBatchWrites::barAndWindowPaced() {
     const RunTrace batches = traceRun(scenario, batchOrders);
     QVERIFY2(batches.setupErrors.isEmpty(), qPrintable(batches.setupErrors.join('\n')));
 
-    // The bar is never behind the order being finished, and stands where the step-by-step one
-    // stands when the run ends; with orders of their own batch each, it stands on each order as it is finished.
-    // ("order 3 done with the bar at 5")
-    const auto barAt = [](const QString& line) { return line.section(QLatin1Char(' '), -1).toInt(); };
-    QCOMPARE(batches.bars.size(), steps.bars.size());
-    for (qsizetype i = 0; i < steps.bars.size(); ++i)
-        QVERIFY2(barAt(batches.bars[i]) >= barAt(steps.bars[i]), qPrintable(batches.bars.join(u'\n')));
+    QCOMPARE(batches.bars, steps.bars);
     QCOMPARE(batches.window, steps.window); // how the run ended, with the bar
-    if (!barAhead)
-        QCOMPARE(batches.bars, steps.bars);
-    // Once per order, and again for the orders after a failed write: they are let in afresh in
-    // the next batch, so that a box typed into meanwhile counts for them.
     if (letThroughAgain)
         QVERIFY2(batches.letThrough > steps.letThrough, qPrintable(QString::number(batches.letThrough)));
     else
