@@ -48,7 +48,10 @@ public:
     void setPreview(bool preview);
     // Told of every decision of the walks from now on (the explanation of an order); it must
     // outlive the runs.
-    void setWalkObserver(WalkObserver& observer) { m_walkObserver = &observer; }
+    void setWalkObserver(WalkObserver& observer) {
+        m_walkObserver = &observer;
+        routeStepByStep();
+    }
     // Only these orders of the period are walked (the explanation of orders); empty: all.
     void setOrders(const QList<qint64>& pedidos) { m_pedidos = pedidos; }
     // The program that runs it, as a run that meets this one is told ("QuarvelAutomatico",
