@@ -5,6 +5,7 @@
 #include "CommissionStatements.h"
 #include "DatabaseSession.h"
 #include "QueryValues.h"
+#include "StepWalkSource.h"
 
 #include <QElapsedTimer>
 #include <QSet>
@@ -21,17 +22,6 @@ void nextResult(DatabaseSession& session, QSqlQuery& query, const QElapsedTimer&
     if (query.lastError().isValid())
         throw session.failure(query.lastError(), sent);
     throw BatchIncomplete();
-}
-
-QVector<LevelRow> levelRows(QSqlQuery& query) {
-    const int nivelColumn = columnIndex(query, QStringLiteral("nivel"));
-    const int percentualColumn = columnIndex(query, QStringLiteral("percentual"));
-    const int porValorColumn = columnIndex(query, QStringLiteral("comissaoporvalor"));
-    QVector<LevelRow> rows;
-    while (query.next())
-        rows.append(
-            {codeAt(query, nivelColumn), numberAt(query, percentualColumn), codeAt(query, porValorColumn) == 1});
-    return rows;
 }
 
 void readClosedRecords(QSqlQuery& query, BatchWalkSource& source) {
@@ -77,7 +67,7 @@ void BatchReader::readFacts(const QList<WalkObserver::Order>& orders, const QStr
                                           : chainMembersStatement(starts, ChainDepthPerRead)) +
                         QLatin1Char(';') + closedRecordsOfOrdersStatement(pedidos, tipo);
     m_session.lookup(sql, [&](QSqlQuery& query) {
-        source.setLevels(levelRows(query));
+        source.setLevels(StepWalkSource::levelRows(query));
         nextResult(m_session, query, sent);
         if (!starts.isEmpty())
             readMembers(query, source);
@@ -97,7 +87,6 @@ void BatchReader::readFacts(const QList<WalkObserver::Order>& orders, const QStr
             return;
         if (read == ChainReadsPerBatch)
             throw BatchIncomplete();
-        sent.start();
         m_session.lookup(chainMembersStatement(starts, ChainDepthPerRead),
                          [&](QSqlQuery& query) { readMembers(query, source); });
         for (const qint64 start : starts) {
@@ -156,8 +145,6 @@ void BatchReader::readPurchases(BatchWalkSource& source) {
         }
         windows[found->second].clientes << purchase.cliente;
     }
-    QElapsedTimer sent;
-    sent.start();
     m_session.lookup(purchasesStatement(windows), [&](QSqlQuery& query) {
         const int janelaColumn = columnIndex(query, QStringLiteral("janela"));
         const int clienteColumn = columnIndex(query, QStringLiteral("cliente"));

@@ -8,9 +8,21 @@
 
 #include <QElapsedTimer>
 #include <QSqlError>
+#include <QStringView>
 #include <QVariant>
 #include <QVector>
 #include <exception>
+
+// The length of `text` in UTF-8, as the driver sends it, counted without converting it.
+inline qsizetype utf8Bytes(QStringView text) {
+    qsizetype bytes = 0;
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        // Each half of a surrogate pair counts 2: the pair is one 4-byte character.
+        bytes += unit < 0x80 ? 1 : (unit < 0x800 || c.isSurrogate()) ? 2 : 3;
+    }
+    return bytes;
+}
 
 struct BatchedWrite {
     OpenRecordRemoval removal;

@@ -57,7 +57,7 @@ BatchedWrite DatabaseRecordWriter::batchedWrite(const OpenRecordRemoval& removal
     write.text = QStringLiteral("BEGIN WORK;") + removal.key.removal() + QLatin1Char(';') +
                  (write.unwritable ? QStringLiteral("ROLLBACK") : insertSql + QStringLiteral(";COMMIT"));
     write.statements = write.unwritable ? 3 : 4;
-    write.bytes = write.text.toUtf8().size();
+    write.bytes = utf8Bytes(write.text);
     return write;
 }
 

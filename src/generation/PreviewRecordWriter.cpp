@@ -49,7 +49,7 @@ BatchedWrite PreviewRecordWriter::batchedWrite(const OpenRecordRemoval& removal,
                                                const CommissionRecord& record) {
     Q_UNUSED(insert);
     BatchedWrite write{removal, record, removal.key.count(), 1, 0, {}};
-    write.bytes = write.text.toUtf8().size();
+    write.bytes = utf8Bytes(write.text);
     return write;
 }
 

@@ -17,14 +17,17 @@ void StepWalkSource::attach() {
 QVector<LevelRow> StepWalkSource::levelTable() {
     Query1.finish();
     const auto closeQuery1 = qScopeGuard([this] { Query1.finish(); });
-    m_session.exec(Query1, levelTableStatement());
-    const int nivelColumn = columnIndex(Query1, QStringLiteral("nivel"));
-    const int percentualColumn = columnIndex(Query1, QStringLiteral("percentual"));
-    const int porValorColumn = columnIndex(Query1, QStringLiteral("comissaoporvalor"));
+    return levelRows(m_session.exec(Query1, levelTableStatement()));
+}
+
+QVector<LevelRow> StepWalkSource::levelRows(QSqlQuery& query) {
+    const int nivelColumn = columnIndex(query, QStringLiteral("nivel"));
+    const int percentualColumn = columnIndex(query, QStringLiteral("percentual"));
+    const int porValorColumn = columnIndex(query, QStringLiteral("comissaoporvalor"));
     QVector<LevelRow> rows;
-    while (Query1.next())
+    while (query.next())
         rows.append(
-            {codeAt(Query1, nivelColumn), numberAt(Query1, percentualColumn), codeAt(Query1, porValorColumn) == 1});
+            {codeAt(query, nivelColumn), numberAt(query, percentualColumn), codeAt(query, porValorColumn) == 1});
     return rows;
 }
 

@@ -6,6 +6,7 @@
 // the same messages with the bar on the same order, and the same bar at the end. The batched
 // run must never have fallen back to the step-by-step road but where a read of the batch
 // fails. Writes that fail, re-runs and previews: tst_batchwrites.
+#include "BatchScript.h"
 #include "TracedRun.h"
 
 #include "GenerationRun.h"
@@ -15,92 +16,7 @@
 
 namespace {
 
-const QDate Today(2024, 3, 20);
-const QDate RunStart(2024, 3, 1);
-
-// One commission product; graduations of 2, 5 and 8 % and one without a percentage (7).
-const QString Catalogue = QStringLiteral(
-    "insert into grupo (codigo, descricao, geracomissao) values (1, 'comissiona', 'S');\n"
-    "insert into produto (codigo, descricao, grupo) values (10, 'kit', 1);\n"
-    "insert into graduacao_marketing (codigo, descricao, percentual) values (2, 'dois', 2), (5, 'cinco', 5), "
-    "(7, 'sem percentual', NULL), (8, 'oito', 8);\n");
-
-QString level(int nivel, const QString& percentual, int porValor = 0) {
-    return QStringLiteral("insert into nivel_comissao (nivel, percentual, comissaoporvalor) values (%1, %2, %3);\n")
-        .arg(nivel)
-        .arg(percentual)
-        .arg(porValor);
-}
-
-// Levels of 5, 3 and 1 %.
-const QString Levels = level(1, "5") + level(2, "3") + level(3, "1");
-
-// `patrocinador`, `graduacao`, `ativo` and `minimo` are SQL literals, so NULL can be given.
-QString member(int codigo, const QString& patrocinador, const QString& graduacao = QStringLiteral("NULL"),
-               const QString& ativo = QStringLiteral("'S'"), const QString& minimo = QStringLiteral("0")) {
-    return QStringLiteral("insert into cliente (codigo, razao, cliente, ativo, compra_minima, graduacao) "
-                          "values (%1, 'membro %1', %2, %4, %5, %3);\n")
-        .arg(codigo)
-        .arg(patrocinador, graduacao, ativo, minimo);
-}
-
-QString member(int codigo, int patrocinador, const QString& graduacao = QStringLiteral("NULL"),
-               const QString& ativo = QStringLiteral("'S'"), const QString& minimo = QStringLiteral("0")) {
-    return member(codigo, QString::number(patrocinador), graduacao, ativo, minimo);
-}
-
-// `codes` each sponsored by the next, the last by `top`, all with graduation `graduacao`
-// unless `graduations` names another for a code.
-QString chain(const QList<int>& codes, int top, const QString& graduacao, const QHash<int, QString>& graduations = {}) {
-    QString script;
-    for (qsizetype i = 0; i < codes.size(); ++i)
-        script += member(codes[i], i + 1 < codes.size() ? codes[i + 1] : top, graduations.value(codes[i], graduacao));
-    return script;
-}
-
-QList<int> codesFrom(int first, int count) {
-    QList<int> codes;
-    for (int i = 0; i < count; ++i)
-        codes << first + i;
-    return codes;
-}
-
-// A closed order with one commission item: its net value is `total` − `juros`; `soma`
-// counts towards its buyer's minimum purchase on `closedOn`.
-QString order(int codigo, int cliente, const QString& total = QStringLiteral("1000"),
-              const QString& perccomissao = QStringLiteral("50"), const QString& soma = QStringLiteral("0"),
-              const QString& closedOn = QStringLiteral("2024-03-15"), const QString& juros = QStringLiteral("NULL")) {
-    return QStringLiteral("insert into pedido (codigo, cliente, data, data_encerrado, status, perccomissao, "
-                          "tipomovimento, soma) values (%1, %2, '%6', '%6', 'F', %3, 1, %4);\n"
-                          "insert into items_pedido (pedido, produto, total, juroscheque) values (%1, 10, %5, %7);\n")
-        .arg(codigo)
-        .arg(cliente)
-        .arg(perccomissao, soma, total, closedOn, juros);
-}
-
-// An order without commission items: never walked, but its `soma` counts towards its
-// client's minimum purchase when it is closed ("F").
-QString purchase(int codigo, int cliente, const QString& soma, const QString& closedOn,
-                 const QString& status = QStringLiteral("F")) {
-    return QStringLiteral("insert into pedido (codigo, cliente, data, data_encerrado, status, soma) "
-                          "values (%1, %2, '%4', '%4', '%5', %3);\n")
-        .arg(codigo)
-        .arg(cliente)
-        .arg(soma, closedOn, status);
-}
-
-// A record an earlier run (or the ERP) left; `empresa` is an SQL literal.
-QString existing(int movimento, int cliente, const QString& tipo, const QString& status,
-                 const QString& empresa = QStringLiteral("1")) {
-    return QStringLiteral("insert into comissao_clie (usuario, empresa, data, data_movimento, movimento, tipo, "
-                          "cliente, valor, comissao, percentual, status, previsao, nivel) values (37, %1, "
-                          "'2024-03-16', '2024-03-15', %2, '%3', %4, 1, 9.5, 9, '%5', 'S', 1);\n")
-        .arg(empresa)
-        .arg(movimento)
-        .arg(tipo)
-        .arg(cliente)
-        .arg(status);
-}
+using namespace BatchScript;
 
 // A scenario, and a text the run must show or end with (the scenario did reach its point).
 struct Scenario : TracedScenario {
@@ -135,11 +51,8 @@ void TestBatchWalk::batchesReadWhatStepsRead_data() {
         scenarios.append({name, scenario});
     };
 
-    // Chain 100 → 11 → 12 → 13 with graduations 2, 5 and 8 %, five orders of 100.
-    const QString chain3 = member(100, 11) + member(11, 12, "2") + member(12, 13, "5") + member(13, 0, "8");
-    QString fiveOrders;
-    for (int codigo = 1; codigo <= 5; ++codigo)
-        fiveOrders += order(codigo, 100, QString::number(100 * codigo));
+    const QString chain3 = chainOfThree();
+    const QString fiveOrders = BatchScript::fiveOrders();
 
     {
         Scenario s;
