@@ -13,7 +13,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
-#include <latch>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -42,8 +43,32 @@ struct RaceSide {
     QString error;
 };
 
-void race(const ConnectionSettings& server, const QString& isolation, Mechanism mechanism, std::latch& start,
-          std::latch& done, RaceSide& side) {
+// Where the two sides of a race wait for each other. std::latch once left this test asleep
+// under wine (the MinGW runtime's latch waits through its own atomic-wait fallback); a mutex and
+// a condition variable wait plainly.
+class Meeting {
+public:
+    explicit Meeting(int count) : m_count(count) {}
+    void count_down() {
+        std::lock_guard lock(m_mutex);
+        if (--m_count == 0)
+            m_allHere.notify_all();
+    }
+    void arrive_and_wait() {
+        std::unique_lock lock(m_mutex);
+        if (--m_count == 0)
+            m_allHere.notify_all();
+        m_allHere.wait(lock, [this] { return m_count <= 0; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_allHere;
+    int m_count;
+};
+
+void race(const ConnectionSettings& server, const QString& isolation, Mechanism mechanism, Meeting& start,
+          Meeting& done, RaceSide& side) {
     bool started = false;
     bool finished = false;
     try {
@@ -150,8 +175,8 @@ void TestRunClaim::twoRunsAtOnce() {
         RaceSide sides[2];
         sides[0].identity = identity(QStringLiteral("PC-A"));
         sides[1].identity = identity(QStringLiteral("PC-B"), QStringLiteral("QuarvelAutomatico"));
-        std::latch start(2);
-        std::latch done(2);
+        Meeting start(2);
+        Meeting done(2);
         std::thread first(race, db.connection(), isolation, mechanism, std::ref(start), std::ref(done),
                           std::ref(sides[0]));
         std::thread second(race, db.connection(), isolation, mechanism, std::ref(start), std::ref(done),
