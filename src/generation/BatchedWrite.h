@@ -31,6 +31,8 @@ struct BatchedWrite {
     int statements = 0;
     qsizetype bytes = 0;           // the text's length as sent
     std::exception_ptr unwritable; // the record cannot be written: nothing is sent after this write
+    int removalStatement = -1;     // the removal's place among the statements; -1: none
+    int insertStatement = -1;      // the insert's place; -1: none
 };
 
 struct BatchedWriteResult {

@@ -53,11 +53,14 @@ QString openRecordRemoval(qint64 empresa, qint64 movimento, qint64 cliente, cons
     return OpenRecordKey::ofCompany(empresa, movimento, cliente, tipo).removal();
 }
 
+// A level record goes in only when the lock read before it (OpenRecordKey::closedRecordLock)
+// found no closed record of its key; the statement's own count says which it was.
 QString levelInsertStatement() {
     return QStringLiteral("insert into comissao_clie(usuario, empresa, data, data_movimento, movimento, tipo, cliente, "
-                          "valor, comissao, percentual, status, previsao, nivel) values(:usuario, :empresa, :data, "
+                          "valor, comissao, percentual, status, previsao, nivel) select :usuario, :empresa, :data, "
                           ":data_movimento, :movimento,  :tipo, :cliente, :valor, :comissao,:perc, :status, :previsao, "
-                          ":nivel)");
+                          ":nivel from dual where ") +
+           closedRecordsFound() + QStringLiteral(" = 0");
 }
 
 QString bonusMemberStatement(qint64 membro) {

@@ -14,8 +14,10 @@ QString sponsorStatement(qint64 membro, const QDate& inicio, const QDate& fim);
 QString closedRecordCheck(qint64 empresa, qint64 movimento, qint64 cliente, const QString& tipo);
 // The removals of open records (OpenRecordKey::removal()).
 QString openRecordRemoval(qint64 empresa, qint64 movimento, qint64 cliente, const QString& tipo);
-// The inserts keep their texts as the ERP's other programs write them; their columns and
-// parameters are those of commissionColumns().
+// The inserts' columns and parameters are those of commissionColumns(). The bonus insert keeps
+// its text as the ERP's other programs write it; the level insert writes its record only
+// where OpenRecordKey::closedRecordLock(), run before it in the member's transaction, found no
+// closed record.
 QString levelInsertStatement();
 
 QString bonusMemberStatement(qint64 membro);

@@ -1,6 +1,7 @@
 // The writes of a real run.
 #include "DatabaseRecordWriter.h"
 
+#include "BatchedWriteSender.h"
 #include "CommissionColumns.h"
 #include "DatabaseSession.h"
 #include "RunObserver.h"
@@ -13,7 +14,7 @@
 #include <QElapsedTimer>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlQuery>
+#include <QStringList>
 #include <QThread>
 #include <exception>
 
@@ -22,16 +23,16 @@ DatabaseRecordWriter::DatabaseRecordWriter(DatabaseSession& session) : m_session
 void DatabaseRecordWriter::replaceOpenRecord(const OpenRecordRemoval& removal, NamedStatement& insert,
                                              const CommissionRecord& record) {
     const BatchedWrite write = batchedWrite(removal, insert, record);
-    QElapsedTimer sent;
-    sent.start();
-    const BatchResult result = runBatch(write.text);
-    finishReplacement(write, result, sent);
+    finishReplacement(write, send(write));
 }
 
 // The removal of the member's open record and the insert of its new one run as one
 // transaction: a failing insert rolls the removal back, so the member keeps its earlier
 // record instead of losing it, and a removal that failed writes nothing, so no second open
-// record appears beside the one that could not be removed.
+// record appears beside the one that could not be removed. A level record's transaction
+// first locks its key's records and writes only while none is closed (see
+// OpenRecordKey::closedRecordLock): the ERP may close the member's open record at any moment,
+// and a new open record beside a closed one would be paid twice.
 //
 // The transaction goes to the server as one multi-statement, one round trip instead of four:
 // across an office network the run's time is its number of round trips. The server runs the
@@ -54,80 +55,76 @@ BatchedWrite DatabaseRecordWriter::batchedWrite(const OpenRecordRemoval& removal
     }
     // The same statements, transaction ones included, that the driver's transaction()
     // and commit() send.
-    write.text = QStringLiteral("BEGIN WORK;") + removal.key.removal() + QLatin1Char(';') +
-                 (write.unwritable ? QStringLiteral("ROLLBACK") : insertSql + QStringLiteral(";COMMIT"));
-    write.statements = write.unwritable ? 3 : 4;
+    QStringList statements{QStringLiteral("BEGIN WORK")};
+    if (removal.unlessClosed)
+        statements << removal.key.closedRecordLock();
+    write.removalStatement = int(statements.size());
+    statements << (removal.unlessClosed ? removal.key.removalUnlessClosed() : removal.key.removal());
+    if (write.unwritable) {
+        statements << QStringLiteral("ROLLBACK");
+    } else {
+        write.insertStatement = int(statements.size());
+        statements << insertSql << QStringLiteral("COMMIT");
+    }
+    write.text = statements.join(QLatin1Char(';'));
+    write.statements = int(statements.size());
     write.bytes = utf8Bytes(write.text);
     return write;
 }
 
 void DatabaseRecordWriter::finishBatchedWrite(const BatchedWrite& write, const BatchedWriteResult& result) {
-    BatchResult first;
-    first.failedStep = result.failedStatement;
-    first.failure = result.failure;
-    if (result.statements.size() > Removal)
-        first.replaced = result.statements[Removal].affected;
-    finishReplacement(write, first, result.sentAt);
+    finishReplacement(write, result);
 }
 
-void DatabaseRecordWriter::finishReplacement(const BatchedWrite& write, BatchResult result, QElapsedTimer sent) {
+bool DatabaseRecordWriter::stoppedByClosedRecord(const BatchedWrite& write, const BatchedWriteResult& result) {
+    return write.removal.unlessClosed && write.insertStatement >= 0 &&
+           write.insertStatement < result.statements.size() && result.statements[write.insertStatement].affected == 0;
+}
+
+void DatabaseRecordWriter::finishReplacement(const BatchedWrite& write, BatchedWriteResult result) {
     QSqlDatabase& con = m_session.connection();
     // A transaction that the server rolled back as a deadlock's victim (the ERP's own work, or
     // on a cluster another node's commit, met it) or that waited too long for a lock is sent
     // again whole, after a short pause, a few times; only then does it fail as any other.
     TransactionRetry retry;
-    while (result.failedStep >= 0) {
+    while (result.failedStatement >= 0) {
         // The server left the transaction open at the failed statement (a lock wait that
         // timed out leaves even the removal before it in effect): its locks are let go before
         // anything is shown, since a message box may stay open for hours on an unattended
         // machine. A BEGIN that failed opened nothing.
-        if (result.failedStep > Begin)
+        if (result.failedStatement > 0)
             con.rollback();
         if (retry.afterFailure(result.failure) == TransactionRetry::Step::Fail)
             break;
         m_session.observer().transactionRetried(databaseError(result.failure).message());
         QThread::msleep(static_cast<unsigned long>(retry.pause().count()));
-        sent.start();
-        result = runBatch(write.text);
+        result = send(write);
     }
-    const int failedStep = result.failedStep;
+    const int failed = result.failedStatement;
 
-    if (failedStep < 0) {
+    if (failed < 0) {
         if (write.unwritable)
             std::rethrow_exception(write.unwritable);
-        m_session.observer().recordWritten(write.record, result.replaced);
+        if (stoppedByClosedRecord(write, result)) {
+            // The ERP closed the record after the run read the key: the member is passed over
+            // as for a closed record read in time, and told apart.
+            m_session.observer().closedRecordKept(write.record.movimento, write.record.cliente, write.record.tipo);
+            m_session.observer().recordClosedDuringRun(write.record);
+            return;
+        }
+        m_session.observer().recordWritten(write.record, result.statements.value(write.removalStatement).affected);
         return;
     }
-    const DatabaseError error = m_session.failure(result.failure, sent);
-    if (failedStep == Removal && write.removal.onFailure == OpenRecordRemoval::OnFailure::ShowAndSkipMember) {
+    const DatabaseError error = m_session.failure(result.failure, result.sentAt);
+    // The lock read is the removal's own condition: its failure takes the removal's road.
+    if (failed > 0 && failed <= write.removalStatement &&
+        write.removal.onFailure == OpenRecordRemoval::OnFailure::ShowAndSkipMember) {
         m_session.showStatementFailure(error.message(), QStringLiteral("E"));
         return;
     }
     throw error;
 }
 
-// Every result is read, up to the failing statement or the last one, so that the connection
-// is ready for the next statement whatever happened.
-DatabaseRecordWriter::BatchResult DatabaseRecordWriter::runBatch(const QString& batch) {
-    BatchResult result;
-    QSqlQuery& Query2 = m_session.writeQuery();
-    Query2.finish();
-    if (!Query2.exec(batch)) {
-        result.failedStep = Begin;
-        result.failure = Query2.lastError();
-    } else {
-        for (int step = Removal;; ++step) {
-            if (!Query2.nextResult()) {
-                if (Query2.lastError().isValid()) {
-                    result.failedStep = step;
-                    result.failure = Query2.lastError();
-                }
-                break;
-            }
-            if (step == Removal)
-                result.replaced = Query2.numRowsAffected();
-        }
-    }
-    Query2.finish();
-    return result;
+BatchedWriteResult DatabaseRecordWriter::send(const BatchedWrite& write) {
+    return sendBatchedWrites(m_session, {write}, write.bytes).value(0);
 }

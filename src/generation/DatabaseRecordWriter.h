@@ -4,8 +4,6 @@
 
 #include "RecordWriter.h"
 
-#include <QSqlError>
-
 class DatabaseSession;
 
 class DatabaseRecordWriter : public RecordWriter {
@@ -19,19 +17,14 @@ public:
     void finishBatchedWrite(const BatchedWrite& write, const BatchedWriteResult& result) override;
 
 private:
-    // The statements of the batch, in order.
-    enum Step { Begin, Removal, InsertOrRollback, Commit };
-    struct BatchResult {
-        int failedStep = -1; // a Step; -1 when every statement ran
-        QSqlError failure;
-        int replaced = 0; // the rows the removal took
-    };
-    // Sends the batch once and reads every result.
-    BatchResult runBatch(const QString& batch);
-    // Finishes the replace whose batch `write.text` was sent once, when `sent` started, with
-    // `result`: runs it again after a deadlock or lock wait, then tells the observer, shows
-    // the failure or throws it.
-    void finishReplacement(const BatchedWrite& write, BatchResult result, QElapsedTimer sent);
+    // Sends `write` on its own and reads every result.
+    BatchedWriteResult send(const BatchedWrite& write);
+    // Finishes `write` from `result`: runs it again after a deadlock or lock wait, then
+    // tells the observer, shows the failure or throws it.
+    void finishReplacement(const BatchedWrite& write, BatchedWriteResult result);
+    // Whether the write of `write`'s record was stopped by a record of its key that was closed
+    // when its transaction ran.
+    static bool stoppedByClosedRecord(const BatchedWrite& write, const BatchedWriteResult& result);
 
     DatabaseSession& m_session;
 };

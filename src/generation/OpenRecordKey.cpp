@@ -43,6 +43,37 @@ QString OpenRecordKey::count() const {
     return QStringLiteral("select count(*) from ") + openRecords();
 }
 
+// The server's session variable that carries the lock's finding to the statements after it,
+// in the same multi-statement: no round trip between the check and the write.
+QString closedRecordsFound() {
+    return QStringLiteral("@quarvel_fechados");
+}
+
+QString OpenRecordKey::keyRecords() const {
+    Q_ASSERT(m_empresa);
+    return QStringLiteral("comissao_clie where empresa = ") + code(m_empresa.value_or(0)) +
+           QStringLiteral(" and movimento = ") + code(m_movimento) + QStringLiteral(" and cliente = ") +
+           code(m_cliente) + QStringLiteral(" and tipo = \"") + m_tipo + QLatin1Char('"');
+}
+
+// A locking read sees the latest committed state and waits for a closing that holds one of
+// the key's records, under REPEATABLE READ and READ COMMITTED alike; the status compares as
+// the read-time check compares it. On a cluster, a closing committed on another node that
+// this read missed conflicts with the transaction's own writes and is retried as a deadlock.
+QString OpenRecordKey::closedRecordLock() const {
+    return QStringLiteral("select coalesce(sum(status = \"F\"), 0) into ") + closedRecordsFound() +
+           QStringLiteral(" from ") + keyRecords() + QStringLiteral(" for update");
+}
+
+QString OpenRecordKey::removalUnlessClosed() const {
+    return removal() + QStringLiteral(" and ") + closedRecordsFound() + QStringLiteral(" = 0");
+}
+
+QString OpenRecordKey::countUnlessClosed() const {
+    return QStringLiteral("select if(exists(select 1 from ") + keyRecords() + QStringLiteral(" and status = \"F\"), ") +
+           code(ClosedRecordFound) + QStringLiteral(", count(*)) from ") + openRecords();
+}
+
 QString OpenRecordKey::tally() const {
     return code(m_movimento) + QLatin1Char('|') + m_tipo + QLatin1Char('|') + code(m_cliente) + QLatin1Char('|') +
            (m_empresa ? code(*m_empresa) : QString());

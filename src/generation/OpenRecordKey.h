@@ -10,6 +10,9 @@
 #include <QString>
 #include <optional>
 
+// The session variable that closedRecordLock() sets: the number of closed records it found.
+QString closedRecordsFound();
+
 class OpenRecordKey {
 public:
     static OpenRecordKey ofCompany(qint64 empresa, qint64 movimento, qint64 cliente, const QString& tipo);
@@ -21,6 +24,19 @@ public:
     QString removal() const;
     // What removal() would take, counted.
     QString count() const;
+
+    // A level record is never written beside a closed record of its company, order, member
+    // and kind, even one the ERP closes while the run goes on. Inside the member's transaction
+    // closedRecordLock() locks every record of the key (open ones too, so that a closing
+    // cannot start on them until the transaction ends) and notes in closedRecordsFound()
+    // whether one is closed; removalUnlessClosed() and the insert then act only when none is.
+    // For a key of one company only.
+    QString closedRecordLock() const;
+    QString removalUnlessClosed() const;
+    // What removalUnlessClosed() would take, counted, read without a lock: ClosedRecordFound
+    // when a closed record of the key exists.
+    QString countUnlessClosed() const;
+    static constexpr int ClosedRecordFound = -1;
     // Equal for two keys exactly when their removals take the same records.
     QString tally() const;
 
@@ -28,6 +44,8 @@ private:
     OpenRecordKey(std::optional<qint64> empresa, qint64 movimento, qint64 cliente, const QString& tipo);
     // The removal's table and condition, after its verb.
     QString openRecords() const;
+    // Every record of the key, whatever its status.
+    QString keyRecords() const;
 
     std::optional<qint64> m_empresa; // none: every company
     qint64 m_movimento;

@@ -19,14 +19,22 @@ constexpr int LeftInPlaceBatch = 500;
 
 PreviewRecordWriter::PreviewRecordWriter(DatabaseSession& session) : m_session(session) {}
 
-// The removal's own condition, read instead of deleted. A failure takes the same road as the
-// removal's would: shown with the member passed over, or the end of the run.
+namespace {
+// The removal's own condition, read instead of deleted: under the same rule as the write's,
+// a level record whose key has a closed record now is not written.
+QString countStatement(const OpenRecordRemoval& removal) {
+    return removal.unlessClosed ? removal.key.countUnlessClosed() : removal.key.count();
+}
+} // namespace
+
+// A failure takes the same road as the removal's would: shown with the member passed over,
+// or the end of the run.
 void PreviewRecordWriter::replaceOpenRecord(const OpenRecordRemoval& removal, NamedStatement& insert,
                                             const CommissionRecord& record) {
     Q_UNUSED(insert);
     int replaced = 0;
     const auto countOpenRecords = [&] {
-        m_session.lookup(removal.key.count(), [&](QSqlQuery& query) {
+        m_session.lookup(countStatement(removal), [&](QSqlQuery& query) {
             if (query.next())
                 replaced = query.value(0).toInt();
         });
@@ -48,7 +56,7 @@ void PreviewRecordWriter::replaceOpenRecord(const OpenRecordRemoval& removal, Na
 BatchedWrite PreviewRecordWriter::batchedWrite(const OpenRecordRemoval& removal, NamedStatement& insert,
                                                const CommissionRecord& record) {
     Q_UNUSED(insert);
-    BatchedWrite write{removal, record, removal.key.count(), 1, 0, {}};
+    BatchedWrite write{removal, record, countStatement(removal), 1, 0, {}};
     write.bytes = utf8Bytes(write.text);
     return write;
 }
@@ -66,6 +74,12 @@ void PreviewRecordWriter::finishBatchedWrite(const BatchedWrite& write, const Ba
 }
 
 void PreviewRecordWriter::previewed(const OpenRecordRemoval& removal, const CommissionRecord& record, int replaced) {
+    if (replaced == OpenRecordKey::ClosedRecordFound) {
+        // The open records stay as they are: a run would leave them beside the closed one.
+        m_session.observer().closedRecordKept(record.movimento, record.cliente, record.tipo);
+        m_session.observer().recordClosedDuringRun(record);
+        return;
+    }
     m_previewed.insert(removal.key.tally());
     m_session.observer().recordWritten(record, replaced);
 }

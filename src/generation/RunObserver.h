@@ -49,6 +49,10 @@ public:
         Q_UNUSED(cliente);
         Q_UNUSED(tipo);
     }
+    // The member's record was not written because the ERP closed a record of its key after the
+    // run had read that none was closed: the run went on as for a closed record, and told
+    // closedRecordKept() too.
+    virtual void recordClosedDuringRun(const CommissionRecord& record) { Q_UNUSED(record); }
     // A closed-record check failed (the member is left alone) or a level removal failed (the
     // member gets no new record); the run goes on. `message` is what the operator was shown.
     virtual void checkFailed(const QString& message) { Q_UNUSED(message); }

@@ -55,6 +55,10 @@ void RunSummary::closedRecordKept(qint64, qint64, const QString&) {
     ++closedRecordsKept;
 }
 
+void RunSummary::recordClosedDuringRun(const CommissionRecord&) {
+    ++closedDuringRun;
+}
+
 void RunSummary::checkFailed(const QString& message) {
     checkFailures << message;
 }

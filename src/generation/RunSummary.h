@@ -53,6 +53,7 @@ public:
     QMap<QString, KindTotals> leftInPlace; // a preview's open records that a run would leave
     QStringList leftInPlaceUnread;         // why some of them could not be read
     int closedRecordsKept = 0;             // members passed over because of a closed record
+    int closedDuringRun = 0;               // of those, closed by the ERP between the run's read and its write
     QStringList checkFailures;
     QStringList removalFailures;
     int transactionRetries = 0;           // members' transactions run again after a deadlock or lock wait
@@ -77,6 +78,7 @@ public:
     void openRecordLeftInPlace(const CommissionRecord& record) override;
     void openRecordsLeftInPlaceUnread(const QString& message) override;
     void closedRecordKept(qint64 pedido, qint64 cliente, const QString& tipo) override;
+    void recordClosedDuringRun(const CommissionRecord& record) override;
     void checkFailed(const QString& message) override;
     void removalFailed(const QString& message) override;
     void levelTableEmpty() override;

@@ -93,7 +93,12 @@ QStringList runFigureLines(const RunSummary& summary, const QString& password) {
         lines << QStringLiteral("Registros abertos deixados que não puderam ser lidos: ") +
                      scrubPassword(message, password);
     lines << QStringLiteral("Registros abertos substituídos: %1").arg(summary.openRecordsReplaced);
-    lines << QStringLiteral("Membros passados por registro fechado: %1").arg(summary.closedRecordsKept);
+    // Records the ERP closed between the run's read and its write are told apart, only when
+    // there are some: the operator sees that the closing ran beside the run.
+    lines << QStringLiteral("Membros passados por registro fechado: %1").arg(summary.closedRecordsKept) +
+                 (summary.closedDuringRun > 0
+                      ? QStringLiteral(" (registros fechados durante a geração: %1)").arg(summary.closedDuringRun)
+                      : QString());
     addFailures(lines, QStringLiteral("Verificações de registro fechado que falharam"), summary.checkFailures,
                 password);
     addFailures(lines, QStringLiteral("Remoções de registro aberto que falharam"), summary.removalFailures, password);

@@ -55,6 +55,7 @@ QStringList figureLines(const RunSummary& s) {
             QStringLiteral("left in place: ") + totalsText(s.leftInPlace),
             QStringLiteral("left in place unread: ") + s.leftInPlaceUnread.join(QStringLiteral(" / ")),
             QStringLiteral("closed records kept %1").arg(s.closedRecordsKept),
+            QStringLiteral("closed during the run %1").arg(s.closedDuringRun),
             QStringLiteral("check failures: ") + s.checkFailures.join(QStringLiteral(" / ")),
             QStringLiteral("removal failures: ") + s.removalFailures.join(QStringLiteral(" / ")),
             QStringLiteral("transaction retries %1").arg(s.transactionRetries),
@@ -96,6 +97,14 @@ void RunEventLog::openRecordsLeftInPlaceUnread(const QString& message) {
 void RunEventLog::closedRecordKept(qint64 pedido, qint64 cliente, const QString& tipo) {
     lines << QStringLiteral("closed record kept %1 %2 %3").arg(pedido).arg(cliente).arg(tipo);
     RunSummary::closedRecordKept(pedido, cliente, tipo);
+}
+
+void RunEventLog::recordClosedDuringRun(const CommissionRecord& record) {
+    lines << QStringLiteral("record closed during the run %1 %2 %3")
+                 .arg(record.movimento)
+                 .arg(record.cliente)
+                 .arg(record.tipo);
+    RunSummary::recordClosedDuringRun(record);
 }
 
 void RunEventLog::checkFailed(const QString& message) {

@@ -33,6 +33,7 @@ public:
     void openRecordReplaced(const CommissionRecord& record) override;
     void openRecordsLeftInPlaceUnread(const QString& message) override;
     void closedRecordKept(qint64 pedido, qint64 cliente, const QString& tipo) override;
+    void recordClosedDuringRun(const CommissionRecord& record) override;
     void checkFailed(const QString& message) override;
     void removalFailed(const QString& message) override;
     void levelTableEmpty() override;
