@@ -56,10 +56,10 @@ BatchedWrite DatabaseRecordWriter::batchedWrite(const OpenRecordRemoval& removal
     // The same statements, transaction ones included, that the driver's transaction()
     // and commit() send.
     QStringList statements{QStringLiteral("BEGIN WORK")};
-    if (removal.unlessClosed)
+    if (removal.key.keepsClosedRecords())
         statements << removal.key.closedRecordLock();
     write.removalStatement = int(statements.size());
-    statements << (removal.unlessClosed ? removal.key.removalUnlessClosed() : removal.key.removal());
+    statements << (removal.key.keepsClosedRecords() ? removal.key.removalUnlessClosed() : removal.key.removal());
     if (write.unwritable) {
         statements << QStringLiteral("ROLLBACK");
     } else {
@@ -77,7 +77,7 @@ void DatabaseRecordWriter::finishBatchedWrite(const BatchedWrite& write, const B
 }
 
 bool DatabaseRecordWriter::stoppedByClosedRecord(const BatchedWrite& write, const BatchedWriteResult& result) {
-    return write.removal.unlessClosed && write.insertStatement >= 0 &&
+    return write.removal.key.keepsClosedRecords() && write.insertStatement >= 0 &&
            write.insertStatement < result.statements.size() && result.statements[write.insertStatement].affected == 0;
 }
 

@@ -98,7 +98,7 @@ void LevelCommissions::LancaComissaoNiveis(qint64 pedido, qint64 comprador, doub
             step.comissao = record.comissao;
             m_route.events->levelStepTaken(pedido, step);
             m_route.writer->replaceOpenRecord({OpenRecordKey::ofCompany(record.empresa, pedido, membro, tipo),
-                                               OpenRecordRemoval::OnFailure::ShowAndSkipMember, true},
+                                               OpenRecordRemoval::OnFailure::ShowAndSkipMember},
                                               m_insert, record);
         } else {
             m_route.events->levelStepTaken(pedido, step);

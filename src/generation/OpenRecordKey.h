@@ -30,7 +30,8 @@ public:
     // closedRecordLock() locks every record of the key (open ones too, so that a closing
     // cannot start on them until the transaction ends) and notes in closedRecordsFound()
     // whether one is closed; removalUnlessClosed() and the insert then act only when none is.
-    // For a key of one company only.
+    // Keys of one company are level records' and keep to this; bonus keys do not.
+    bool keepsClosedRecords() const { return m_empresa.has_value(); }
     QString closedRecordLock() const;
     QString removalUnlessClosed() const;
     // What removalUnlessClosed() would take, counted, read without a lock: ClosedRecordFound

@@ -14,8 +14,4 @@ struct OpenRecordRemoval {
 
     OpenRecordKey key;
     OnFailure onFailure = OnFailure::EndRun;
-    // Level records: the removal and the insert act only while no closed record of the key
-    // exists when the member's transaction runs (OpenRecordKey::closedRecordLock); the walk's
-    // insert statement carries the same condition.
-    bool unlessClosed = false;
 };

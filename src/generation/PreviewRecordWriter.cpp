@@ -23,7 +23,7 @@ namespace {
 // The removal's own condition, read instead of deleted: under the same rule as the write's,
 // a level record whose key has a closed record now is not written.
 QString countStatement(const OpenRecordRemoval& removal) {
-    return removal.unlessClosed ? removal.key.countUnlessClosed() : removal.key.count();
+    return removal.key.keepsClosedRecords() ? removal.key.countUnlessClosed() : removal.key.count();
 }
 } // namespace
 

@@ -108,14 +108,15 @@ void TestBatchedWriteSender::replaces() {
         }
         QVERIFY(result.sent);
         if (i == failedWrite) {
-            QCOMPARE(result.failedStatement, 2); // BEGIN WORK, the removal, the insert
+            QCOMPARE(result.failedStatement, 3); // BEGIN WORK, the lock read, the removal, the insert
             QCOMPARE(result.failure.databaseText(), QStringLiteral("recusado para 12"));
-            QCOMPARE(result.statements.size(), 2);
+            QCOMPARE(result.statements.size(), 3);
             continue;
         }
         QCOMPARE(result.failedStatement, -1);
-        QCOMPARE(result.statements.size(), 4);
-        QCOMPARE(result.statements[1].affected, replaced[i]);
+        QCOMPARE(result.statements.size(), 5);
+        QCOMPARE(result.statements[2].affected, replaced[i]);
+        QCOMPARE(result.statements[3].affected, 1); // the insert
     }
     if (failedWrite >= 0)
         QVERIFY(session.connection().rollback());

@@ -4,161 +4,26 @@
 // step by step or by batches, under REPEATABLE READ or READ COMMITTED, a key never holds a
 // closed and an open record, and the run's figures tell a record closed under it apart. A
 // preview counts by the same rule, and a rerun changes nothing.
+#include "ClosingHook.h"
+#include "ClosingThatWaits.h"
+#include "ErpClosing.h"
 #include "ErpTestDatabase.h"
 #include "OwnConnection.h"
 #include "RunScenario.h"
 
 #include "RunFigures.h"
 #include "RunSummary.h"
-#include "WalkObserver.h"
 
-#include <QElapsedTimer>
-#include <QThread>
 #include <QtTest>
 #include <algorithm>
 #include <functional>
-#include <future>
-#include <memory>
-#include <thread>
+
+using namespace ErpClosing;
 
 namespace {
 
-const QDate Today(2024, 3, 20);
-const QDate PeriodStart(2024, 3, 1);
-
-// One level of 10 %: sponsor 50 earns on each of buyer 100's orders 1 to 5, closed on
-// 2024-03-15 and worth 100 to 500; an earlier run left an open record (99) for each.
-const char* const Network = R"(
-insert into nivel_comissao (nivel, percentual, comissaoporvalor) values (1, 10, 0);
-insert into grupo (codigo, descricao, geracomissao) values (1, 'comissiona', 'S');
-insert into produto (codigo, descricao, grupo) values (10, 'kit', 1);
-insert into cliente (codigo, razao, cliente, ativo, compra_minima) values (50, 'patrocinador', 0, 'S', 0);
-insert into cliente (codigo, razao, cliente, ativo, compra_minima) values (100, 'comprador', 50, 'S', 0);
-insert into pedido (codigo, cliente, data, data_encerrado, status, perccomissao, tipomovimento, soma) select seq, 100, '2024-03-15', '2024-03-15', 'F', 100, 1, 100 * seq from seq_1_to_5;
-insert into items_pedido (pedido, produto, total, juroscheque) select seq, 10, 100 * seq, 0 from seq_1_to_5;
-insert into comissao_clie (empresa, usuario, data, data_movimento, movimento, tipo, cliente, valor, comissao, percentual, status, previsao, nivel) select 1, 2, '2024-03-16', '2024-03-15', seq, 'PEDIDO', 50, 100 * seq, 99, 10, 'A', 'S', 1 from seq_1_to_5;
-)";
-
-// The ERP's month closing, as it closes the open level records of a few orders: order 3 here.
-const QString Closing =
-    QStringLiteral("update comissao_clie set status = 'F' where tipo = 'PEDIDO' and status = 'A' and movimento in (3)");
-constexpr qint64 ClosedOrder = 3;
-constexpr qint64 Sponsor = 50;
-
 enum class Moment { BeforeWrite, WhileWriteWaits, AfterWrite };
 enum class Isolation { RepeatableRead, ReadCommitted };
-
-// A key of "PEDIDO" that holds a closed and an open record: the member would be paid twice.
-QStringList keysPaidTwice(ErpTestDatabase& db) {
-    return db.rows(QStringLiteral("select empresa, movimento, cliente from comissao_clie where tipo = 'PEDIDO' "
-                                  "group by empresa, movimento, cliente "
-                                  "having sum(status = 'F') > 0 and sum(status = 'A') > 0"));
-}
-
-// sponsor 50's records of order 3: "status|comissao".
-QStringList closedOrderRecords(ErpTestDatabase& db) {
-    return db.rows(QStringLiteral("select status, comissao from comissao_clie where movimento = 3 and cliente = 50 "
-                                  "order by codigo"));
-}
-
-// Holds the closing's transaction open, its lock on order 3's open record taken, on a
-// connection of its own thread, and commits it only once another transaction waits for that
-// lock: the member's write is then certain to have met the closing halfway.
-class ClosingThatWaits {
-public:
-    explicit ClosingThatWaits(const ConnectionSettings& server) : m_server(server) {}
-    ~ClosingThatWaits() {
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-
-    // Returns once the closing holds its lock; "" or why it could not.
-    QString start() {
-        std::promise<QString> locked;
-        std::future<QString> lockTaken = locked.get_future();
-        m_thread = std::thread([this, locked = std::move(locked)]() mutable { hold(locked); });
-        return lockTaken.get();
-    }
-    // "" when the closing committed after a write waited on it.
-    QString outcome() {
-        if (m_thread.joinable())
-            m_thread.join();
-        return m_outcome;
-    }
-
-private:
-    void hold(std::promise<QString>& locked) {
-        OwnConnection closing(m_server);
-        if (!closing.isOpen()) {
-            locked.set_value(closing.error());
-            return;
-        }
-        const QString begun = closing.value(QStringLiteral("begin"));
-        const QString updated = closing.value(Closing);
-        if (!begun.isEmpty() || !updated.isEmpty()) {
-            locked.set_value(begun + updated);
-            return;
-        }
-        locked.set_value(QString());
-        QElapsedTimer waited;
-        waited.start();
-        bool metWrite = false;
-        while (!metWrite && waited.elapsed() < 60000) {
-            metWrite = closing.value(QStringLiteral("select count(*) from information_schema.innodb_lock_waits w "
-                                                    "join information_schema.innodb_trx t on t.trx_id = "
-                                                    "w.blocking_trx_id where t.trx_mysql_thread_id = "
-                                                    "connection_id()")) != QLatin1String("0");
-            // The server fills its transaction tables afresh only after they went unread for
-            // 100 ms: a faster poll would read the same stale picture for ever.
-            if (!metWrite)
-                QThread::msleep(150);
-        }
-        const QString committed = closing.value(QStringLiteral("commit"));
-        m_outcome = !metWrite ? QStringLiteral("no write waited on the closing") : committed;
-    }
-
-    ConnectionSettings m_server;
-    std::thread m_thread;
-    QString m_outcome = QStringLiteral("never started");
-};
-
-// Runs the closing once, when `fire` is called the first time.
-struct ClosingOnce {
-    std::function<QString()> close;
-    bool fired = false;
-    QString error;
-    void fire() {
-        if (fired)
-            return;
-        fired = true;
-        error = close();
-    }
-};
-
-// Step by step, the walk tells a paid level step just before its write: after the read-time
-// check of the closed record.
-class StepHook : public WalkObserver {
-public:
-    explicit StepHook(ClosingOnce& closing) : m_closing(closing) {}
-    void levelStepTaken(qint64 pedido, const LevelStep& step) override {
-        if (pedido == ClosedOrder && step.membro == Sponsor && step.decision == LevelDecision::Paid)
-            m_closing.fire();
-    }
-
-private:
-    ClosingOnce& m_closing;
-};
-
-// The run's figures, and the closing fired after order 3's record was written.
-class WrittenHook : public RunSummary {
-public:
-    ClosingOnce* afterWrite = nullptr;
-    void recordWritten(const CommissionRecord& record, int replaced) override {
-        RunSummary::recordWritten(record, replaced);
-        if (afterWrite && record.movimento == ClosedOrder && record.cliente == Sponsor)
-            afterWrite->fire();
-    }
-};
 
 ConnectionSettings serverOf(Isolation isolation) {
     return isolation == Isolation::ReadCommitted ? readCommittedFixtureServer() : fixtureServer();
@@ -217,7 +82,7 @@ void TestClosingDuringRun::neverPaidTwice() {
     const ConnectionSettings server = serverOf(isolation);
     if (server.host.isEmpty())
         QFAIL("the test server is not there");
-    RunScenario scenario(QString::fromUtf8(Network), Today, server);
+    RunScenario scenario(network(), Today, server);
     QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
     scenario.generator.setBatchOrders(batchOrders);
     scenario.window.setBaseDate(PeriodStart);
@@ -225,29 +90,17 @@ void TestClosingDuringRun::neverPaidTwice() {
     OwnConnection erp(scenario.db.connection());
     QVERIFY2(erp.isOpen(), qPrintable(erp.error()));
     ClosingThatWaits waiting(scenario.db.connection());
-    ClosingOnce closing;
-    closing.close = moment == Moment::WhileWriteWaits ? std::function<QString()>([&] { return waiting.start(); })
-                                                      : std::function<QString()>([&] { return erp.value(Closing); });
-
-    WrittenHook figures;
-    StepHook stepHook(closing);
-    scenario.generator.setObserver(figures);
-    if (moment == Moment::AfterWrite) {
-        figures.afterWrite = &closing;
-    } else if (batchOrders == 0) {
-        scenario.generator.setWalkObserver(stepHook);
-    } else {
-        // By batches the closed records are read with the batch, before its orders are let in
-        // one by one and their writes gathered: order 3 let in is between the two.
-        scenario.window.onProcessEvents = [&] {
-            if (scenario.window.progressPosition == int(ClosedOrder) - 1)
-                closing.fire();
-        };
-    }
+    const std::function<QString()> close = [&] {
+        return moment == Moment::WhileWriteWaits ? waiting.start() : erp.value(closing());
+    };
+    ClosingHook figures(scenario, batchOrders,
+                        moment == Moment::AfterWrite ? ClosingHook::Moment::AfterWrite
+                                                     : ClosingHook::Moment::BetweenReadAndWrite,
+                        close);
 
     scenario.run();
-    QVERIFY2(closing.fired, "the closing never ran");
-    QCOMPARE(closing.error, QString());
+    QVERIFY2(figures.fired, "the closing never ran");
+    QCOMPARE(figures.error, QString());
     if (moment == Moment::WhileWriteWaits)
         QCOMPARE(waiting.outcome(), QString());
 
@@ -288,31 +141,20 @@ void TestClosingDuringRun::previewCountsByTheSameRule_data() {
 void TestClosingDuringRun::previewCountsByTheSameRule() {
     QFETCH(int, batchOrders);
 
-    RunScenario scenario(QString::fromUtf8(Network), Today);
+    RunScenario scenario(network(), Today);
     QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
     scenario.generator.setBatchOrders(batchOrders);
-    scenario.window.setBaseDate(PeriodStart);
     scenario.generator.setPreview(true);
+    scenario.window.setBaseDate(PeriodStart);
     OwnConnection erp(scenario.db.connection());
     QVERIFY2(erp.isOpen(), qPrintable(erp.error()));
-    ClosingOnce closing;
-    closing.close = [&] { return erp.value(Closing); };
-    StepHook stepHook(closing);
-    if (batchOrders == 0) {
-        scenario.generator.setWalkObserver(stepHook);
-    } else {
-        scenario.window.onProcessEvents = [&] {
-            if (scenario.window.progressPosition == int(ClosedOrder) - 1)
-                closing.fire();
-        };
-    }
-    RunSummary figures;
-    scenario.generator.setObserver(figures);
+    ClosingHook figures(scenario, batchOrders, ClosingHook::Moment::BetweenReadAndWrite,
+                        [&] { return erp.value(closing()); });
 
     const QStringList before = scenario.db.commissions();
     scenario.run();
-    QVERIFY(closing.fired);
-    QCOMPARE(closing.error, QString());
+    QVERIFY2(figures.fired, "the closing never ran");
+    QCOMPARE(figures.error, QString());
 
     QCOMPARE(figures.outcome, RunSummary::Outcome::Completed);
     QCOMPARE(figures.byKind.value(QStringLiteral("PEDIDO")).records, 4);

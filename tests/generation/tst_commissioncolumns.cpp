@@ -1,6 +1,5 @@
-// The one list of a record's columns against the texts that must stay as the ERP's other
-// programs write them: each insert names every column once and binds each to its own
-// parameter, whatever their order.
+// The one list of a record's columns against the inserts: each names every column once and
+// binds each to its own parameter, whatever their order.
 #include "CommissionColumns.h"
 #include "CommissionStatements.h"
 
@@ -47,11 +46,14 @@ void TestCommissionColumns::insertMatchesTheList_data() {
 void TestCommissionColumns::insertMatchesTheList() {
     QFETCH(QString, insert);
 
-    const QRegularExpression shape(QStringLiteral(R"(^insert into comissao_clie\(([^)]*)\) values\(([^)]*)\)$)"));
+    // The level insert takes its values from a select that yields them only while its key has
+    // no closed record.
+    const QRegularExpression shape(QStringLiteral(
+        R"(^insert into comissao_clie\(([^)]*)\) (?:values\(([^)]*)\)|select ([^)]*) from dual where @quarvel_fechados = 0)$)"));
     const QRegularExpressionMatch match = shape.match(insert);
     QVERIFY2(match.hasMatch(), qPrintable(insert));
     const QStringList names = listed(match.captured(1));
-    const QStringList values = listed(match.captured(2));
+    const QStringList values = listed(match.hasCaptured(2) ? match.captured(2) : match.captured(3));
     QCOMPARE(names.size(), commissionColumns().size());
     QCOMPARE(values.size(), names.size());
     QSet<QString> seen;

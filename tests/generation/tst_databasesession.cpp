@@ -32,6 +32,12 @@ public:
     }
     void removalFailed(const QString& message) override { events << QStringLiteral("removal failed: ") + message; }
     void checkFailed(const QString& message) override { events << QStringLiteral("check failed: ") + message; }
+    void closedRecordKept(qint64 pedido, qint64 cliente, const QString& tipo) override {
+        events << QStringLiteral("closed record kept %1 %2 %3").arg(pedido).arg(cliente).arg(tipo);
+    }
+    void recordClosedDuringRun(const CommissionRecord& record) override {
+        events << QStringLiteral("closed during the run %1 %2").arg(record.tipo).arg(record.cliente);
+    }
 };
 
 // A record of order 1 for `cliente`, of kind `tipo`.
@@ -57,16 +63,18 @@ QString written(qint64 cliente, const QString& tipo) {
 }
 
 // A record of order 1 left by an earlier run, and the row that shows it.
-QString earlier(int cliente, const QString& tipo, const QString& status = QStringLiteral("A"), int empresa = 1) {
+QString earlier(int cliente, const QString& tipo, const QString& status = QStringLiteral("A"), int empresa = 1,
+                int movimento = 1) {
     return QStringLiteral("insert into comissao_clie (usuario, empresa, data, data_movimento, movimento, tipo, "
                           "cliente, valor, comissao, percentual, status, previsao, nivel) values (37, %1, "
-                          "'2024-03-16', '2024-03-14', 1, '%2', %3, 1, 9, 9, '%4', 'S', 1);\n")
-        .arg(QString::number(empresa), tipo, QString::number(cliente), status);
+                          "'2024-03-16', '2024-03-14', %5, '%2', %3, 1, 9, 9, '%4', 'S', 1);\n")
+        .arg(QString::number(empresa), tipo, QString::number(cliente), status, QString::number(movimento));
 }
 
-QString earlierRow(int cliente, const QString& tipo, const QString& status = QStringLiteral("A"), int empresa = 1) {
-    return QStringLiteral("%1|37|2024-03-14|1|%2|%3|1|9|9|%4|S|1")
-        .arg(QString::number(empresa), tipo, QString::number(cliente), status);
+QString earlierRow(int cliente, const QString& tipo, const QString& status = QStringLiteral("A"), int empresa = 1,
+                   int movimento = 1) {
+    return QStringLiteral("%1|37|2024-03-14|%5|%2|%3|1|9|9|%4|S|1")
+        .arg(QString::number(empresa), tipo, QString::number(cliente), status, QString::number(movimento));
 }
 
 // The removal a run makes before writing `tipo` for `cliente` on order 1.
@@ -120,10 +128,20 @@ void TestDatabaseSession::replace_data() {
         << Level << earlier(11, Level) << ""
         << QStringList{"written PEDIDO 12 in place of 0"} << QStringList{} << ""
         << QStringList{earlierRow(11, Level), written(12, Level)};
-    QTest::newRow("level: open record replaced; closed, bonus and other members' kept")
-        << Level << earlier(12, Level) + earlier(12, Level, "F") + earlier(12, Bonus) + earlier(11, Level) << ""
+    QTest::newRow("level: open record replaced; bonus, other members' and other orders' kept")
+        << Level << earlier(12, Level) + earlier(12, Level, "F", 1, 2) + earlier(12, Bonus) + earlier(11, Level) << ""
         << QStringList{"written PEDIDO 12 in place of 1"} << QStringList{} << ""
-        << QStringList{earlierRow(11, Level), earlierRow(12, Level, "F"), earlierRow(12, Bonus), written(12, Level)};
+        << QStringList{earlierRow(11, Level), earlierRow(12, Level, "F", 1, 2), earlierRow(12, Bonus), written(12, Level)};
+    // The write itself finds the closed record (the ERP closed it after the run had read none):
+    // the open one stays beside it as it was, and nothing new is written.
+    QTest::newRow("level: a closed record of the key; nothing removed, nothing written")
+        << Level << earlier(12, Level) + earlier(12, Level, "F") + earlier(12, Bonus) << ""
+        << QStringList{"closed record kept 1 12 PEDIDO", "closed during the run PEDIDO 12"} << QStringList{} << ""
+        << QStringList{earlierRow(12, Level), earlierRow(12, Level, "F"), earlierRow(12, Bonus)};
+    QTest::newRow("bonus: a closed bonus of the key does not stop it")
+        << Bonus << earlier(12, Bonus) + earlier(12, Bonus, "F") << ""
+        << QStringList{"written BONIFICACAO 12 in place of 1"} << QStringList{} << ""
+        << QStringList{earlierRow(12, Bonus, "F"), written(12, Bonus)};
     QTest::newRow("level: two open records replaced; other company's kept")
         << Level << earlier(12, Level) + earlier(12, Level) + earlier(12, Level, "A", 2) << ""
         << QStringList{"written PEDIDO 12 in place of 2"} << QStringList{} << ""

@@ -1,0 +1,41 @@
+// Where the closing meets the run.
+#include "ClosingHook.h"
+
+#include "ErpClosing.h"
+
+ClosingHook::ClosingHook(RunScenario& scenario, int batchOrders, Moment moment, std::function<QString()> close)
+    : m_moment(moment), m_close(std::move(close)) {
+    scenario.generator.setObserver(*this);
+    if (moment == Moment::AfterWrite)
+        return;
+    if (batchOrders == 0) {
+        scenario.generator.setWalkObserver(m_steps);
+        return;
+    }
+    // By batches the closed records are read with the batch, before its orders are let in one
+    // by one and their writes gathered: order 3 let in is between the two.
+    FakeRunWindow& window = scenario.window;
+    window.onProcessEvents = [this, &window] {
+        if (window.progressPosition == int(ErpClosing::ClosedOrder) - 1)
+            fire();
+    };
+}
+
+void ClosingHook::recordWritten(const CommissionRecord& record, int replaced) {
+    RunSummary::recordWritten(record, replaced);
+    if (m_moment == Moment::AfterWrite && record.movimento == ErpClosing::ClosedOrder &&
+        record.cliente == ErpClosing::Sponsor)
+        fire();
+}
+
+void ClosingHook::StepObserver::levelStepTaken(qint64 pedido, const LevelStep& step) {
+    if (pedido == ErpClosing::ClosedOrder && step.membro == ErpClosing::Sponsor && step.decision == LevelDecision::Paid)
+        m_hook.fire();
+}
+
+void ClosingHook::fire() {
+    if (fired)
+        return;
+    fired = true;
+    error = m_close();
+}
