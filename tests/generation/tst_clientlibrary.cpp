@@ -84,7 +84,7 @@ void TestClientLibrary::encryption_data() {
     // clang-format off
     QTest::newRow("TLS server, its CA: encrypted") << tls << "SSL_CA=%CA%" << true << true << "";
     // Any SSL_ option turns TLS on; without a CA the certificate is not verified. A cipher
-    // list both OpenSSL and Windows' schannel know (schannel refuses an empty one).
+    // list OpenSSL knows, as Windows' schannel does (it refuses an empty one).
     QTest::newRow("TLS server, a cipher named, no CA: encrypted, unverified") << tls << "SSL_CIPHER=AES256-GCM-SHA384"
         << true << true << "";
     QTest::newRow("TLS server, SSL_CIPHER empty, no CA: encrypted, unverified") << tls << "SSL_CIPHER=" << true << true << "";
