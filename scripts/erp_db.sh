@@ -82,6 +82,7 @@ mariadb-install-db --no-defaults --user="$(id -un)" --datadir="$dir/data" --tmpd
 
 read -r -a server_args <<<"${QUARVEL_DB_SERVER_ARGS:-}"
 tls_env=""
+bind=127.0.0.1
 if [ "${QUARVEL_DB_TLS:-0}" = 1 ]; then
     command -v openssl >/dev/null 2>&1 || { echo "openssl not found: install the Debian package openssl" >&2; exit 1; }
     tls="$dir/tls"
@@ -99,10 +100,14 @@ if [ "${QUARVEL_DB_TLS:-0}" = 1 ]; then
         openssl x509 -req -in "$tls/server.csr" -CA "$tls/ca.pem" -CAkey "$tls/ca.key" -CAcreateserial -days 3 \
             -extfile "$tls/server.ext" -out "$tls/server.pem" >>"$tls/openssl.log" 2>&1 ||
         { cat "$tls/openssl.log" >&2; exit 1; }
+    # Also reached at 127.0.0.2, an address its certificate does not carry: a server that
+    # shows a certificate for another name, signed by the same CA.
     server_args+=(--ssl-ca="$tls/ca.pem" --ssl-cert="$tls/server.pem" --ssl-key="$tls/server.key"
                   --require-secure-transport=ON)
+    bind=127.0.0.1,127.0.0.2
     tls_env="QUARVEL_DB_SSL_CA=$tls/ca.pem
 QUARVEL_DB_OTHER_CA=$tls/other-ca.pem
+QUARVEL_DB_WRONG_NAME_HOST=127.0.0.2
 "
 else
     server_args+=(--skip-ssl)
@@ -113,7 +118,7 @@ for _ in $(seq 1 20); do
     port=$(( 20000 + (RANDOM * 32768 + RANDOM) % 40000 ))
     port_free "$port" || continue
     "$mariadbd_bin" --no-defaults --user="$(id -un)" --datadir="$dir/data" --tmpdir="$dir/tmp" \
-        --socket="$socket" --pid-file="$dir/mariadbd.pid" --port="$port" --bind-address=127.0.0.1 \
+        --socket="$socket" --pid-file="$dir/mariadbd.pid" --port="$port" --bind-address="$bind" \
         --skip-name-resolve --log-error="$dir/mariadbd.err" --innodb-buffer-pool-size=256M \
         --innodb-flush-log-at-trx-commit=2 --max-connections=200 ${server_args[@]+"${server_args[@]}"} >/dev/null 2>&1 &
     for _ in $(seq 1 300); do

@@ -6,13 +6,20 @@
 # MariaDB on 127.0.0.1 as on Linux) and packs the operators' zip,
 # build-windows/QuarvelAutomatico-windows-x64.zip.
 #
+#   scripts/windows.sh [CTEST_ARGUMENT ...]   e.g. -R 'tst_securerun|tst_gerarnetwork' to run
+#                                             only those tests under wine
+#
 # Qt comes from QT_MINGW_PREFIX (an unpacked qt6-mingw/ folder: bin/, lib/, plugins/) or
 # else from the archive in ../shared/qt6-mingw/ beside the repository, unpacked into
-# build-windows/qt/ once per version of the archive.
+# build-windows/qt/ once per version of the archive. The kit is the one whose client library
+# (libmariadb.dll) does TLS with OpenSSL: Windows' own TLS (schannel) cannot verify a CA file
+# under wine, and OpenSSL verifies the same way on Windows itself. OpenSSL's license
+# (OPENSSL-LICENSE.txt, in the kit's folder or beside the archive) goes into the zip beside
+# its DLLs.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${WINDOWS_BUILD_DIR:-$root/build-windows}
-qt_archive=$root/../shared/qt6-mingw/qt6-mingw-6.4.2-x86_64.tar.xz
+qt_archive=$root/../shared/qt6-mingw/qt6-mingw-6.4.2-x86_64-openssl.tar.xz
 triple=x86_64-w64-mingw32
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
@@ -24,7 +31,7 @@ die() { echo "windows.sh: $*" >&2; exit 1; }
 
 # Sets `qt` to the Qt for MinGW-w64 to build with.
 find_qt() {
-    local need="Qt 6.4.2 for MinGW-w64 (x86_64, posix threads) with the QMYSQL plugin"
+    local need="Qt 6.4.2 for MinGW-w64 (x86_64, posix threads) with the QMYSQL plugin and a libmariadb.dll on OpenSSL"
     if [ -n "${QT_MINGW_PREFIX:-}" ]; then
         qt=$QT_MINGW_PREFIX
     elif [ -f "$qt_archive" ]; then
@@ -42,17 +49,24 @@ find_qt() {
         fi
     else
         die "no Qt to build with. It needs $need: set QT_MINGW_PREFIX to its folder (the one holding" \
-            "bin/, lib/ and plugins/), or put qt6-mingw-6.4.2-x86_64.tar.xz into ../shared/qt6-mingw/" \
+            "bin/, lib/ and plugins/), or put qt6-mingw-6.4.2-x86_64-openssl.tar.xz into ../shared/qt6-mingw/" \
             "beside the repository (its RECIPE.sh builds it)."
     fi
     qt=$(cd "$qt" 2>/dev/null && pwd) || die "QT_MINGW_PREFIX=$QT_MINGW_PREFIX is not a folder; it needs $need."
     local file
-    for file in lib/cmake/Qt6/qt.toolchain.cmake bin/Qt6Core.dll bin/libmariadb.dll plugins/sqldrivers/qsqlmysql.dll \
+    for file in lib/cmake/Qt6/qt.toolchain.cmake bin/Qt6Core.dll bin/libmariadb.dll bin/libssl-3-x64.dll \
+                bin/libcrypto-3-x64.dll plugins/sqldrivers/qsqlmysql.dll \
                 plugins/platforms/qwindows.dll plugins/platforms/qoffscreen.dll; do
         [ -f "$qt/$file" ] || die "$qt lacks $file: it needs $need."
     done
     grep -q 'PACKAGE_VERSION "6\.4\.2"' "$qt"/lib/cmake/Qt6/Qt6ConfigVersion*.cmake ||
         die "$qt is not Qt 6.4.2 (Debian's host tools moc, rcc and uic are 6.4.2): it needs $need."
+    openssl_license=""
+    for file in "$qt/OPENSSL-LICENSE.txt" "$qt/../OPENSSL-LICENSE.txt" "$(dirname "$qt_archive")/OPENSSL-LICENSE.txt"; do
+        [ -f "$file" ] && { openssl_license=$file; break; }
+    done
+    [ -n "$openssl_license" ] ||
+        die "no OPENSSL-LICENSE.txt in $qt, beside it or beside $qt_archive: the zip must carry OpenSSL's license."
 }
 
 # The DLLs a Windows binary imports that come with Qt or the MinGW runtime (the system's own
@@ -134,6 +148,9 @@ make_package() {
         die "quarvel-gerar.exe is not a console program (WIN32_EXECUTABLE must be off)"
     fi
     deploy "$folder" platforms/qwindows.dll styles/qwindowsvistastyle.dll sqldrivers/qsqlmysql.dll
+    # OpenSSL's DLLs come with the client library; the Apache License asks for its text beside them.
+    [ -f "$folder/libcrypto-3-x64.dll" ] || die "the package has no libcrypto-3-x64.dll: is the kit the OpenSSL one?"
+    sed 's/\r*$/\r/' "$openssl_license" >"$folder/OPENSSL-LICENSE.txt"
     find "$folder" \( -name '*.exe' -o -name '*.dll' \) -exec "$triple-strip" --strip-unneeded {} +
     sed 's/$/\r/' "$root/packaging/windows/ERP.INI" | iconv -f UTF-8 -t CP1252 >"$folder/ERP.INI"
     # A byte-order mark so that every Notepad reads the accents right.
@@ -173,4 +190,4 @@ trap '"$wineserver" -k 2>/dev/null || true; "$wineserver" -w' EXIT
 # The cluster's tests kill and isolate nodes through scripts/galera_db.sh, which a Windows
 # process cannot start; what they check is the servers' behaviour, which the Linux suite
 # covers with the same client code.
-ctest --output-on-failure -j 2 -LE galera
+ctest --output-on-failure -j 2 -LE galera "$@"

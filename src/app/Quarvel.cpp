@@ -356,6 +356,7 @@ NetworkSettings Quarvel::network() const {
     try {
         network.tls = std::get<qint64>(settingInFile(m_settingsPath, SettingsKey::Ssl)) != 0;
         network.caFile = std::get<QString>(settingInFile(m_settingsPath, SettingsKey::SslCa));
+        network.verifyName = std::get<qint64>(settingInFile(m_settingsPath, SettingsKey::SslVerificarNome)) != 0;
         network.timeoutSeconds = int(std::get<qint64>(settingInFile(m_settingsPath, SettingsKey::TempoLimite)));
     } catch (const AppError& failure) {
         network.unreadable = failure.message();
@@ -451,6 +452,7 @@ void Quarvel::setBoxText(SettingsKey key, const QString& text) {
         break;
     case SettingsKey::Ssl:
     case SettingsKey::SslCa:
+    case SettingsKey::SslVerificarNome:
     case SettingsKey::TempoLimite:
         break; // no box: read from the file when a run starts (network())
     }
@@ -478,6 +480,7 @@ QString Quarvel::boxText(SettingsKey key) const {
         return QString::number(m_movementTypeBox->value());
     case SettingsKey::Ssl:
     case SettingsKey::SslCa:
+    case SettingsKey::SslVerificarNome:
     case SettingsKey::TempoLimite:
         break; // no box: the window never writes these keys
     }

@@ -101,6 +101,7 @@ NetworkSettings CommandSettings::network() const {
     NetworkSettings network;
     network.tls = number(SettingsKey::Ssl) != 0;
     network.caFile = text(SettingsKey::SslCa);
+    network.verifyName = number(SettingsKey::SslVerificarNome) != 0;
     network.timeoutSeconds = int(number(SettingsKey::TempoLimite));
     return network;
 }

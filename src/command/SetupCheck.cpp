@@ -85,7 +85,11 @@ int SetupCheck::run() {
                               .arg(m_connection.host)
                               .arg(m_connection.port)
                               .arg(m_connection.database, m_connection.user);
-    if (!m_db.open()) {
+    if (!m_db.open() && refusedWithoutTls(m_db, m_connection.network)) {
+        fix(QStringLiteral("conexão com %1 recusada: %2").arg(where, openFailure(m_db, m_connection.network)));
+        return ExitNotConnected;
+    }
+    if (!m_db.isOpen()) {
         fix(QStringLiteral("sem conexão com %1: %2. Confira HOST, PORTA, BANCO, USUARIO e SENHA (ou QUARVEL_SENHA)")
                 .arg(where, outside(openFailure(m_db, m_connection.network))));
         return ExitNotConnected;
@@ -148,9 +152,18 @@ void SetupCheck::checkEncryption() {
                    .arg(how));
         return;
     }
-    ok(QStringLiteral("conexão cifrada (%1); o certificado do servidor foi verificado pela autoridade de SSL_CA (%2); "
-                      "o nome do servidor no certificado não é verificado (o driver do Qt não oferece isso)")
-           .arg(how, network.caFile));
+    if (!network.verifyName) {
+        advise(
+            QStringLiteral("conexão cifrada (%1); o certificado do servidor foi verificado pela autoridade de SSL_CA "
+                           "(%2), mas não o nome nele (SSL_VERIFICAR_NOME=N): qualquer certificado dessa "
+                           "autoridade é aceito, e quem tiver o de outro servidor dela pode se passar por %3; use "
+                           "SSL_VERIFICAR_NOME=S com o nome ou o endereço que o certificado traz")
+                .arg(how, network.caFile, m_connection.host));
+        return;
+    }
+    ok(QStringLiteral("conexão cifrada (%1); o certificado do servidor foi verificado pela autoridade de SSL_CA (%2) "
+                      "e traz o nome do servidor, \"%3\" (SSL_VERIFICAR_NOME=S)")
+           .arg(how, network.caFile, m_connection.host));
 }
 
 void SetupCheck::checkLoginMethod() {

@@ -1,8 +1,9 @@
 // What only the client library under the QMYSQL driver (MariaDB Connector/C) can tell of a
 // session: whether it is encrypted, and which login methods the library can use. The driver
 // says neither, and a server's own word ("Ssl_cipher") is no proof against someone in
-// between, so these ask the library through the driver's handle. The one place in the
-// program that touches the library's API.
+// between, so these ask the library through the driver's handle. With TlsHandshake.h (which
+// sets the library's TLS options before a connection), the only place in the program that
+// touches the library's API.
 #pragma once
 
 #include <QSqlDatabase>

@@ -2,6 +2,7 @@
 #include "MysqlConnection.h"
 
 #include "ClientLibrary.h"
+#include "TlsHandshake.h"
 
 #include <QFile>
 #include <QSqlError>
@@ -9,17 +10,21 @@
 
 namespace {
 
-// Without a CA the session is encrypted but the server is not verified. Qt 6.4's driver
-// turns TLS on only when one of its SSL_ options is given; a cipher list is the one that asks
-// for nothing else. This one is known to OpenSSL (Linux) and to Windows' schannel (the Windows
-// client library), which refuses an empty list; on TLS 1.3 OpenSSL keeps its own suites.
-const QString CipherWithoutCa = QStringLiteral("AES256-GCM-SHA384");
-
 // How long a host that does not answer is tried.
 constexpr int ConnectSeconds = 15;
 
 // CR_SSL_CONNECTION_ERROR: the TLS handshake failed, a certificate refused among others.
 constexpr int TlsHandshakeFailed = 2026;
+
+// The library names neither the names the certificate carries nor the one it compared.
+QString nameRefusal(const QSqlDatabase& db, const NetworkSettings& network, const QString& reason) {
+    return QStringLiteral("o certificado do servidor é da autoridade de SSL_CA (%1), mas não traz o nome pedido em "
+                          "HOST, \"%2\" (SSL_VERIFICAR_NOME=S): pode ser outro servidor com um certificado da mesma "
+                          "autoridade. A biblioteca do cliente não diz que nomes o certificado traz; use em HOST o "
+                          "nome ou o endereço que o provedor dá ao servidor ou, se o servidor só é alcançado por um "
+                          "endereço que o certificado não traz, SSL_VERIFICAR_NOME=N (%3)")
+        .arg(network.caFile, tlsHandshakeTarget(db.connectionName()), reason);
+}
 
 } // namespace
 
@@ -33,21 +38,9 @@ QString connectionRefusal(const ConnectionSettings& settings) {
         return QStringLiteral("SSL_CA só vale com SSL=S: ponha SSL=S em ERP.INI (ou use --ssl) para verificar o "
                               "servidor com %1, ou deixe SSL_CA vazio")
             .arg(network.caFile);
-    // Qt 6.4's driver cuts its options at every ';' (a path holding one would end there and
-    // hand the rest to the driver as options of their own) and collapses the blanks of a value
-    // (simplified()), with no way to quote either; an '=' is safe, as the option's name ends
-    // at the first. It hands the path on in the local 8-bit encoding.
+    // The path goes to the client library as it is (TlsHandshake.h), never through the driver's
+    // option text, which would cut it at a ';' and collapse its blanks.
     const QString& path = network.caFile;
-    if (path.contains(u';') || path.simplified() != path)
-        return QStringLiteral("o caminho de SSL_CA não pode ter ';', espaços no início ou no fim, espaços seguidos "
-                              "nem tabulações (o driver do Qt o cortaria ali): \"%1\"; copie o certificado para "
-                              "um caminho sem eles")
-            .arg(path);
-    if (QString::fromLocal8Bit(path.toLocal8Bit()) != path)
-        return QStringLiteral("o caminho de SSL_CA tem caracteres que o driver do Qt não consegue passar adiante: "
-                              "\"%1\"; copie o certificado para um caminho só com letras sem acento, números e "
-                              "espaços simples")
-            .arg(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("não foi possível ler o certificado da autoridade (SSL_CA) %1: %2")
@@ -72,14 +65,15 @@ QString connectOptions(const NetworkSettings& network) {
     if (network.timeoutSeconds > 0)
         options << QStringLiteral("MYSQL_OPT_READ_TIMEOUT=%1").arg(network.timeoutSeconds)
                 << QStringLiteral("MYSQL_OPT_WRITE_TIMEOUT=%1").arg(network.timeoutSeconds);
-    if (network.tls)
-        options << (network.caFile.isEmpty() ? QStringLiteral("SSL_CIPHER=") + CipherWithoutCa
-                                             : QStringLiteral("SSL_CA=") + network.caFile);
+    // TLS is set on the client library's handle by the connection handler (TlsHandshake.h):
+    // the driver's SSL_ options can neither check the server's name nor refuse a server
+    // without TLS before the login.
     return options.join(u';');
 }
 
 void applyConnectionSettings(QSqlDatabase& db, const ConnectionSettings& settings) {
-    db.setHostName(settings.host);
+    db.setHostName(settings.network.tls ? tlsHandshakeHost(db.connectionName(), settings.host, settings.network)
+                                        : settings.host);
     db.setPort(settings.port);
     db.setDatabaseName(settings.database);
     db.setUserName(settings.user);
@@ -98,10 +92,23 @@ QString openFailure(const QSqlDatabase& db, const NetworkSettings& network) {
     const QString reason = error.databaseText().isEmpty() ? error.text() : error.databaseText();
     if (!network.tls || error.nativeErrorCode().toInt() != TlsHandshakeFailed)
         return reason;
+    if (refusedWithoutTls(db, network))
+        return unencryptedRefusal(QSqlDatabase(), network);
+    switch (lastTlsRefusal(db.connectionName())) {
+    case TlsRefusal::NameNotInCertificate:
+        return nameRefusal(db, network, reason);
+    case TlsRefusal::ServerWithoutTls:
+    case TlsRefusal::None:
+        break;
+    }
     if (network.caFile.isEmpty())
         return QStringLiteral("a conexão cifrada (TLS) com o servidor falhou: ") + reason;
     return QStringLiteral("o certificado do servidor não foi aceito pela autoridade de SSL_CA (%1): %2")
         .arg(network.caFile, reason);
+}
+
+bool refusedWithoutTls(const QSqlDatabase& db, const NetworkSettings& network) {
+    return network.tls && lastTlsRefusal(db.connectionName()) == TlsRefusal::ServerWithoutTls;
 }
 
 QString unencryptedRefusal(const QSqlDatabase& db, const NetworkSettings& network) {

@@ -22,6 +22,9 @@ QSqlDatabase addMysqlConnection(const QString& name, const ConnectionSettings& s
 // Why the open() of `db` with `network` failed: the server's or the client library's reason,
 // with what it means when the server's certificate was refused.
 QString openFailure(const QSqlDatabase& db, const NetworkSettings& network);
+// Whether the open() of `db` with `network` failed because the server offered no TLS where
+// it was asked for: the client left before the login, and openFailure() says so.
+bool refusedWithoutTls(const QSqlDatabase& db, const NetworkSettings& network);
 // Why the just opened `db` must not be used: TLS was asked for and the client library has no
 // TLS layer under the session (a server, or anyone in between, that offers none gets a
 // session in clear without a word). Empty when the session may be used.

@@ -9,6 +9,9 @@ struct NetworkSettings {
     // SSL_CA: the certificate file of the authority the server's certificate must chain to;
     // empty: encrypted without verifying the server.
     QString caFile;
+    // SSL_VERIFICAR_NOME: with a CA, the certificate must also name the host in HOST; false:
+    // the CA alone, for a server reached by an address its certificate does not carry.
+    bool verifyName = true;
     // TEMPO_LIMITE: the client library's read and write time-outs; 0: none (the test
     // fixtures' own connections).
     int timeoutSeconds = 0;

@@ -14,5 +14,6 @@ enum class SettingsKey {
     TipoMovimento,
     Ssl,
     SslCa,
+    SslVerificarNome,
     TempoLimite,
 };

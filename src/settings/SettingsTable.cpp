@@ -34,9 +34,13 @@ SettingReading readProfileInt(const QString& text) {
 
 // No fallback here: these keys decide whether commissions cross the network in clear and
 // whether a run can hang, so a text that is neither S nor N is refused rather than guessed.
+// An empty value reads as an absent key: for a check that is on by default, an empty line
+// must not turn it off.
 SettingReading readYesNo(const SettingsRow& row, const QString& text) {
-    const QString answer = text.trimmed().toUpper();
-    if (answer.isEmpty() || answer == QLatin1String("N"))
+    QString answer = text.trimmed().toUpper();
+    if (answer.isEmpty())
+        answer = QLatin1String(row.defaultText);
+    if (answer == QLatin1String("N"))
         return {qint64(0)};
     if (answer == QLatin1String("S"))
         return {qint64(1)};
@@ -81,6 +85,9 @@ const QList<SettingsRow>& settingsTable() {
          "conexão cifrada (TLS); recusa um servidor que não a ofereça (SSL=S)"},
         {SettingsKey::SslCa, "SSL_CA", "", R::Text, W::No, "ssl-ca", "ARQUIVO",
          "com --ssl, verifica o certificado do servidor contra esta autoridade (SSL_CA)"},
+        {SettingsKey::SslVerificarNome, "SSL_VERIFICAR_NOME", "S", R::YesNo, W::No, "ssl-verificar-nome", "S|N",
+         "com --ssl-ca, exige também que o certificado traga o nome do servidor em HOST; N: só a autoridade "
+         "(SSL_VERIFICAR_NOME, padrão S)"},
         {SettingsKey::TempoLimite, "TEMPO_LIMITE", "300", R::Seconds, W::No, "tempo-limite", "SEGUNDOS",
          "encerra a geração quando o servidor passa este tempo sem responder; um comando SQL mais longo que "
          "isso é cortado (TEMPO_LIMITE, padrão 300)"},

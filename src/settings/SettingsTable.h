@@ -17,7 +17,7 @@ enum class SettingsReader {
     NumberBox,  // the whole-number boxes' reading (NumberText.h); throws AppError
     ProfileInt, // the profile whole number (profileInt): hexadecimal too, 0 for anything else
     Date,       // laid into the dd/mm/yyyy box's mask: a date, or blank
-    YesNo,      // S or N (either case), empty as N: 1 or 0; throws AppError for anything else
+    YesNo,      // S or N (either case), empty as the default: 1 or 0; throws AppError for anything else
     Seconds,    // a whole number of seconds, 1 to MaxSeconds; throws AppError for anything else
 };
 

@@ -88,7 +88,7 @@ void TestCommandSettings::tableRows() {
             options << QString::fromLatin1(row.option);
     }
     QCOMPARE(names, QStringList({"HOST", "BANCO", "PORTA", "USUARIO", "SENHA", "EMPRESA", "USUARIO_COMISSAO",
-                                 "DATABASE", "TIPOMOVIMENTO", "SSL", "SSL_CA", "TEMPO_LIMITE"}));
+                                 "DATABASE", "TIPOMOVIMENTO", "SSL", "SSL_CA", "SSL_VERIFICAR_NOME", "TEMPO_LIMITE"}));
     QCOMPARE(options.removeDuplicates(), 0);
     QCOMPARE(settingsRow(SettingsKey::Senha).option, nullptr);
     // The window has no box for how the connection crosses the network: it never writes them.
@@ -397,26 +397,26 @@ void TestCommandSettings::caFileRefused_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("error"); // %1: the CA's path; empty: accepted
 
-    const QString cut = QStringLiteral("o caminho de SSL_CA não pode ter ';', espaços no início ou no fim, espaços "
-                                       "seguidos nem tabulações (o driver do Qt o cortaria ali): \"%1\"; copie o "
-                                       "certificado para um caminho sem eles");
+    const QString unreadable = QStringLiteral("não foi possível ler o certificado da autoridade (SSL_CA) %1: ");
     // clang-format off
     QTest::newRow("a CA with '=' and a blank: accepted") << "ca=1 x.pem" << true << QStringList{"--ssl"} << "";
     QTest::newRow("a CA without SSL=S") << "ca.pem" << true << QStringList()
         << "SSL_CA só vale com SSL=S: ponha SSL=S em ERP.INI (ou use --ssl) para verificar o servidor com %1, ou "
            "deixe SSL_CA vazio";
-    QTest::newRow("';' would start another option") << "ca.pem;SSL_CIPHER=NULL" << true << QStringList{"--ssl"}
-        << cut;
-    QTest::newRow("two blanks would become one") << "ca  1.pem" << true << QStringList{"--ssl"} << cut;
-    QTest::newRow("a tab would become a blank") << "ca\t1.pem" << false << QStringList{"--ssl"} << cut;
-    QTest::newRow("a trailing blank would go") << "ca.pem " << false << QStringList{"--ssl"} << cut;
-    QTest::newRow("no such file") << "falta.pem" << false << QStringList{"--ssl"}
-        << "não foi possível ler o certificado da autoridade (SSL_CA) %1: "; // and the system's words
+    // The path goes to the client library whole: nothing in it is cut or read as an option.
+    QTest::newRow("a ';': accepted") << "ca.pem;SSL_CIPHER=NULL" << true << QStringList{"--ssl"} << "";
+    QTest::newRow("two blanks in a row: accepted") << "ca  1.pem" << true << QStringList{"--ssl"} << "";
+    QTest::newRow("accents: accepted") << "certificação.pem" << true << QStringList{"--ssl"} << "";
+    // Names Windows refuses: checked as they are, the file is not there.
+    QTest::newRow("a tab: kept, no such file") << "ca\t1.pem" << false << QStringList{"--ssl"} << unreadable;
+    QTest::newRow("a trailing blank: kept, no such file") << "ca.pem " << false << QStringList{"--ssl"}
+        << unreadable;
+    QTest::newRow("no such file") << "falta.pem" << false << QStringList{"--ssl"} << unreadable; // and the system's words
     // clang-format on
 }
 
-// The CA file is checked before any connection: a path the driver would cut, or a file that
-// is not there, is a usage error that names it.
+// The CA file is checked before any connection: a file that is not there is a usage error
+// that names it, whatever its path holds.
 void TestCommandSettings::caFileRefused() {
     QFETCH(QString, name);
     QFETCH(bool, create);

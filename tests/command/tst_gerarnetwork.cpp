@@ -34,12 +34,13 @@ NetworkRun runOn(const ConnectionSettings& connection, const QByteArray& lines, 
     return {result, readRunLog(dir.path())};
 }
 
-// %USER%, %CA%, %OTHER_CA% in `text` as the fixture has them.
+// %USER%, %CA%, %OTHER_CA%, %WRONG_HOST% in `text` as the fixture has them.
 QString filled(QString text, const ConnectionSettings& connection) {
     return text.replace(QStringLiteral("%USER%"), connection.user)
         .replace(QStringLiteral("%CA%"), QDir::toNativeSeparators(tlsFixtureValue(QStringLiteral("QUARVEL_DB_SSL_CA"))))
         .replace(QStringLiteral("%OTHER_CA%"),
-                 QDir::toNativeSeparators(tlsFixtureValue(QStringLiteral("QUARVEL_DB_OTHER_CA"))));
+                 QDir::toNativeSeparators(tlsFixtureValue(QStringLiteral("QUARVEL_DB_OTHER_CA"))))
+        .replace(QStringLiteral("%WRONG_HOST%"), tlsFixtureValue(QStringLiteral("QUARVEL_DB_WRONG_NAME_HOST")));
 }
 
 QStringList filled(const QStringList& texts, const ConnectionSettings& connection) {
@@ -79,6 +80,18 @@ void TestGerarNetwork::run_data() {
     QTest::newRow("TLS server, another authority's CA in ERP.INI: refused, 3") << true
         << QByteArray("SSL=S\r\nSSL_CA=%OTHER_CA%\r\n") << QStringList() << 3
         << none + "o certificado do servidor não foi aceito pela autoridade de SSL_CA (%OTHER_CA%): TLS/SSL error: ";
+    QTest::newRow("TLS server, its CA, a host its certificate does not name: refused, 3") << true << QByteArray()
+        << QStringList{"--ssl", "--ssl-ca", "%CA%", "--host", "%WRONG_HOST%"} << 3
+        << none + "o certificado do servidor é da autoridade de SSL_CA (%CA%), mas não traz o nome pedido em HOST, "
+                  "\"%WRONG_HOST%\" (SSL_VERIFICAR_NOME=S)";
+    QTest::newRow("TLS server, that host, SSL_VERIFICAR_NOME=N: written alike, 0") << true
+        << QByteArray("SSL=S\r\nSSL_CA=%CA%\r\nSSL_VERIFICAR_NOME=N\r\nHOST=%WRONG_HOST%\r\n") << QStringList() << 0
+        << "";
+    QTest::newRow("TLS server, that host, SSL_VERIFICAR_NOME empty: still checked, 3") << true
+        << QByteArray("SSL=S\r\nSSL_CA=%CA%\r\nSSL_VERIFICAR_NOME=\r\nHOST=%WRONG_HOST%\r\n") << QStringList() << 3
+        << none + "o certificado do servidor é da autoridade de SSL_CA (%CA%), mas não traz o nome pedido em HOST";
+    QTest::newRow("SSL_VERIFICAR_NOME=talvez: a usage error, 2") << true << QByteArray("SSL_VERIFICAR_NOME=talvez\r\n")
+        << QStringList() << 2 << "quarvel-gerar: o valor de SSL_VERIFICAR_NOME não é S nem N: \"talvez\"";
     QTest::newRow("plain server, --ssl: refused, not run in clear, 3") << false << QByteArray()
         << QStringList{"--ssl"} << 3 << none + inClearRefusal();
     QTest::newRow("plain server, --ssl --ssl-ca: refused, not run in clear, 3") << false << QByteArray()
@@ -107,9 +120,6 @@ void TestGerarNetwork::run() {
     const NetworkRun run = runOn(db.connection(), filled(QString::fromUtf8(lines), db.connection()).toUtf8(),
                                  filled(arguments, db.connection()));
     const CommandResult& result = run.result;
-    if ((lines.contains("SSL_CA") || arguments.contains(QLatin1String("--ssl-ca"))) &&
-        result.err.contains(wineCannotVerify()))
-        QSKIP("this wine cannot verify against a CA file (CertCreateCertificateChainEngine)");
     QVERIFY2(result.status == status, qPrintable(result.err));
     if (status == 0) {
         QCOMPARE(db.commissions(), expected);
@@ -131,12 +141,23 @@ void TestGerarNetwork::check_data() {
 
     const QString version = QStringLiteral("info: versão do servidor: %VERSION%");
     // clang-format off
-    QTest::newRow("TLS server, its CA: verified, the name never") << true << false
+    QTest::newRow("TLS server, its CA: verified, the name too") << true << false
         << QStringList{"--ssl", "--ssl-ca", "%CA%"} << 0
         << QStringList{version,
-                       "; o certificado do servidor foi verificado pela autoridade de SSL_CA (%CA%); o nome do "
-                       "servidor no certificado não é verificado (o driver do Qt não oferece isso)",
+                       "; o certificado do servidor foi verificado pela autoridade de SSL_CA (%CA%) e traz o nome do "
+                       "servidor, \"127.0.0.1\" (SSL_VERIFICAR_NOME=S)",
                        "info: método de login do usuário: mysql_native_password"};
+    QTest::newRow("TLS server, its CA, name check off: a warning") << true << false
+        << QStringList{"--ssl", "--ssl-ca", "%CA%", "--ssl-verificar-nome", "N", "--host", "%WRONG_HOST%"} << 0
+        << QStringList{version,
+                       "; o certificado do servidor foi verificado pela autoridade de SSL_CA (%CA%), mas não o nome "
+                       "nele (SSL_VERIFICAR_NOME=N): qualquer certificado dessa autoridade é aceito, e quem tiver o de "
+                       "outro servidor dela pode se passar por %WRONG_HOST%; use SSL_VERIFICAR_NOME=S com o nome ou o "
+                       "endereço que o certificado traz",
+                       "info: método de login do usuário: mysql_native_password"};
+    QTest::newRow("TLS server, its CA, a host the certificate does not name: not connected") << true << false
+        << QStringList{"--ssl", "--ssl-ca", "%CA%", "--host", "%WRONG_HOST%"} << 3
+        << QStringList{"corrigir: sem conexão com %WRONG_HOST%, porta "};
     QTest::newRow("TLS server, no CA: encrypted, a warning that nothing was verified") << true << false
         << QStringList{"--ssl"} << 0
         << QStringList{version,
@@ -170,8 +191,6 @@ void TestGerarNetwork::check() {
     }
     const CommandResult result =
         runOn(connection, QByteArray(), QStringList{QStringLiteral("--check")} + filled(arguments, connection)).result;
-    if (arguments.contains(QLatin1String("--ssl-ca")) && result.out.contains(wineCannotVerify()))
-        QSKIP("this wine cannot verify against a CA file (CertCreateCertificateChainEngine)");
     QVERIFY2(result.status == status, qPrintable(result.out + result.err));
     const QString version = db.rows(QStringLiteral("select version()")).value(0);
     for (QString line : lines) {

@@ -58,18 +58,6 @@ private:
     bool m_opened = false;
 };
 
-// Wine's crypt32 cannot build the chain engine that the Windows client library (schannel)
-// verifies a CA file with: under wine every connection given a CA fails so, before any
-// certificate is looked at. Those cases are for Linux and Windows itself.
-bool wineCannotVerify(const QString& failure) {
-#ifdef Q_OS_WIN
-    return failure.contains(QLatin1String("CertCreateCertificateChainEngine failed"));
-#else
-    Q_UNUSED(failure);
-    return false;
-#endif
-}
-
 } // namespace
 
 class TestClientLibrary : public QObject {
@@ -96,12 +84,10 @@ void TestClientLibrary::encryption_data() {
     // clang-format off
     QTest::newRow("TLS server, its CA: encrypted") << tls << "SSL_CA=%CA%" << true << true << "";
     // Any SSL_ option turns TLS on; without a CA the certificate is not verified. A cipher
-    // list both OpenSSL and Windows' schannel know (schannel refuses an empty one).
+    // list OpenSSL knows, as Windows' schannel does (it refuses an empty one).
     QTest::newRow("TLS server, a cipher named, no CA: encrypted, unverified") << tls << "SSL_CIPHER=AES256-GCM-SHA384"
         << true << true << "";
-#ifndef Q_OS_WIN
     QTest::newRow("TLS server, SSL_CIPHER empty, no CA: encrypted, unverified") << tls << "SSL_CIPHER=" << true << true << "";
-#endif
     QTest::newRow("TLS server, another authority's CA: refused") << tls << "SSL_CA=%OTHER_CA%" << false << false
         << "TLS/SSL error: ";
     QTest::newRow("TLS server, the system's CAs: refused") << tls << "SSL_CAPATH=/etc/ssl/certs" << false << false
@@ -136,8 +122,6 @@ void TestClientLibrary::encryption() {
         .replace(QStringLiteral("%OTHER_CA%"), tlsServer.values.value(QStringLiteral("QUARVEL_DB_OTHER_CA")));
 
     Session session(target.connection, options);
-    if (options.contains(QLatin1String("SSL_CA=")) && wineCannotVerify(session.failure()))
-        QSKIP("this wine cannot verify against a CA file (CertCreateCertificateChainEngine)");
     QVERIFY2(session.opened() == opens, qPrintable(session.failure()));
     if (!opens) {
         QVERIFY2(session.failure().startsWith(failure), qPrintable(session.failure()));
@@ -190,6 +174,10 @@ void TestClientLibrary::ed25519Login_data() {
                                   << "";
     QTest::newRow("TLS server") << "QUARVEL_TEST_TLS_DB_ENV"
                                 << "SSL_CA=%CA%";
+    // The program's own TLS (SSL=S, SSL_CA, the name checked) starts every login with a
+    // method of its own that the server switches away from: ed25519 must still be the one.
+    QTest::newRow("TLS server, the program's TLS") << "QUARVEL_TEST_TLS_DB_ENV"
+                                                   << "%PROGRAM%";
 }
 
 void TestClientLibrary::ed25519Login() {
@@ -202,16 +190,20 @@ void TestClientLibrary::ed25519Login() {
     connection.user = target.values.value(QStringLiteral("QUARVEL_DB_ED25519_USER"));
     connection.password = target.values.value(QStringLiteral("QUARVEL_DB_ED25519_PASSWORD"));
     QVERIFY(!connection.user.isEmpty() && !connection.password.isEmpty());
+    if (options == QLatin1String("%PROGRAM%")) {
+        connection.network.tls = true;
+        connection.network.caFile = target.values.value(QStringLiteral("QUARVEL_DB_SSL_CA"));
+        options = QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=15");
+    }
     options.replace(QStringLiteral("%CA%"), target.values.value(QStringLiteral("QUARVEL_DB_SSL_CA")));
 
     Session session(connection, options);
-    if (wineCannotVerify(session.failure()))
-        QSKIP("this wine cannot verify against a CA file (CertCreateCertificateChainEngine)");
     QVERIFY2(session.opened(), qPrintable(session.failure()));
     QCOMPARE(session.value(QStringLiteral("select current_user()")), connection.user + QStringLiteral("@127.0.0.1"));
     // The server did use ed25519 for this user: no other method could have let it in.
     QCOMPARE(session.value(QStringLiteral("select plugin from mysql.user where user = '%1'").arg(connection.user)),
              QStringLiteral("ed25519"));
+    QCOMPARE(sessionIsEncrypted(session.db()), connection.network.tls || !options.isEmpty());
 
     // A wrong password is refused, as with any other method.
     connection.password += QStringLiteral("x");

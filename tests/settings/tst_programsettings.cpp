@@ -330,10 +330,11 @@ void TestProgramSettings::saveKeepsTheRestOfTheFile() {
                  "\n\n[FIM]\nX=1");
 }
 
-// The window has no box for SSL, SSL_CA and TEMPO_LIMITE: a save leaves their lines exactly as
+// The window has no box for SSL, SSL_CA, SSL_VERIFICAR_NOME and TEMPO_LIMITE: a save leaves their lines exactly as
 // the operator wrote them, and a load puts nothing of them in a box.
 void TestProgramSettings::saveKeepsTheNetworkKeys() {
-    const QByteArray network = "ssl = s\r\nSSL_CA=C:\\Certificados\\ca.pem\r\nTEMPO_LIMITE=  60\r\n";
+    const QByteArray network =
+        "ssl = s\r\nSSL_CA=C:\\Certificados\\ca.pem\r\nssl_verificar_nome=n\r\nTEMPO_LIMITE=  60\r\n";
     writeBytes(m_path, "[QUARVELAUTOMATICO]\r\n" + network);
     FakeBoxes boxes;
     boxes.texts = sampleTexts();
@@ -359,6 +360,14 @@ void TestProgramSettings::networkKeysInTheFile_data() {
         << "o valor de SSL não é S nem N: \"talvez\" (em %1)";
     QTest::newRow("SSL_CA as written") << QByteArray("SSL_CA=/etc/erp/ca.pem\r\n") << SettingsKey::SslCa
         << "/etc/erp/ca.pem";
+    QTest::newRow("SSL_VERIFICAR_NOME absent: S") << QByteArray() << SettingsKey::SslVerificarNome << "1";
+    QTest::newRow("SSL_VERIFICAR_NOME empty: S, never turned off by a blank") << QByteArray("SSL_VERIFICAR_NOME=\r\n")
+        << SettingsKey::SslVerificarNome << "1";
+    QTest::newRow("SSL_VERIFICAR_NOME=n") << QByteArray("SSL_VERIFICAR_NOME=n\r\n") << SettingsKey::SslVerificarNome
+        << "0";
+    QTest::newRow("SSL_VERIFICAR_NOME=nao") << QByteArray("SSL_VERIFICAR_NOME=nao\r\n")
+        << SettingsKey::SslVerificarNome << "o valor de SSL_VERIFICAR_NOME não é S nem N: \"nao\" (em %1)";
+    QTest::newRow("SSL empty: N") << QByteArray("SSL=\r\n") << SettingsKey::Ssl << "0";
     QTest::newRow("TEMPO_LIMITE absent: 300") << QByteArray() << SettingsKey::TempoLimite << "300";
     QTest::newRow("TEMPO_LIMITE=0") << QByteArray("TEMPO_LIMITE=0\r\n") << SettingsKey::TempoLimite
         << "o valor de TEMPO_LIMITE não é um número inteiro de segundos entre 1 e 86400: \"0\" (em %1)";

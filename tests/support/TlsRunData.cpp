@@ -24,8 +24,3 @@ QString inClearRefusal() {
     tls.tls = true;
     return unencryptedRefusal(QSqlDatabase(), tls);
 }
-
-QString wineCannotVerify() {
-    return QStringLiteral("TLS/SSL error: CertCreateCertificateChainEngine failed. Invalid parameter. Error "
-                          "2147942487/0x80070057");
-}
