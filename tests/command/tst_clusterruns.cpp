@@ -297,11 +297,12 @@ void TestClusterRuns::runAfterTheHolder() {
     if (disturbance.endsWith(QLatin1String("restore"))) {
         QVERIFY2(m_cluster.restore(), qPrintable(m_cluster.error()));
         m_disturbed = false;
+        QVERIFY2(caughtUp(m_cluster, db, error), qPrintable(error));
     }
     QVERIFY(commissionsSeenByAll(db).size() < m_oneRun.size());
 
+    // The rerun's causal reads see the trigger gone.
     QVERIFY2(db.run(QStringLiteral("drop trigger devagar;")), qPrintable(db.error()));
-    QVERIFY2(caughtUp(m_cluster, db, error), qPrintable(error));
     // At once: the claim's row is still there, renewed moments ago, and no one freed it.
     QCOMPARE(db.rows(QStringLiteral("select count(*) from quarvel_execucao where renovacao >= now() - interval 290 "
                                     "second")),
