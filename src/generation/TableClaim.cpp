@@ -8,7 +8,6 @@
 #include "SqlFailure.h"
 #include "TransactionRetry.h"
 
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlQuery>
 #include <QThread>
@@ -26,9 +25,16 @@ int serverError(const QSqlError& error) {
 }
 
 // A token as this program writes it; anything else in the row is never put into a statement.
+// Plain string work, as everything the take does: it runs on the run's helper thread, where a
+// regular expression's per-thread state crashed the Windows build when the thread ended.
 bool isToken(const QString& text) {
-    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{32}$"));
-    return hex.match(text).hasMatch();
+    if (text.size() != 32)
+        return false;
+    for (const QChar c : text) {
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')))
+            return false;
+    }
+    return true;
 }
 } // namespace
 
