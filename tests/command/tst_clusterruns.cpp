@@ -3,7 +3,8 @@
 // together on two nodes leave one run's table, one of them refused; a run whose node is
 // killed or loses its quorum ends with exit 5 and the cluster's words, and a rerun is let in
 // at once and leaves the clean table, while a live holder keeps the database; a node without
-// quorum says what it means, in the run and in --check.
+// quorum says what it means, in the run and in --check; a transaction that keeps failing
+// certification ends the run in the cluster's words.
 #include "ErpTestDatabase.h"
 #include "GaleraCluster.h"
 #include "GerarProcess.h"
@@ -68,6 +69,7 @@ private slots:
     void runAfterTheHolder_data();
     void runAfterTheHolder();
     void nodeWithoutQuorum();
+    void certificationFailurePastTheRetries();
 
 private:
     GaleraCluster m_cluster;
@@ -344,6 +346,35 @@ void TestClusterRuns::nodeWithoutQuorum() {
         QVERIFY2(lines.contains(line), qPrintable(line + QStringLiteral("\n--- printed:\n") + out));
     QVERIFY2(!out.contains(QStringLiteral("tabela pedido")), qPrintable(out)); // it stopped there
     QCOMPARE(commissionsSeenByAll(db), QStringList());
+}
+
+// Every insert of order 5001's records is rolled back as a deadlock, as Galera's certification
+// failure is (1213; a trigger signals it here, where a real conflict could not be kept up for
+// four tries in a row): the run tries the member's transaction three more times, then ends with
+// exit 5 and the cluster's words, in its message and its log, and lets its claim go.
+void TestClusterRuns::certificationFailurePastTheRetries() {
+    ErpTestDatabase db(m_cluster.node(1));
+    QVERIFY2(db.isReady() && db.run(raceNetwork()), qPrintable(db.error()));
+    QVERIFY2(db.run(QStringLiteral("create trigger certificacao before insert on comissao_clie for each row begin if "
+                                   "new.movimento = 5001 then signal sqlstate '40001' set mysql_errno = 1213, "
+                                   "message_text = 'Deadlock found when trying to get lock; try restarting "
+                                   "transaction'; end if; end;")),
+             qPrintable(db.error()));
+    QString error;
+    QVERIFY2(caughtUp(m_cluster, db, error), qPrintable(error));
+    QTemporaryDir dir;
+    const QString ini = writeSettings(dir.path(), onNode(m_cluster, 2, db));
+
+    const CommandResult run = runGerar({QStringLiteral("--ini"), ini});
+    QCOMPARE(run.status, 5);
+    const QString expected = QStringLiteral(
+        "A geração parou: Outro nó do cluster gravou os mesmos registros ao mesmo tempo e o cluster desfez a transação "
+        "desta geração (falha de certificação), mesmo depois de repeti-la: gere de novo; os registros abertos são "
+        "refeitos. Mensagem do servidor: Deadlock found when trying to get lock; try restarting transaction");
+    QVERIFY2(run.err.split(u'\n').contains(expected), qPrintable(run.err));
+    QVERIFY2(readRunLog(dir.path()).contains(expected.mid(QStringLiteral("A geração parou: ").size())),
+             qPrintable(readRunLog(dir.path())));
+    QCOMPARE(db.rows(QStringLiteral("select count(*) from quarvel_execucao")), QStringList{QStringLiteral("0")});
 }
 
 QTEST_GUILESS_MAIN(TestClusterRuns)
