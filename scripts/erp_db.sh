@@ -5,6 +5,9 @@
 #                                                 on a free port, create the database "erp"
 #                                                 with the ERP schema, then load each SQL_FILE
 #   scripts/erp_db.sh stop DIR                    stop the server started in DIR
+#   scripts/erp_db.sh restart DIR                 kill -9 the server started in DIR, as a crash
+#                                                 does, and start it again on the same port and
+#                                                 data; returns once it answers
 #
 # QUARVEL_DB_SERVER_ARGS, when set, holds further server options for "start", split at
 # blanks (e.g. QUARVEL_DB_SERVER_ARGS=--sql-mode=ANSI_QUOTES,ONLY_FULL_GROUP_BY), for a
@@ -29,7 +32,8 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cmd=${1:-}
 dir=${2:-}
-[ -n "$cmd" ] && [ -n "$dir" ] || { echo "usage: $0 start|stop DIR [SQL_FILE ...]" >&2; exit 2; }
+usage="usage: $0 start|stop|restart DIR [SQL_FILE ...]"
+[ -n "$cmd" ] && [ -n "$dir" ] || { echo "$usage" >&2; exit 2; }
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
 shift 2
@@ -52,15 +56,48 @@ stop_server() {
 
 port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
+# Waits until the server on DIR's socket answers, while process $1 lives; false otherwise.
+wait_answering() {
+    for _ in $(seq 1 300); do
+        mariadb --no-defaults -uroot --socket="$dir/mariadbd.sock" -e 'select 1' >/dev/null 2>&1 && return 0
+        kill -0 "$1" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+# A crash and a start a moment later: the server's clients lose their connections, and the
+# server comes back with nothing of their sessions (their locks) but its data.
+restart_server() {
+    local pid
+    [ -f "$dir/server.cmd" ] || { echo "no server started in $dir" >&2; return 1; }
+    if pid=$(server_pid); then
+        kill -9 "$pid" 2>/dev/null || true
+        for _ in $(seq 1 100); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+    fi
+    rm -f "$dir/mariadbd.pid"
+    local -a command
+    mapfile -d '' -t command <"$dir/server.cmd"
+    "${command[@]}" >/dev/null 2>&1 &
+    wait_answering $! || { echo "could not restart mariadbd; see $dir/mariadbd.err" >&2; return 1; }
+}
+
 case "$cmd" in
 stop)
     stop_server
     exit 0
     ;;
+restart)
+    restart_server
+    exit
+    ;;
 start)
     ;;
 *)
-    echo "usage: $0 start|stop DIR [SQL_FILE ...]" >&2
+    echo "$usage" >&2
     exit 2
     ;;
 esac
@@ -117,18 +154,17 @@ started=""
 for _ in $(seq 1 20); do
     port=$(( 20000 + (RANDOM * 32768 + RANDOM) % 40000 ))
     port_free "$port" || continue
-    "$mariadbd_bin" --no-defaults --user="$(id -un)" --datadir="$dir/data" --tmpdir="$dir/tmp" \
-        --socket="$socket" --pid-file="$dir/mariadbd.pid" --port="$port" --bind-address="$bind" \
-        --skip-name-resolve --log-error="$dir/mariadbd.err" --innodb-buffer-pool-size=256M \
-        --innodb-flush-log-at-trx-commit=2 --max-connections=200 ${server_args[@]+"${server_args[@]}"} >/dev/null 2>&1 &
-    for _ in $(seq 1 300); do
-        if mariadb --no-defaults -uroot --socket="$socket" -e 'select 1' >/dev/null 2>&1; then
-            started=yes; break
-        fi
-        kill -0 $! 2>/dev/null || break
-        sleep 0.1
-    done
-    [ -n "$started" ] && break
+    command=("$mariadbd_bin" --no-defaults --user="$(id -un)" --datadir="$dir/data" --tmpdir="$dir/tmp"
+        --socket="$socket" --pid-file="$dir/mariadbd.pid" --port="$port" --bind-address="$bind"
+        --skip-name-resolve --log-error="$dir/mariadbd.err" --innodb-buffer-pool-size=256M
+        --innodb-flush-log-at-trx-commit=2 --max-connections=200 ${server_args[@]+"${server_args[@]}"})
+    "${command[@]}" >/dev/null 2>&1 &
+    if wait_answering $!; then
+        started=yes
+        # For "restart": the same server, word for word, each word ended by a NUL.
+        printf '%s\0' "${command[@]}" >"$dir/server.cmd"
+        break
+    fi
     stop_server
 done
 [ -n "$started" ] || { echo "could not start mariadbd; see $dir/mariadbd.err" >&2; exit 1; }

@@ -136,8 +136,8 @@ int GenerationCommand::run(const QStringList& arguments) {
         m_console.error(QStringLiteral("A geração parou: ") + failure);
         break;
     case RunSummary::Outcome::ClaimLost:
-        // The program's own words: nothing in them to mask.
-        m_console.error(QStringLiteral("A geração parou: ") + summary.failure);
+        // The program's own words, and on a cluster node the server's after them.
+        m_console.error(QStringLiteral("A geração parou: ") + failure);
         break;
     case RunSummary::Outcome::Refused:
         m_console.error(summary.failure);

@@ -67,7 +67,7 @@ bool SetupCheck::rows(const QString& sql, QList<QStringList>& result, QString& e
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
     if (!query.exec(sql)) {
-        error = outside(databaseError(query.lastError()).message());
+        error = outside(databaseError(query.lastError(), m_clusterNode).message());
         return false;
     }
     while (query.next()) {
@@ -353,6 +353,7 @@ bool SetupCheck::checkCluster() {
     }
     if (!status.clusterNode)
         return true;
+    m_clusterNode = true;
     info(QStringLiteral("o servidor é um nó de um cluster Galera de %1 nós: estado %2, componente %3")
              .arg(status.clusterSize)
              .arg(status.localState, status.component));
@@ -401,7 +402,7 @@ void SetupCheck::checkRunningNow() {
     try {
         RunClaim claim(m_db, {QStringLiteral("quarvel-gerar"), QSysInfo::machineHostName()});
         const std::optional<RunHolder> holder = claim.currentHolder();
-        info(holder ? holder->runningNowMessage() : RunHolder::noneRunningMessage());
+        info(holder ? holder->runningNowMessage() + holder->claimDetails() : RunHolder::noneRunningMessage());
     } catch (const DatabaseError& error) {
         fix(QStringLiteral("não foi possível saber se uma geração está gravando agora: ") + error.message());
     }

@@ -54,4 +54,5 @@ private:
     QSqlDatabase m_db;
     QStringList m_missingTables; // named by the statements, not visible to the user
     bool m_mustFix = false;
+    bool m_clusterNode = false; // a failure is told as the cluster's (clusterFailureMessage)
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QStringList>
 
 // The node's own wsrep_on (not the session's): ON while the server replicates as a cluster
 // member. A server that knows nothing of clusters has no such variable. Throws DatabaseError.
@@ -17,3 +18,13 @@ QString causalReadsStatement();
 // On a cluster node, asks for causal reads on the session of `db`; on a single server, where
 // every read already sees the latest commit, nothing. Throws DatabaseError.
 void askForCausalReads(QSqlDatabase& db);
+
+// The addresses at which clients reach the members of the node's Primary Component
+// (wsrep_incoming_addresses), each "host:port"; empty on a server that is no cluster node.
+// Throws DatabaseError.
+QStringList clusterMemberAddresses(QSqlDatabase& db);
+
+// This node's own entry among `members`: its wsrep_node_incoming_address, or where that is
+// AUTO the host of its wsrep_node_address with the server's port. Empty when neither is in
+// the list: the node cannot be named then. Throws DatabaseError.
+QString ownMemberAddress(QSqlDatabase& db, const QStringList& members);

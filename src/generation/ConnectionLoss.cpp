@@ -4,7 +4,11 @@
 #include <QSqlError>
 
 bool isConnectionLoss(const QSqlError& error) {
-    switch (error.nativeErrorCode().toInt()) {
+    return isConnectionLossError(error.nativeErrorCode().toInt());
+}
+
+bool isConnectionLossError(int serverError) {
+    switch (serverError) {
     case 1927: // ER_CONNECTION_KILLED (MariaDB): the session was killed
     case 2006: // CR_SERVER_GONE_ERROR: the server closed the connection
     case 2013: // CR_SERVER_LOST: lost during a statement

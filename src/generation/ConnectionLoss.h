@@ -6,3 +6,5 @@ class QSqlError;
 // The server closed the connection (idle past its wait_timeout, killed, restarted) or the
 // network dropped it: whatever the session held on the server is gone with it.
 bool isConnectionLoss(const QSqlError& error);
+// The same for an error number alone.
+bool isConnectionLossError(int serverError);

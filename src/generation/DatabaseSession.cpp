@@ -101,7 +101,7 @@ DatabaseError DatabaseSession::failure(const QSqlError& error, const QElapsedTim
     // After the silence the connection is gone: whatever fails next fails for that reason.
     if (!m_silence.isEmpty() && isConnectionLoss(error))
         return DatabaseError(m_silence);
-    return databaseError(error);
+    return databaseError(error, m_clusterNode);
 }
 
 QSqlQuery& DatabaseSession::exec(QSqlQuery& query, const QString& sql) {

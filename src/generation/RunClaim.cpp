@@ -38,7 +38,7 @@ RunClaim::Mechanism RunClaim::mechanismOf(QSqlDatabase& db) {
 RunClaim::Outcome RunClaim::take() {
     Outcome outcome;
     // Taken twice, the server's lock would count two and stay after one release.
-    if (m_taken && m_keeper->stillHeld()) {
+    if (m_taken && m_keeper->check().held()) {
         outcome.taken = true;
         return outcome;
     }
@@ -62,8 +62,21 @@ RunClaim::Outcome RunClaim::take() {
 }
 
 bool RunClaim::stillHeld() {
+    return check().held();
+}
+
+ClaimCheck RunClaim::check() {
+    ClaimCheck result;
+    if (!m_taken) {
+        result.state = ClaimCheck::State::NotOurs;
+        return result;
+    }
     // A connection the run closed has let the claim go with it.
-    return m_taken && m_db.isOpen() && m_keeper->stillHeld();
+    if (!m_db.isOpen()) {
+        result.state = ClaimCheck::State::ConnectionLost;
+        return result;
+    }
+    return m_keeper->check();
 }
 
 void RunClaim::release() {

@@ -64,6 +64,8 @@ public:
     // node. False, without throwing, when the connection is gone or another run holds the
     // database; throws DatabaseError on any other failure. Also false when not taken.
     bool stillHeld();
+    // The same, with why the claim is no longer this run's.
+    ClaimCheck check();
     // Lets the database go and gives the session its wait_timeout back; nothing when not
     // taken, nothing to do when the connection is already gone.
     void release();

@@ -1,6 +1,7 @@
 // The run's claim on its database through the run.
 #include "RunGuard.h"
 
+#include "ClusterFailureMessage.h"
 #include "DatabaseSession.h"
 #include "RunObserver.h"
 
@@ -54,19 +55,35 @@ void RunGuard::keepAfterWait() {
 }
 
 void RunGuard::keep() {
-    m_sinceAsked.start();
-    if (m_claim->stillHeld())
+    const qint64 silentMs = m_sinceAsked.elapsed();
+    const ClaimCheck check = m_claim->check();
+    if (check.held()) {
+        m_sinceAsked.start();
         return;
+    }
+    // The server drops a connection idle past the bound (the claim set its wait_timeout), and
+    // a claim row not renewed for as long may be taken: silence explains either.
+    const bool silentPastBound = silentMs >= qint64(m_boundSeconds) * 1000;
+    LossCause cause = LossCause::Unknown;
+    if (silentPastBound)
+        cause = LossCause::Silent;
+    else if (check.state == ClaimCheck::State::ConnectionLost)
+        cause = LossCause::ConnectionLost;
+    else if (m_claim->mechanism() == RunClaim::Mechanism::ClaimTable)
+        cause = LossCause::TakenOver;
     // Who has it now, when the connection still answers; a run that lost its connection
     // cannot ask.
     std::optional<RunHolder> holder;
     try {
-        if (m_session.connection().isOpen())
+        if (check.state != ClaimCheck::State::ConnectionLost && m_session.connection().isOpen())
             holder = m_claim->currentHolder();
     } catch (const DatabaseError&) {
     }
     release();
-    const QString message = lostMessage(m_boundSeconds, holder);
+    QString message = lostMessage(cause, m_boundSeconds, holder);
+    // On a cluster node a connection lost is the node gone: say what that means too.
+    if (cause == LossCause::ConnectionLost && m_session.isClusterNode() && check.serverError != 0)
+        message += QLatin1Char(' ') + clusterFailureMessage(check.serverError, check.serverText, true);
     m_session.observer().claimLost(message);
     throw ClaimLost(message);
 }
@@ -83,17 +100,36 @@ void RunGuard::release() noexcept {
 }
 
 QString RunGuard::refusalMessage(const RunHolder& holder) {
-    return holder.refusalMessage() + QStringLiteral(" Esta geração não gravou nada: tente de novo quando aquela "
-                                                    "terminar.");
+    return holder.refusalMessage() +
+           QStringLiteral(" Esta geração não gravou nada: tente de novo quando aquela terminar.") +
+           holder.claimDetails();
 }
 
-QString RunGuard::lostMessage(int boundSeconds, const std::optional<RunHolder>& holder) {
-    QString message =
-        QStringLiteral("Esta geração deixou de ser a única a gravar neste banco: ficou mais de %1 segundos sem falar "
-                       "com o servidor (uma mensagem que ficou aberta, por exemplo) ou perdeu a conexão, e outra "
-                       "geração pode ter começado. Ela parou sem gravar mais nada; os registros que já gravou ficam, e "
-                       "uma nova geração do período refaz os registros abertos.")
-            .arg(boundSeconds);
+QString RunGuard::lostMessage(LossCause cause, int boundSeconds, const std::optional<RunHolder>& holder) {
+    QString why;
+    switch (cause) {
+    case LossCause::Unknown:
+        why = QStringLiteral("ficou mais de %1 segundos sem falar com o servidor (uma mensagem que ficou aberta, por "
+                             "exemplo) ou perdeu a conexão")
+                  .arg(boundSeconds);
+        break;
+    case LossCause::ConnectionLost:
+        why = QStringLiteral("perdeu a conexão com o servidor (o servidor parou ou foi reiniciado, ou a rede caiu)");
+        break;
+    case LossCause::Silent:
+        why = QStringLiteral("ficou mais de %1 segundos sem falar com o servidor (uma mensagem que ficou aberta, por "
+                             "exemplo)")
+                  .arg(boundSeconds);
+        break;
+    case LossCause::TakenOver:
+        why = QStringLiteral("outra geração tomou a posse do banco antes do fim do prazo, porque o nó do cluster "
+                             "desta geração esteve fora do cluster ou porque a posse foi liberada à mão");
+        break;
+    }
+    QString message = QStringLiteral("Esta geração deixou de ser a única a gravar neste banco: %1, e outra geração "
+                                     "pode ter começado. Ela parou sem gravar mais nada; os registros que já gravou "
+                                     "ficam, e uma nova geração do período refaz os registros abertos.")
+                          .arg(why);
     if (holder)
         message += QLatin1Char(' ') + holder->runningNowMessage();
     return message;

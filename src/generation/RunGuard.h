@@ -46,11 +46,20 @@ public:
     // bound frees the database anyway.
     void release() noexcept;
 
+    // Why a run lost its claim, as far as it can tell.
+    enum class LossCause {
+        Unknown,        // the claim is gone, and nothing says how
+        ConnectionLost, // the connection that held it ended (a server restarted, a node gone)
+        Silent,         // the run said nothing to the server for longer than the bound
+        TakenOver,      // a cluster's row taken by another run within the bound: this run's node
+                        // was seen outside the cluster, or the row was deleted by hand
+    };
+
     // The message of a run refused because `holder` has the database.
     static QString refusalMessage(const RunHolder& holder);
-    // The message of a run that lost its claim of bound `boundSeconds`; `holder` is the run
-    // that has the database now, if known.
-    static QString lostMessage(int boundSeconds, const std::optional<RunHolder>& holder);
+    // The message of a run that lost its claim of bound `boundSeconds` for `cause`; `holder`
+    // is the run that has the database now, if known.
+    static QString lostMessage(LossCause cause, int boundSeconds, const std::optional<RunHolder>& holder);
 
 private:
     void keep();
@@ -64,5 +73,5 @@ private:
     int m_boundSeconds = RunClaim::DefaultBoundSeconds;
     std::optional<RunClaim::Mechanism> m_mechanism;
     std::unique_ptr<RunClaim> m_claim;
-    QElapsedTimer m_sinceAsked;
+    QElapsedTimer m_sinceAsked; // since the server last said the claim was this run's
 };

@@ -6,18 +6,37 @@
 #include <QString>
 
 struct RunHolder {
+    // Where a cluster's claim row stands with the node it was taken on.
+    enum class NodeState {
+        Unknown,      // the row names no node (a single server, or a row of an older program)
+        InCluster,    // the node is a member of the Primary Component now
+        NotInCluster, // the node has left it: the next run takes the database at once
+        HolderEnded,  // the node is there, but the holder's connection to it has ended
+    };
+
     QString computer;        // the holder's computer, or the address the server sees; empty: unknown
     QString program;         // empty: unknown
     QDateTime since;         // the server's time the holder took the database; invalid: unknown
     qint64 connectionId = 0; // the holder's connection on the server; 0: unknown
+    // A cluster's claim row only: when it was last renewed and when, not renewed, it lapses
+    // (the server's times; invalid on a single server, whose lock lasts as its connection).
+    QDateTime renewed;
+    QDateTime expiresBy;
+    QString node; // the address of the node it was taken on; empty: unknown
+    NodeState nodeState = NodeState::Unknown;
 
     // Why a run writes nothing: "Outra geração de comissões está gravando neste banco desde
     // 15/12/2026 19:40:02, no computador PC-01 (quarvel-gerar)."
     QString refusalMessage() const;
     // The set-up check's line while a run is going on.
     QString runningNowMessage() const;
+    // On a cluster, what is known of the claim and how to free it at once, after either
+    // message (with a leading blank); empty where nothing more is known (a single server).
+    QString claimDetails() const;
     // The set-up check's line when none is.
     static QString noneRunningMessage();
+    // The statement that frees a cluster's database at once.
+    static QString freeStatement();
 
 private:
     // What is known of the holder, each part only when known: " desde …, no computador … (…)".

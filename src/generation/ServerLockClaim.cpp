@@ -43,23 +43,35 @@ std::optional<RunHolder> ServerLockClaim::take() {
         if (taken.isNull())
             throw DatabaseError(QStringLiteral("O servidor não deu a trava da geração de comissões (GET_LOCK "
                                                "devolveu NULL)."));
-        if (taken.toInt() == 1)
+        if (taken.toInt() == 1) {
+            m_connectionId = selectValue(query, QStringLiteral("SELECT CONNECTION_ID()")).toLongLong();
             return std::nullopt;
+        }
         if (const std::optional<RunHolder> holder = currentHolder())
             return holder;
     }
     return RunHolder();
 }
 
-bool ServerLockClaim::stillHeld() {
+ClaimCheck ServerLockClaim::check() {
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT COALESCE(IS_USED_LOCK(%1) = CONNECTION_ID(), 0)").arg(lockName()))) {
+    if (!query.exec(QStringLiteral("SELECT COALESCE(IS_USED_LOCK(%1) = CONNECTION_ID(), 0), CONNECTION_ID()")
+                        .arg(lockName()))) {
         if (isConnectionLoss(query.lastError()))
-            return false;
+            return connectionLostCheck(query.lastError());
         throw databaseError(query.lastError());
     }
-    return query.next() && query.value(0).toInt() == 1;
+    ClaimCheck check;
+    if (!query.next()) {
+        check.state = ClaimCheck::State::NotOurs;
+    } else if (m_connectionId != 0 && query.value(1).toLongLong() != m_connectionId) {
+        check.state = ClaimCheck::State::ConnectionLost;
+        check.serverText = QStringLiteral("a conexão foi refeita e a trava ficou com a conexão anterior");
+    } else if (query.value(0).toInt() != 1) {
+        check.state = ClaimCheck::State::NotOurs;
+    }
+    return check;
 }
 
 void ServerLockClaim::release() {

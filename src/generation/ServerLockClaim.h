@@ -12,7 +12,7 @@ public:
     explicit ServerLockClaim(QSqlDatabase& db) : m_db(db) {}
 
     std::optional<RunHolder> take() override;
-    bool stillHeld() override;
+    ClaimCheck check() override;
     void release() override;
     std::optional<RunHolder> currentHolder() override;
 
@@ -21,4 +21,7 @@ public:
 
 private:
     QSqlDatabase& m_db;
+    // The connection that took the lock: a client library that connects again behind the
+    // run's back has a new one, and the lock went with the old.
+    qint64 m_connectionId = 0;
 };

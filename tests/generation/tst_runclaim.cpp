@@ -152,6 +152,8 @@ private slots:
     void renewalKeepsTheTableClaim();
     void holderUnseenWithoutProcessPrivilege();
     void userThatMayNotCreateTheTable();
+    void tableOfAnOlderProgram_data();
+    void tableOfAnOlderProgram();
 };
 
 void TestRunClaim::twoRunsAtOnce_data() {
@@ -470,6 +472,58 @@ void TestRunClaim::userThatMayNotCreateTheTable() {
     QVERIFY(claim.stillHeld());
     claim.release();
     db.run(QStringLiteral("drop user if exists 'claim_writer'@'127.0.0.1';"));
+}
+
+void TestRunClaim::tableOfAnOlderProgram_data() {
+    QTest::addColumn<QString>("grants");
+    QTest::addColumn<QString>("nodeColumns"); // how many of them the table has after the take
+    QTest::newRow("a user that may alter it: the node's columns are added") << "all privileges"
+                                                                            << "2";
+    QTest::newRow("a user that may not: the holder's node is read as unknown") << "select, insert, update, delete"
+                                                                               << "0";
+}
+
+// A database where an older program made quarvel_execucao, without the columns of the node,
+// and one of its runs holds it now: the run is refused and named, the table gains the columns
+// where the user may add them, and once the holder is gone the run takes it either way.
+void TestRunClaim::tableOfAnOlderProgram() {
+    QFETCH(QString, grants);
+    QFETCH(QString, nodeColumns);
+    ErpTestDatabase db;
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    QVERIFY2(db.run(QStringLiteral(
+                 "create table quarvel_execucao (chave tinyint unsigned not null primary key, token char(32) not null, "
+                 "computador varchar(255) not null, programa varchar(64) not null, inicio datetime not null, "
+                 "renovacao datetime not null) engine=InnoDB;\n"
+                 "insert into quarvel_execucao (chave, token, computador, programa, inicio, renovacao) values (1, "
+                 "'0123456789abcdef0123456789abcdef', 'PC-ANTIGO', 'quarvel-gerar', now(), now());")),
+             qPrintable(db.error()));
+    QVERIFY2(createUser(db, QStringLiteral("claim_older"), grants), qPrintable(db.error()));
+    OwnConnection run(asUser(db, QStringLiteral("claim_older")));
+    QVERIFY2(run.isOpen(), qPrintable(run.error()));
+    RunClaim claim(run.db(), identity(QStringLiteral("PC-01")), Mechanism::ClaimTable);
+
+    const std::optional<RunHolder> refused = holderOf(claim.take());
+    QVERIFY(refused);
+    QCOMPARE(refused->computer, QStringLiteral("PC-ANTIGO"));
+    QVERIFY(refused->renewed.isValid());
+    QCOMPARE(refused->renewed.secsTo(refused->expiresBy), 300);
+    QCOMPARE(refused->nodeState, RunHolder::NodeState::Unknown);
+    const QString columns = QStringLiteral("select count(*) from information_schema.columns where table_schema = "
+                                           "database() and table_name = 'quarvel_execucao' and column_name in "
+                                           "('no_cluster', 'conexao')");
+    QCOMPARE(db.rows(columns), QStringList{nodeColumns});
+    const std::optional<RunHolder> now = claim.currentHolder();
+    QVERIFY(now);
+    QCOMPARE(now->computer, QStringLiteral("PC-ANTIGO"));
+
+    QVERIFY(db.run(QStringLiteral("delete from quarvel_execucao;")));
+    QVERIFY(claim.take().taken);
+    QCOMPARE(db.rows(QStringLiteral("select computador from quarvel_execucao")), QStringList{"PC-01"});
+    QVERIFY(claim.stillHeld());
+    claim.release();
+    QCOMPARE(db.rows(QStringLiteral("select count(*) from quarvel_execucao")), QStringList{"0"});
+    db.run(QStringLiteral("drop user if exists 'claim_older'@'127.0.0.1';"));
 }
 
 QTEST_GUILESS_MAIN(TestRunClaim)

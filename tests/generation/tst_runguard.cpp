@@ -1,8 +1,10 @@
 // One run at a time, in process against the real server: a run that meets another's claim
 // writes nothing and says who holds the database while a preview takes no part; a run whose
 // claim lapsed while a message box stayed open writes nothing after the box and ends with its
-// message; a member's transaction that the server picks as a deadlock's victim is sent again,
+// message, and one whose connection ended (killed, or its server crashed and came back) says
+// so; a member's transaction that the server picks as a deadlock's victim is sent again,
 // written once, and counted.
+#include "ConnectionFile.h"
 #include "ErpTestDatabase.h"
 #include "OwnConnection.h"
 #include "RunScenario.h"
@@ -13,6 +15,8 @@
 #include "RunGuard.h"
 #include "RunSummary.h"
 
+#include <QProcess>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
 #include <future>
@@ -71,6 +75,8 @@ private slots:
     void whileAnotherRunHolds();
     void lostClaimStopsWriting_data();
     void lostClaimStopsWriting();
+    void lostConnectionIsNamed_data();
+    void lostConnectionIsNamed();
     void deadlockVictimIsRetried();
 };
 
@@ -123,13 +129,21 @@ void TestRunGuard::whileAnotherRunHolds() {
     const QString since =
         scenario.db.rows(QStringLiteral("select date_format(inicio, '%d/%m/%Y %H:%i:%s') from quarvel_execucao"))
             .value(0);
+    const QString expiry = scenario.db
+                               .rows(QStringLiteral("select date_format(renovacao + interval 300 second, "
+                                                    "'%d/%m/%Y %H:%i:%s') from quarvel_execucao"))
+                               .value(0);
     const QString expected =
         mechanism == Mechanism::ServerLock
             ? QStringLiteral("Outra geração de comissões está gravando neste banco, no computador 127.0.0.1. Esta "
                              "geração não gravou nada: tente de novo quando aquela terminar.")
             : QStringLiteral("Outra geração de comissões está gravando neste banco desde %1, no computador PC-01 "
-                             "(quarvel-gerar). Esta geração não gravou nada: tente de novo quando aquela terminar.")
-                  .arg(since);
+                             "(quarvel-gerar). Esta geração não gravou nada: tente de novo quando aquela terminar. A "
+                             "posse do banco foi renovada pela última vez em %1 e vale até %2, se não for renovada "
+                             "antes; não se sabe por qual nó do cluster a geração que a tem grava. Se tiver certeza de "
+                             "que aquela geração não está mais rodando, libere o banco agora executando, em qualquer "
+                             "nó do cluster: DELETE FROM quarvel_execucao;")
+                  .arg(since, expiry);
     QCOMPARE(refusal, expected);
     QCOMPARE(summary.outcome, RunSummary::Outcome::Refused);
     QCOMPARE(summary.failure, expected);
@@ -203,9 +217,8 @@ void TestRunGuard::lostClaimStopsWriting() {
     QVERIFY(takenOver);
     const QString expected = QStringLiteral(
         "Esta geração deixou de ser a única a gravar neste banco: ficou mais de 1 segundos sem falar com o servidor "
-        "(uma mensagem que ficou aberta, por exemplo) ou perdeu a conexão, e outra geração pode ter começado. Ela "
-        "parou sem gravar mais nada; os registros que já gravou ficam, e uma nova geração do período refaz os "
-        "registros abertos.");
+        "(uma mensagem que ficou aberta, por exemplo), e outra geração pode ter começado. Ela parou sem gravar mais "
+        "nada; os registros que já gravou ficam, e uma nova geração do período refaz os registros abertos.");
     QCOMPARE(message, expected);
     QCOMPARE(summary.outcome, RunSummary::Outcome::ClaimLost);
     QCOMPARE(summary.failure, expected);
@@ -213,6 +226,84 @@ void TestRunGuard::lostClaimStopsWriting() {
     QCOMPARE(sponsorRecords(scenario.db), (QStringList{"1|10", "2|99"}));
     QCOMPARE(summary.recordsLeft(), 1);
     QVERIFY(taker->stillHeld());
+}
+
+void TestRunGuard::lostConnectionIsNamed_data() {
+    QTest::addColumn<Mechanism>("mechanism");
+    QTest::addColumn<bool>("restartServer");
+    for (const QString& row : addMechanismRows("the run's connection killed"))
+        QTest::newRow(qPrintable(row)) << mechanismOfRow(row) << false;
+    QTest::newRow("server lock: the server killed and started again") << Mechanism::ServerLock << true;
+}
+
+// While the removal's message box of order 2 is open, the run's connection ends: the server
+// kills it, or the server itself is killed and started again (a crash that lasts a moment, well
+// inside the bound), and comes back without the run's lock. The run asks after the box, finds
+// its connection gone, writes nothing more, and says that it lost its connection, not that it
+// was silent.
+void TestRunGuard::lostConnectionIsNamed() {
+    QFETCH(Mechanism, mechanism);
+    QFETCH(bool, restartServer);
+    ConnectionSettings server = fixtureServer();
+    const QString restartDir = qEnvironmentVariable("QUARVEL_TEST_RESTART_DB_DIR");
+    if (restartServer) {
+#ifdef Q_OS_WIN
+        QSKIP("the server is restarted by a shell script, which a Windows build cannot start");
+#endif
+        QString error;
+        QVERIFY2(readConnectionFile(restartDir + QStringLiteral("/connection.env"), server, error), qPrintable(error));
+    }
+    RunScenario scenario(QLatin1String(Network) + openRecord(2), QDate(), server);
+    QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
+    QVERIFY2(scenario.db.failOnCommission(QStringLiteral("DELETE"), QStringLiteral("OLD.movimento = 2"),
+                                          QStringLiteral("remocao recusada")),
+             qPrintable(scenario.db.error()));
+    RunSummary summary;
+    scenario.generator.setObserver(summary);
+    scenario.generator.guard().setMechanism(mechanism);
+
+    QString ended;
+    scenario.window.onMessage = [&](const QString&) {
+        if (restartServer) {
+            QProcess script;
+            script.setProcessChannelMode(QProcess::MergedChannels);
+            script.start(QStringLiteral(QUARVEL_ERP_DB_SCRIPT), {QStringLiteral("restart"), restartDir});
+            if (!script.waitForFinished(120000) || script.exitCode() != 0)
+                ended = QStringLiteral("restart failed: ") + QString::fromLocal8Bit(script.readAll());
+            return;
+        }
+        QSqlQuery query(scenario.generator.session().connection());
+        const QString runId = query.exec(QStringLiteral("select connection_id()")) && query.next()
+                                  ? query.value(0).toString()
+                                  : QStringLiteral("-1");
+        query = QSqlQuery();
+        OwnConnection admin(scenario.db.connection());
+        ended = admin.value(QStringLiteral("kill connection ") + runId);
+    };
+
+    QString message;
+    try {
+        scenario.run();
+    } catch (const ClaimLost& error) {
+        message = error.message();
+    }
+    QCOMPARE(ended, QString());
+    if (restartServer) {
+        // The test's own connection went with the server: a new one, on the test's database.
+        QSqlDatabase admin = scenario.db.admin();
+        admin.close();
+        QVERIFY2(admin.open(), qPrintable(admin.lastError().text()));
+        QVERIFY(QSqlQuery(admin).exec(QStringLiteral("USE ") + scenario.db.connection().database));
+    }
+    const QString expected = QStringLiteral(
+        "Esta geração deixou de ser a única a gravar neste banco: perdeu a conexão com o servidor (o servidor parou ou "
+        "foi reiniciado, ou a rede caiu), e outra geração pode ter começado. Ela parou sem gravar mais nada; os "
+        "registros que já gravou ficam, e uma nova geração do período refaz os registros abertos.");
+    QCOMPARE(message, expected);
+    QCOMPARE(summary.outcome, RunSummary::Outcome::ClaimLost);
+    QCOMPARE(summary.failure, expected);
+    QCOMPARE(scenario.window.messages, QStringList{QStringLiteral("Erro na consulta SQL. ERRO: remocao recusada")});
+    QCOMPARE(sponsorRecords(scenario.db), (QStringList{"1|10", "2|99"}));
 }
 
 // The ERP's own work holds sponsor 50's newer open record of order 1 and then asks for the

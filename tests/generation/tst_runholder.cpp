@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+Q_DECLARE_METATYPE(RunHolder::NodeState)
+
 class TestRunHolder : public QObject {
     Q_OBJECT
 
@@ -10,6 +12,8 @@ private slots:
     void messages_data();
     void messages();
     void noneRunning();
+    void claimDetails_data();
+    void claimDetails();
 };
 
 void TestRunHolder::messages_data() {
@@ -45,7 +49,11 @@ void TestRunHolder::messages() {
     QFETCH(QDateTime, since);
     QFETCH(qint64, connectionId);
     QFETCH(QString, details);
-    const RunHolder holder{computer, program, since, connectionId};
+    RunHolder holder;
+    holder.computer = computer;
+    holder.program = program;
+    holder.since = since;
+    holder.connectionId = connectionId;
     QCOMPARE(holder.refusalMessage(), "Outra geração de comissões está gravando neste banco" + details + ".");
     QCOMPARE(holder.runningNowMessage(), "Uma geração de comissões está gravando neste banco agora" + details + ".");
 }
@@ -53,6 +61,54 @@ void TestRunHolder::messages() {
 void TestRunHolder::noneRunning() {
     QCOMPARE(RunHolder::noneRunningMessage(),
              QStringLiteral("Nenhuma geração de comissões está gravando neste banco agora."));
+}
+
+void TestRunHolder::claimDetails_data() {
+    QTest::addColumn<QDateTime>("renewed");
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<RunHolder::NodeState>("nodeState");
+    QTest::addColumn<QString>("expected");
+    const QDateTime renewed(QDate(2026, 12, 15), QTime(19, 41, 10));
+    const QString times = QStringLiteral(" A posse do banco foi renovada pela última vez em 15/12/2026 19:41:10 e vale "
+                                         "até 15/12/2026 19:46:10, se não for renovada antes; ");
+    const QString free = QStringLiteral(" Se tiver certeza de que aquela geração não está mais rodando, libere o banco "
+                                        "agora executando, em qualquer nó do cluster: DELETE FROM quarvel_execucao;");
+    QTest::newRow("a single server's lock: nothing more is known")
+        << QDateTime() << QString() << RunHolder::NodeState::Unknown << QString();
+    QTest::newRow("a row of an older program, its node unknown")
+        << renewed << QString() << RunHolder::NodeState::Unknown
+        << times + "não se sabe por qual nó do cluster a geração que a tem grava." + free;
+    QTest::newRow("a node in the cluster")
+        << renewed << "10.0.0.2:3306" << RunHolder::NodeState::InCluster
+        << times + "a geração que a tem grava pelo nó 10.0.0.2:3306, que está no cluster agora." + free;
+    QTest::newRow("a node that left the cluster")
+        << renewed << "10.0.0.2:3306" << RunHolder::NodeState::NotInCluster
+        << times +
+               "a geração que a tem gravava pelo nó 10.0.0.2:3306, que não está mais no cluster: a próxima geração "
+               "toma o banco de imediato." +
+               free;
+    QTest::newRow("a holder whose connection to its node ended")
+        << renewed << "10.0.0.2:3306" << RunHolder::NodeState::HolderEnded
+        << times +
+               "a geração que a tem gravava pelo nó 10.0.0.2:3306, e a conexão dela com esse nó acabou: a próxima "
+               "geração por esse nó toma o banco de imediato." +
+               free;
+}
+
+void TestRunHolder::claimDetails() {
+    QFETCH(QDateTime, renewed);
+    QFETCH(QString, node);
+    QFETCH(RunHolder::NodeState, nodeState);
+    QFETCH(QString, expected);
+    RunHolder holder;
+    holder.computer = QStringLiteral("PC-01");
+    holder.program = QStringLiteral("quarvel-gerar");
+    holder.since = renewed.addSecs(-60);
+    holder.renewed = renewed;
+    holder.expiresBy = renewed.isValid() ? renewed.addSecs(300) : QDateTime();
+    holder.node = node;
+    holder.nodeState = nodeState;
+    QCOMPARE(holder.claimDetails(), expected);
 }
 
 QTEST_GUILESS_MAIN(TestRunHolder)
