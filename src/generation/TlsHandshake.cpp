@@ -12,8 +12,8 @@
 
 // The client plugin API's headers name Windows' HANDLE without including its header.
 #ifdef _WIN32
-#include <winsock2.h>
 #include <windows.h>
+#include <winsock2.h>
 #endif
 #include <errmsg.h>
 #include <mysql.h>
