@@ -12,8 +12,10 @@
 
 // The client plugin API's headers name Windows' HANDLE without including its header.
 #ifdef _WIN32
-#include <windows.h>
+// winsock2.h must come before windows.h, which would otherwise pull in the older winsock.h.
 #include <winsock2.h>
+
+#include <windows.h>
 #endif
 #include <errmsg.h>
 #include <mysql.h>
