@@ -1,8 +1,8 @@
 // Reading connection.env and opening a connection with it.
 #include "BenchConnection.h"
 
-#include "ConnectionFile.h"
-#include "MysqlConnection.h"
+#include "database/MysqlConnection.h"
+#include "devsupport/ConnectionFile.h"
 
 #include <QSqlError>
 

@@ -2,7 +2,7 @@
 // connection.env (shell assignments QUARVEL_DB_HOST=..., one a line).
 #pragma once
 
-#include "ConnectionSettings.h"
+#include "database/ConnectionSettings.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -5,7 +5,7 @@
 
 #include "BenchConnection.h"
 #include "ClientCalls.h"
-#include "RunWindow.h"
+#include "run/RunWindow.h"
 
 #include <QElapsedTimer>
 #include <QStringList>

@@ -4,8 +4,8 @@
 // are kept under a lock (uncontended during the walk, a few tens of nanoseconds a call).
 #include "ClientCalls.h"
 
-#include "CommissionStatements.h"
-#include "OrderStatement.h"
+#include "statements/CommissionStatements.h"
+#include "statements/OrderStatement.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -8,10 +8,10 @@
 #include "ProcessUsage.h"
 #include "ServerCounters.h"
 
-#include "Errors.h"
-#include "FailureMessage.h"
-#include "GenerationRun.h"
-#include "OrderStatement.h"
+#include "core/Errors.h"
+#include "core/FailureMessage.h"
+#include "run/GenerationRun.h"
+#include "statements/OrderStatement.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

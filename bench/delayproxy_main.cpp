@@ -2,7 +2,7 @@
 // and the database server (see DelayProxy.h), and a self-test that measures how closely it
 // keeps its delay. It ends on SIGTERM, SIGINT or SIGHUP, when its parent dies, and at the
 // latest after --lifetime-s, so that a benchmark that is killed leaves nothing behind.
-#include "DelayProxy.h"
+#include "devsupport/DelayProxy.h"
 
 #include <algorithm>
 #include <cerrno>

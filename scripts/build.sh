@@ -3,5 +3,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# QUARVEL_WARNINGS_AS_ERRORS=ON (the test command sets it) makes every compiler warning of the
+# project's own code an error.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQUARVEL_WARNINGS_AS_ERRORS="${QUARVEL_WARNINGS_AS_ERRORS:-OFF}" >/dev/null
 cmake --build "$build" -j "$(nproc)"

@@ -5,6 +5,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 "$root/scripts/install_deps.sh"
-BUILD_DIR=$build "$root/scripts/build.sh"
+# Warnings are errors here, so that a change that warns does not pass.
+BUILD_DIR=$build QUARVEL_WARNINGS_AS_ERRORS=ON "$root/scripts/build.sh"
 cd "$build"
 ctest --output-on-failure -j 2

@@ -166,7 +166,7 @@ echo "Qt for MinGW-w64: $qt"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
     -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-    -DQT_MINGW_PREFIX="$qt" \
+    -DQT_MINGW_PREFIX="$qt" -DQUARVEL_WARNINGS_AS_ERRORS=ON \
     "-DCMAKE_CROSSCOMPILING_EMULATOR=env;WINEPREFIX=$build/wine;$root/scripts/wine_run.sh" >/dev/null
 cmake --build "$build" -j 2
 

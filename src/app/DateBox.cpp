@@ -5,9 +5,9 @@
 // ignored, so "1 /2 /2020" is 1 February 2020) and the year has exactly four. A two-digit
 // year is not taken as a date: the century would be a guess. Because the text is laid into
 // the mask first, the separators may be left out ("01022020" is 1 February 2020 too).
-#include "DateBox.h"
+#include "app/DateBox.h"
 
-#include "DateText.h"
+#include "settings/DateText.h"
 
 #include <QCalendarWidget>
 #include <QFocusEvent>

@@ -4,7 +4,7 @@
 // through invalidDate() and takes the focus back.
 #pragma once
 
-#include "BaseDate.h"
+#include "rules/BaseDate.h"
 
 #include <QDate>
 #include <QWidget>

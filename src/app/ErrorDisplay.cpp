@@ -1,7 +1,7 @@
 // The default error display.
-#include "ErrorDisplay.h"
+#include "app/ErrorDisplay.h"
 
-#include "AppTitle.h"
+#include "app/AppTitle.h"
 
 #include <QMessageBox>
 

@@ -1,6 +1,6 @@
 // The lower-case text box. Every way text reaches a QLineEdit (typing, pasting, dropping,
 // setText) passes its validator, so the validator is where the text is lowered.
-#include "LowerCaseEdit.h"
+#include "app/LowerCaseEdit.h"
 
 #include <QValidator>
 

@@ -1,9 +1,9 @@
 // The whole-number box: keeps its text a plain whole number while the operator types or
 // pastes, and shows a zero in place of its empty text while it is not being edited.
-#include "NumberBox.h"
+#include "app/NumberBox.h"
 
-#include "Errors.h"
-#include "NumberText.h"
+#include "core/Errors.h"
+#include "settings/NumberText.h"
 
 #include <QApplication>
 #include <QKeyEvent>

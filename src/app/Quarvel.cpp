@@ -1,17 +1,17 @@
 // The main window: its controls, its event handlers, the run guard, and the window side of
 // a generation run and of the settings file.
-#include "Quarvel.h"
+#include "app/Quarvel.h"
 
-#include "AppTitle.h"
-#include "DateBox.h"
-#include "ErrorDisplay.h"
-#include "Errors.h"
-#include "FailureMessage.h"
-#include "LowerCaseEdit.h"
-#include "NumberBox.h"
-#include "NumberText.h"
-#include "RunLog.h"
-#include "SettingsTable.h"
+#include "app/AppTitle.h"
+#include "app/DateBox.h"
+#include "app/ErrorDisplay.h"
+#include "app/LowerCaseEdit.h"
+#include "app/NumberBox.h"
+#include "core/Errors.h"
+#include "core/FailureMessage.h"
+#include "runlog/RunLog.h"
+#include "settings/NumberText.h"
+#include "settings/SettingsTable.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -3,11 +3,11 @@
 // settings, starts generation runs and shows how they go.
 #pragma once
 
-#include "GenerationRun.h"
-#include "ProgramSettings.h"
-#include "RunEntry.h"
-#include "RunSummary.h"
-#include "RunWindow.h"
+#include "run/GenerationRun.h"
+#include "run/RunSummary.h"
+#include "run/RunWindow.h"
+#include "runlog/RunEntry.h"
+#include "settings/ProgramSettings.h"
 
 #include <QHash>
 #include <QRect>

@@ -1,7 +1,7 @@
 // The program's entry: the application, its title, the one window and the event loop.
 // The MySQL driver plugin is loaded by the window's connection when it is created.
-#include "AppTitle.h"
-#include "Quarvel.h"
+#include "app/AppTitle.h"
+#include "app/Quarvel.h"
 
 #include <QApplication>
 

@@ -1,8 +1,8 @@
 // The options of quarvel-gerar, one table row each: the command's own, and one for each key
 // of the settings table that has an option.
-#include "CommandOptions.h"
+#include "command/CommandOptions.h"
 
-#include "SettingsTable.h"
+#include "settings/SettingsTable.h"
 
 #include <functional>
 

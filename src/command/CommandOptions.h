@@ -3,7 +3,7 @@
 // command's own table (CommandOptions.cpp) and a field here.
 #pragma once
 
-#include "SettingsKey.h"
+#include "settings/SettingsKey.h"
 
 #include <QMap>
 #include <QString>

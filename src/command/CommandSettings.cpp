@@ -1,11 +1,11 @@
 // The settings of one command run, read by the rows of the settings table.
-#include "CommandSettings.h"
+#include "command/CommandSettings.h"
 
-#include "Errors.h"
-#include "IniFile.h"
-#include "MysqlConnection.h"
-#include "NumberText.h"
-#include "SettingsTable.h"
+#include "core/Errors.h"
+#include "database/MysqlConnection.h"
+#include "settings/IniFile.h"
+#include "settings/NumberText.h"
+#include "settings/SettingsTable.h"
 
 #include <QFile>
 

@@ -5,11 +5,11 @@
 // usage error with its reason instead of a run that fails later.
 #pragma once
 
-#include "BaseDate.h"
-#include "ConnectionSettings.h"
-#include "ServerPort.h"
-#include "SettingReading.h"
-#include "SettingsKey.h"
+#include "database/ConnectionSettings.h"
+#include "database/ServerPort.h"
+#include "rules/BaseDate.h"
+#include "settings/SettingReading.h"
+#include "settings/SettingsKey.h"
 
 #include <QMap>
 #include <QString>

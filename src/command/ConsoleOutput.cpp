@@ -1,5 +1,5 @@
 // The command's standard output and standard error.
-#include "ConsoleOutput.h"
+#include "command/ConsoleOutput.h"
 
 #ifdef Q_OS_WIN
 #include <io.h>

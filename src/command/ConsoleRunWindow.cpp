@@ -1,7 +1,7 @@
 // The window of a command run, on the console.
-#include "ConsoleRunWindow.h"
+#include "command/ConsoleRunWindow.h"
 
-#include "PasswordScrub.h"
+#include "runlog/PasswordScrub.h"
 
 #include <QLocale>
 

@@ -3,9 +3,9 @@
 // the orders done, the speed and the time left, and closing does nothing.
 #pragma once
 
-#include "CommandSettings.h"
-#include "ConsoleOutput.h"
-#include "RunWindow.h"
+#include "command/CommandSettings.h"
+#include "command/ConsoleOutput.h"
+#include "run/RunWindow.h"
 
 #include <QElapsedTimer>
 

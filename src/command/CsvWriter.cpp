@@ -1,7 +1,7 @@
 // The CSV of the records a run leaves.
-#include "CsvWriter.h"
+#include "command/CsvWriter.h"
 
-#include "CommissionColumns.h"
+#include "statements/CommissionColumns.h"
 
 #include <QLocale>
 

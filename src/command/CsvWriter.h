@@ -6,7 +6,7 @@
 // then, and for good when the run is killed, the previous file stays.
 #pragma once
 
-#include "CommissionRecord.h"
+#include "rules/CommissionRecord.h"
 
 #include <QSaveFile>
 #include <QString>

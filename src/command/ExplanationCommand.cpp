@@ -1,16 +1,16 @@
 // The explanation of orders, from the run's own walk.
-#include "ExplanationCommand.h"
+#include "command/ExplanationCommand.h"
 
-#include "CommandSettings.h"
-#include "ConsoleOutput.h"
-#include "ConsoleRunWindow.h"
-#include "ExitStatus.h"
-#include "ExplanationReport.h"
+#include "command/CommandSettings.h"
+#include "command/ConsoleOutput.h"
+#include "command/ConsoleRunWindow.h"
+#include "command/ExitStatus.h"
+#include "command/ExplanationReport.h"
 
-#include "Errors.h"
-#include "ExplanationRecorder.h"
-#include "FailureMessage.h"
-#include "GenerationRun.h"
+#include "core/Errors.h"
+#include "core/FailureMessage.h"
+#include "run/ExplanationRecorder.h"
+#include "run/GenerationRun.h"
 
 namespace {
 const QString LevelTableEmpty =
@@ -76,6 +76,9 @@ int ExplanationCommand::run(const QList<qint64>& pedidos) {
         break;
     case RunSummary::Outcome::StatementFailed:
     case RunSummary::Outcome::Stopped:
+    // An explanation runs as a preview, which takes no claim: neither can happen.
+    case RunSummary::Outcome::Refused:
+    case RunSummary::Outcome::ClaimLost:
         status = ExitStatementFailed;
         stopped = recorder.failure;
         break;

@@ -1,9 +1,9 @@
 // The explanation of orders, as text.
-#include "ExplanationReport.h"
+#include "command/ExplanationReport.h"
 
-#include "CsvWriter.h"
-#include "ExplanationRecorder.h"
-#include "RunFigures.h"
+#include "command/CsvWriter.h"
+#include "run/ExplanationRecorder.h"
+#include "runlog/RunFigures.h"
 
 #include <QLocale>
 #include <QStringList>

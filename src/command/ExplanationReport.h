@@ -3,7 +3,7 @@
 // them, and last, for each order, the records a run would leave as lines of the run's CSV.
 #pragma once
 
-#include "BaseDate.h"
+#include "rules/BaseDate.h"
 
 #include <QString>
 

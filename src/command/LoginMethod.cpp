@@ -1,5 +1,5 @@
 // The login method of a user, from SHOW CREATE USER.
-#include "LoginMethod.h"
+#include "command/LoginMethod.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
 // The command's summary of a run.
-#include "RunReport.h"
+#include "command/RunReport.h"
 
-#include "RunFigures.h"
+#include "runlog/RunFigures.h"
 
 QString runReportText(const QString& title, const RunSummary& summary, const QString& password, int topCount) {
     QStringList lines;

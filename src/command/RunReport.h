@@ -2,7 +2,7 @@
 // the run log writes (RunFigures) and the members with the largest totals.
 #pragma once
 
-#include "RunSummary.h"
+#include "run/RunSummary.h"
 
 #include <QString>
 

@@ -1,17 +1,17 @@
 // The set-up check of quarvel-gerar.
-#include "SetupCheck.h"
+#include "command/SetupCheck.h"
 
-#include "ClientLibrary.h"
-#include "ClusterNode.h"
-#include "ClusterStatus.h"
-#include "ExitStatus.h"
-#include "LoginMethod.h"
-#include "MysqlConnection.h"
-#include "PasswordScrub.h"
-#include "RunClaim.h"
-#include "SqlFailure.h"
-#include "StatementTables.h"
-#include "TableClaim.h"
+#include "claim/RunClaim.h"
+#include "claim/TableClaim.h"
+#include "command/ExitStatus.h"
+#include "command/LoginMethod.h"
+#include "database/ClientLibrary.h"
+#include "database/ClusterNode.h"
+#include "database/ClusterStatus.h"
+#include "database/MysqlConnection.h"
+#include "database/SqlFailure.h"
+#include "runlog/PasswordScrub.h"
+#include "statements/StatementTables.h"
 
 #include <QSet>
 #include <QSqlError>

@@ -7,8 +7,8 @@
 // status): nothing in the database changes.
 #pragma once
 
-#include "ConnectionSettings.h"
-#include "ConsoleOutput.h"
+#include "command/ConsoleOutput.h"
+#include "database/ConnectionSettings.h"
 
 #include <QSqlDatabase>
 #include <QString>

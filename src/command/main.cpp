@@ -1,7 +1,7 @@
 // quarvel-gerar: one generation run for schedulers, without a window. Everything it does
 // lives in the command layer; this only starts the application and hands over.
-#include "ConsoleOutput.h"
-#include "GenerationCommand.h"
+#include "command/ConsoleOutput.h"
+#include "command/GenerationCommand.h"
 
 #include <QCoreApplication>
 

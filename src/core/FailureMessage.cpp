@@ -1,7 +1,7 @@
 // The text of a failure as the operator reads it.
-#include "FailureMessage.h"
+#include "core/FailureMessage.h"
 
-#include "Errors.h"
+#include "core/Errors.h"
 
 QString currentFailureMessage(const QString& unknown) {
     try {

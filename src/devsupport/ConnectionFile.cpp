@@ -1,5 +1,5 @@
 // Reading connection.env.
-#include "ConnectionFile.h"
+#include "devsupport/ConnectionFile.h"
 
 #include <QFile>
 

@@ -2,7 +2,7 @@
 // (shell assignments QUARVEL_DB_HOST=..., one a line), for the tests and the benchmarks.
 #pragma once
 
-#include "ConnectionSettings.h"
+#include "database/ConnectionSettings.h"
 
 #include <QMap>
 #include <QString>

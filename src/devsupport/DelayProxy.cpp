@@ -1,7 +1,7 @@
 // The delay relay: one thread per direction of each connection, reading whatever arrives,
 // stamping it due `delay` later and writing it at that instant, in order; frozen, each
 // thread waits before it reads or writes again.
-#include "DelayProxy.h"
+#include "devsupport/DelayProxy.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,5 +1,5 @@
 // Keeping the password out of outside texts.
-#include "PasswordScrub.h"
+#include "runlog/PasswordScrub.h"
 
 QString scrubPassword(const QString& text, const QString& password) {
     if (password.size() < MinMaskedPasswordLength)

@@ -1,7 +1,7 @@
 // One run's entry in the run log.
-#include "RunEntry.h"
+#include "runlog/RunEntry.h"
 
-#include "RunFigures.h"
+#include "runlog/RunFigures.h"
 
 namespace {
 QString timeText(const QDateTime& time) {

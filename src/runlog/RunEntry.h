@@ -2,7 +2,7 @@
 // its figures.
 #pragma once
 
-#include "RunSummary.h"
+#include "run/RunSummary.h"
 
 #include <QString>
 

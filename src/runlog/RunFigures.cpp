@@ -1,7 +1,7 @@
 // The figures of one run, in the one form shared by the run log and the command's report.
-#include "RunFigures.h"
+#include "runlog/RunFigures.h"
 
-#include "PasswordScrub.h"
+#include "runlog/PasswordScrub.h"
 
 #include <QLocale>
 

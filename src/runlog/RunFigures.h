@@ -4,7 +4,7 @@
 // command's report both print these lines, so the two always say the same.
 #pragma once
 
-#include "RunSummary.h"
+#include "run/RunSummary.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // The run log file: appending, the byte-order mark, CRLF and the cap.
-#include "RunLog.h"
+#include "runlog/RunLog.h"
 
-#include "RunEntry.h"
+#include "runlog/RunEntry.h"
 
 #include <QDir>
 #include <QFile>

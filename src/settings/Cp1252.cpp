@@ -1,6 +1,6 @@
 // Conversion between text and the cp1252 bytes of the settings file. The code page is
 // Latin-1 except for the row 0x80-0x9F, which holds typographic marks and a few letters.
-#include "Cp1252.h"
+#include "settings/Cp1252.h"
 
 #include <QList>
 

@@ -1,5 +1,5 @@
 // Dates as the operators write them.
-#include "DateText.h"
+#include "settings/DateText.h"
 
 #include <QStringList>
 

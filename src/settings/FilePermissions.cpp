@@ -1,5 +1,5 @@
 // The two platforms' ways of letting a file's owner alone in.
-#include "FilePermissions.h"
+#include "settings/FilePermissions.h"
 
 #include <QFile>
 

@@ -15,11 +15,11 @@
 // because they would split the line. A replaced line becomes "key=value", the key spelled
 // as the file had it and the blanks around it dropped. Only the first section of a name,
 // and the first key of a name in it, are ever read or written.
-#include "IniFile.h"
+#include "settings/IniFile.h"
 
-#include "Cp1252.h"
-#include "Errors.h"
-#include "FilePermissions.h"
+#include "core/Errors.h"
+#include "settings/Cp1252.h"
+#include "settings/FilePermissions.h"
 
 #include <QFile>
 #include <QFileInfo>

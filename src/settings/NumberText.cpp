@@ -1,9 +1,9 @@
 // Reading the Brazilian-Portuguese number texts that the settings put into the whole-number
 // boxes. The reading is done on the decimal digits themselves rather than through a double,
 // so that large codes keep every digit and a half is recognised exactly.
-#include "NumberText.h"
+#include "settings/NumberText.h"
 
-#include "Errors.h"
+#include "core/Errors.h"
 
 #include <limits>
 #include <optional>

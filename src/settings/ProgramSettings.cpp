@@ -1,10 +1,10 @@
 // The window's side of the settings file: where the file is, reading the keys into the
 // window's boxes, writing them back, and the profile whole-number reading.
-#include "ProgramSettings.h"
+#include "settings/ProgramSettings.h"
 
-#include "Errors.h"
-#include "IniFile.h"
-#include "SettingsTable.h"
+#include "core/Errors.h"
+#include "settings/IniFile.h"
+#include "settings/SettingsTable.h"
 
 #include <QCoreApplication>
 

@@ -2,8 +2,8 @@
 // the keys the window has boxes for, in the order of the settings table (SettingsTable.h).
 #pragma once
 
-#include "SettingReading.h"
-#include "SettingsKey.h"
+#include "settings/SettingReading.h"
+#include "settings/SettingsKey.h"
 
 #include <QString>
 

@@ -1,11 +1,11 @@
 // The settings table and the readings of its rows.
-#include "SettingsTable.h"
+#include "settings/SettingsTable.h"
 
-#include "DateText.h"
-#include "NumberText.h"
-#include "ProgramSettings.h"
+#include "settings/DateText.h"
+#include "settings/NumberText.h"
+#include "settings/ProgramSettings.h"
 
-#include "Errors.h"
+#include "core/Errors.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // writes it, and its option on the command line.
 #pragma once
 
-#include "SettingReading.h"
-#include "SettingsKey.h"
+#include "settings/SettingReading.h"
+#include "settings/SettingsKey.h"
 
 #include <QList>
 #include <QString>

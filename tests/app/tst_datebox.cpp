@@ -1,6 +1,6 @@
 // The base-date box: its blank text, the texts it takes as dates, the empty date, the
 // complaint when it is left holding something that is not a date, and the calendar.
-#include "DateBox.h"
+#include "app/DateBox.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

@@ -1,7 +1,7 @@
 // The default error display: where its period goes, and the box it shows.
-#include "AppTitle.h"
-#include "ErrorDisplay.h"
 #include "ModalWatcher.h"
+#include "app/AppTitle.h"
+#include "app/ErrorDisplay.h"
 
 #include <QTest>
 

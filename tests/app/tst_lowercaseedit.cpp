@@ -1,6 +1,6 @@
 // The lower-case text box: typed, pasted and program-set text all end up in lower case, and
 // typing in the middle keeps the cursor where the operator is writing.
-#include "LowerCaseEdit.h"
+#include "app/LowerCaseEdit.h"
 
 #include <QApplication>
 #include <QClipboard>

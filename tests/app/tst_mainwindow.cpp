@@ -1,13 +1,13 @@
 // The main window: its controls, its handlers, the run guard, saving on close, and runs
 // against a real ERP database as far as the window sees them.
-#include "AppTitle.h"
-#include "DateBox.h"
 #include "ErpTestDatabase.h"
-#include "IniFile.h"
 #include "ModalWatcher.h"
-#include "NumberBox.h"
-#include "Quarvel.h"
 #include "TableLock.h"
+#include "app/AppTitle.h"
+#include "app/DateBox.h"
+#include "app/NumberBox.h"
+#include "app/Quarvel.h"
+#include "settings/IniFile.h"
 
 #include <QApplication>
 #include <QCheckBox>

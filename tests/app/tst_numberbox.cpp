@@ -1,7 +1,7 @@
 // The whole-number boxes: the keys and pastes they take, the value and settings text they
 // give, and the zero shown for an empty box.
-#include "Errors.h"
-#include "NumberBox.h"
+#include "app/NumberBox.h"
+#include "core/Errors.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,9 +1,9 @@
 // The window and the command read ERP.INI alike: the window's boxes give a run the values the
 // command's settings give it for the same file, and the settings' date reading lays a text
 // into the dd/mm/yyyy mask exactly as the window's masked box does.
-#include "CommandSettings.h"
-#include "DateText.h"
-#include "Quarvel.h"
+#include "app/Quarvel.h"
+#include "command/CommandSettings.h"
+#include "settings/DateText.h"
 
 #include <QApplication>
 #include <QFile>

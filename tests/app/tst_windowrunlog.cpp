@@ -3,8 +3,8 @@
 // written down, a run refused because another holds the database is shown and written down,
 // and the password never reaches the file.
 #include "ErpTestDatabase.h"
-#include "MysqlConnection.h"
-#include "Quarvel.h"
+#include "app/Quarvel.h"
+#include "database/MysqlConnection.h"
 
 #include <QApplication>
 #include <QFile>

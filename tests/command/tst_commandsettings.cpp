@@ -1,10 +1,10 @@
 // The command's settings, read by the rows of the settings table: the same text means the
 // same value in ERP.INI and as an option; an option refuses what the file reads only as the
 // window's fallback; a text that cannot be read is a usage error with its reason.
-#include "CommandOptions.h"
-#include "CommandSettings.h"
-#include "Errors.h"
-#include "SettingsTable.h"
+#include "command/CommandOptions.h"
+#include "command/CommandSettings.h"
+#include "core/Errors.h"
+#include "settings/SettingsTable.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -9,7 +9,7 @@
 #include "ServerSessions.h"
 #include "TableLock.h"
 
-#include "MysqlConnection.h"
+#include "database/MysqlConnection.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The CSV file: its columns are the record's, each once; a record's line in the form the
 // spreadsheet reads; and the target replaced only by a commit, never by a half-written file.
-#include "CommissionColumns.h"
-#include "CsvWriter.h"
+#include "command/CsvWriter.h"
+#include "statements/CommissionColumns.h"
 
 #include <QDir>
 #include <QFile>

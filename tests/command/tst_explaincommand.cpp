@@ -5,7 +5,7 @@
 #include "ErpTestDatabase.h"
 #include "GerarProcess.h"
 
-#include "CsvWriter.h"
+#include "command/CsvWriter.h"
 
 #include <QFile>
 #include <QMap>

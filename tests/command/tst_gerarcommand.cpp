@@ -7,12 +7,12 @@
 #include "ServerSessions.h"
 #include "TableLock.h"
 
-#include "CommissionColumns.h"
-#include "CsvWriter.h"
-#include "GenerationRun.h"
-#include "RunFigures.h"
+#include "command/CsvWriter.h"
+#include "run/GenerationRun.h"
+#include "runlog/RunFigures.h"
+#include "statements/CommissionColumns.h"
 
-#include "Errors.h"
+#include "core/Errors.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,13 +2,13 @@
 // or a statement outlasts TEMPO_LIMITE: it ends by itself, exit 3 before the walk and 5
 // during it, with the message that names the limit on standard error and in the log; no
 // member is half written, and the run after it leaves what an undisturbed run leaves.
-#include "DelayProxy.h"
 #include "ErpTestDatabase.h"
 #include "GerarProcess.h"
 #include "ServerSessions.h"
 #include "SilenceNetwork.h"
+#include "devsupport/DelayProxy.h"
 
-#include "ServerSilence.h"
+#include "database/ServerSilence.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

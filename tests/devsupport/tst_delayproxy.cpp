@@ -1,9 +1,9 @@
 // The relay that stands for the network in the tests: a connection through it works, and
 // frozen it answers nothing while the connection stays open, so that a query ends only by the
 // client library's read time-out, with the driver's error, and is answered again once thawed.
-#include "ConnectionFile.h"
-#include "DelayProxy.h"
-#include "MysqlConnection.h"
+#include "database/MysqlConnection.h"
+#include "devsupport/ConnectionFile.h"
+#include "devsupport/DelayProxy.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,13 +1,14 @@
 // A batch's writes sent together: whole writes per multi-statement up to the byte limit, each
 // statement's own result read back, and nothing run after the statement that failed.
-#include "BatchedWriteSender.h"
-#include "CommissionStatements.h"
-#include "DatabaseRecordWriter.h"
-#include "DatabaseSession.h"
 #include "ErpTestDatabase.h"
 #include "FakeRunWindow.h"
-#include "PreviewRecordWriter.h"
-#include "SqlText.h"
+#include "database/DatabaseSession.h"
+#include "database/SqlText.h"
+#include "run/BatchedWriteSender.h"
+#include "run/DatabaseRecordWriter.h"
+#include "run/PreviewRecordWriter.h"
+#include "run/StatementRunner.h"
+#include "statements/CommissionStatements.h"
 
 #include <QtTest>
 
@@ -85,16 +86,16 @@ void TestBatchedWriteSender::replaces() {
     QVERIFY2(db.isReady(), qPrintable(db.error()));
     QVERIFY2(db.run(script), qPrintable(db.error()));
     FakeRunWindow window(db.connection());
-    DatabaseSession session(window);
+    DatabaseSession session;
+    StatementRunner statements(session, window);
     session.prepare(db.connection());
     QVERIFY2(session.open(), qPrintable(session.connectionFailure()));
 
-    DatabaseRecordWriter writer(session);
-    NamedStatement insert(levelInsertStatement());
+    DatabaseRecordWriter writer(statements);
     QList<BatchedWrite> writes;
     for (const qint64 cliente : {11, 12, 13}) {
         const CommissionRecord record = levelRecord(cliente);
-        writes << writer.batchedWrite(removalOf(record), insert, record);
+        writes << writer.batchedWrite(removalOf(record), record);
     }
     // 0: each write alone; 1: all of them together.
     const qsizetype limit = byteLimit == 0 ? 1 : 1024 * 1024;
@@ -131,16 +132,16 @@ void TestBatchedWriteSender::previewCounts() {
     QVERIFY2(db.isReady(), qPrintable(db.error()));
     QVERIFY2(db.run(Earlier), qPrintable(db.error()));
     FakeRunWindow window(db.connection());
-    DatabaseSession session(window);
+    DatabaseSession session;
+    StatementRunner statements(session, window);
     session.prepare(db.connection());
     QVERIFY2(session.open(), qPrintable(session.connectionFailure()));
 
-    PreviewRecordWriter writer(session);
-    NamedStatement insert(levelInsertStatement());
+    PreviewRecordWriter writer(statements);
     QList<BatchedWrite> writes;
     for (const qint64 cliente : {11, 12, 13}) {
         const CommissionRecord record = levelRecord(cliente);
-        writes << writer.batchedWrite(removalOf(record), insert, record);
+        writes << writer.batchedWrite(removalOf(record), record);
     }
     const QVector<BatchedWriteResult> results = sendBatchedWrites(session, writes, 1024 * 1024);
     QList<int> counts;

@@ -3,9 +3,9 @@
 // stopped short, with the records, figures and failures of a step-by-step run.
 #include "RunScenario.h"
 
-#include "Errors.h"
-#include "RunFigures.h"
-#include "RunSummary.h"
+#include "core/Errors.h"
+#include "run/RunSummary.h"
+#include "runlog/RunFigures.h"
 
 #include <QSqlQuery>
 #include <QtTest>

@@ -9,7 +9,7 @@
 #include "BatchScript.h"
 #include "TracedRun.h"
 
-#include "GenerationRun.h"
+#include "run/GenerationRun.h"
 
 #include <QHash>
 #include <QtTest>

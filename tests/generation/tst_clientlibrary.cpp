@@ -2,9 +2,9 @@
 // and one that requires TLS with a certificate the fixture signed. A session is encrypted
 // only when the library says so; a certificate of another authority is refused; the logins
 // a hosted server may ask for (caching_sha2_password, ed25519) are there.
-#include "ClientLibrary.h"
-#include "ConnectionFile.h"
-#include "MysqlConnection.h"
+#include "database/ClientLibrary.h"
+#include "database/MysqlConnection.h"
+#include "devsupport/ConnectionFile.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -11,8 +11,8 @@
 #include "OwnConnection.h"
 #include "RunScenario.h"
 
-#include "RunFigures.h"
-#include "RunSummary.h"
+#include "run/RunSummary.h"
+#include "runlog/RunFigures.h"
 
 #include <QtTest>
 #include <algorithm>

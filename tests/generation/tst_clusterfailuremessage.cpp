@@ -2,7 +2,7 @@
 // kept after it, on any server; on a cluster node a lost connection is the node gone and a
 // deadlock that outlived its retries a certification failure; every other failure keeps its
 // text as it is.
-#include "ClusterFailureMessage.h"
+#include "database/ClusterFailureMessage.h"
 
 #include <QtTest>
 

@@ -2,9 +2,9 @@
 // reading over a connection, which on a single server says that it is none.
 #include "ErpTestDatabase.h"
 
-#include "ClusterStatus.h"
-#include "Errors.h"
-#include "MysqlConnection.h"
+#include "core/Errors.h"
+#include "database/ClusterStatus.h"
+#include "database/MysqlConnection.h"
 
 #include <QtTest>
 

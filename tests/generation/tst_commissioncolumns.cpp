@@ -1,7 +1,7 @@
 // The one list of a record's columns against the inserts: each names every column once and
 // binds each to its own parameter, whatever their order.
-#include "CommissionColumns.h"
-#include "CommissionStatements.h"
+#include "statements/CommissionColumns.h"
+#include "statements/CommissionStatements.h"
 
 #include <QRegularExpression>
 #include <QtTest>

@@ -5,12 +5,13 @@
 #include "ErpTestDatabase.h"
 #include "FakeRunWindow.h"
 
-#include "CommissionStatements.h"
-#include "DatabaseRecordWriter.h"
-#include "DatabaseSession.h"
-#include "Errors.h"
-#include "RunObserver.h"
-#include "SqlText.h"
+#include "core/Errors.h"
+#include "database/DatabaseSession.h"
+#include "database/SqlText.h"
+#include "run/DatabaseRecordWriter.h"
+#include "run/RunObserver.h"
+#include "run/StatementRunner.h"
+#include "statements/CommissionStatements.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -82,10 +83,6 @@ OpenRecordRemoval removalFor(const QString& tipo, qint64 cliente) {
     if (tipo == Bonus)
         return {OpenRecordKey::anyCompany(1, cliente, Bonus), OpenRecordRemoval::OnFailure::EndRun};
     return {OpenRecordKey::ofCompany(1, 1, cliente, Level), OpenRecordRemoval::OnFailure::ShowAndSkipMember};
-}
-
-QString insertFor(const QString& tipo) {
-    return tipo == Bonus ? bonusInsertStatement() : levelInsertStatement();
 }
 
 // Updates member 12's records from a session of the test's own that waits at most a second
@@ -187,17 +184,17 @@ void TestDatabaseSession::replace() {
         QVERIFY2(db.failOnCommission("INSERT", "NEW.cliente = 12", "gravacao bloqueada"), qPrintable(db.error()));
 
     FakeRunWindow window(db.connection());
-    DatabaseSession session(window);
+    DatabaseSession session;
+    StatementRunner statements(session, window);
     Watcher watcher;
-    session.setObserver(watcher);
+    statements.setObserver(watcher);
     session.prepare(db.connection());
     QVERIFY2(session.open(), qPrintable(session.connectionFailure()));
-    DatabaseRecordWriter writer(session);
-    NamedStatement insert(insertFor(tipo));
+    DatabaseRecordWriter writer(statements);
 
     QString failure;
     try {
-        writer.replaceOpenRecord(removalFor(tipo, 12), insert, record(12, tipo));
+        writer.replaceOpenRecord(removalFor(tipo, 12), record(12, tipo));
     } catch (const DatabaseError& error) {
         failure = error.message();
     }
@@ -209,8 +206,9 @@ void TestDatabaseSession::replace() {
 
     // Whatever happened, the connection is in step with the server and no transaction is
     // left open: the next statement and the next replace run as usual.
-    QCOMPARE(session.ExecutaSQL(QStringLiteral("select @@in_transaction"), QStringLiteral("C")), QStringLiteral("0"));
-    writer.replaceOpenRecord(removalFor(tipo, 13), insert, record(13, tipo));
+    QCOMPARE(statements.ExecutaSQL(QStringLiteral("select @@in_transaction"), QStringLiteral("C")),
+             QStringLiteral("0"));
+    writer.replaceOpenRecord(removalFor(tipo, 13), record(13, tipo));
     QCOMPARE(watcher.events.last(), QStringLiteral("written %1 13 in place of 0").arg(tipo));
     QCOMPARE(db.rows("select count(*) from comissao_clie where cliente = 13"), QStringList{"1"});
     QCOMPARE(window.messages, messages);
@@ -244,14 +242,14 @@ void TestDatabaseSession::failureShownOnlyOnceRolledBack() {
     FakeRunWindow window(db.connection());
     QStringList updates;
     window.onMessage = [&](const QString&) { updates << updateWithoutWaiting(db); };
-    DatabaseSession session(window);
+    DatabaseSession session;
+    StatementRunner statements(session, window);
     session.prepare(db.connection());
     QVERIFY2(session.open(), qPrintable(session.connectionFailure()));
-    DatabaseRecordWriter writer(session);
-    NamedStatement insert(insertFor(tipo));
+    DatabaseRecordWriter writer(statements);
 
     try {
-        writer.replaceOpenRecord(removalFor(tipo, 12), insert, record(12, tipo));
+        writer.replaceOpenRecord(removalFor(tipo, 12), record(12, tipo));
         QVERIFY(shown);
     } catch (const DatabaseError& error) {
         QVERIFY2(!shown, qPrintable(error.message()));
@@ -295,15 +293,15 @@ void TestDatabaseSession::textValuesStayInTheirStatement() {
         qPrintable(db.error()));
 
     FakeRunWindow window(db.connection());
-    DatabaseSession session(window);
+    DatabaseSession session;
+    StatementRunner statements(session, window);
     Watcher watcher;
-    session.setObserver(watcher);
+    statements.setObserver(watcher);
     session.prepare(db.connection());
     QVERIFY2(session.open(), qPrintable(session.connectionFailure()));
-    DatabaseRecordWriter writer(session);
-    NamedStatement insert(levelInsertStatement());
+    DatabaseRecordWriter writer(statements);
     try {
-        writer.replaceOpenRecord(removalFor(Level, 12), insert, record(12, value));
+        writer.replaceOpenRecord(removalFor(Level, 12), record(12, value));
     } catch (const DatabaseError& error) {
         QFAIL(qPrintable("the value broke its statement: " + error.message()));
     }

@@ -3,10 +3,10 @@
 // those the run right after it leaves for that order, on a table it left untouched.
 #include "RunScenario.h"
 
-#include "Errors.h"
-#include "ExplanationRecorder.h"
-#include "GenerationRun.h"
-#include "RunSummary.h"
+#include "core/Errors.h"
+#include "run/ExplanationRecorder.h"
+#include "run/GenerationRun.h"
+#include "run/RunSummary.h"
 
 #include <QtTest>
 #include <functional>

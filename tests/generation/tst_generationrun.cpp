@@ -4,9 +4,9 @@
 #include "RunScenario.h"
 #include "TableLock.h"
 
-#include "Errors.h"
-#include "GenerationRun.h"
-#include "OrderStatement.h"
+#include "core/Errors.h"
+#include "run/GenerationRun.h"
+#include "statements/OrderStatement.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

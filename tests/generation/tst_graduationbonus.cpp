@@ -3,8 +3,8 @@
 // in the chain ends, and what a failing write leaves behind.
 #include "RunScenario.h"
 
-#include "Errors.h"
-#include "GenerationRun.h"
+#include "core/Errors.h"
+#include "run/GenerationRun.h"
 
 #include <QtTest>
 

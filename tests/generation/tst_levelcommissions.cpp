@@ -3,9 +3,9 @@
 // statement runner; and how failures end or spare the run.
 #include "RunScenario.h"
 
-#include "CommissionStatements.h"
-#include "Errors.h"
-#include "GenerationRun.h"
+#include "core/Errors.h"
+#include "run/GenerationRun.h"
+#include "statements/CommissionStatements.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -574,21 +574,21 @@ void TestLevelCommissions::statementRunner() {
     window.setBaseDate(RunStart);
     scenario.run(); // no order to walk: only connects
 
-    QCOMPARE(generator.session().ExecutaSQL(sql, modo), result);
+    QCOMPARE(generator.statements().ExecutaSQL(sql, modo), result);
     const QStringList messages =
         message.isEmpty() ? QStringList{}
                           : QStringList{CheckFailure + QString(message).replace("%1", db.connection().database)};
     QCOMPARE(window.messages, messages);
     QCOMPARE(db.rows("select count(*) from comissao_clie"), QStringList{remaining});
     // The auxiliary query is left usable whatever happened.
-    QCOMPARE(generator.session().ExecutaSQL("select 42", "C"), QStringLiteral("42"));
+    QCOMPARE(generator.statements().ExecutaSQL("select 42", "C"), QStringLiteral("42"));
     QCOMPARE(window.messages, messages);
 }
 
 void TestLevelCommissions::statementRunnerWithoutConnection() {
     FakeRunWindow window;
     GenerationRun generator(window);
-    QCOMPARE(generator.session().ExecutaSQL("select 1", "C"), QStringLiteral("ERRO"));
+    QCOMPARE(generator.statements().ExecutaSQL("select 1", "C"), QStringLiteral("ERRO"));
     QCOMPARE(window.messages.size(), 1);
     QVERIFY2(window.messages.first().startsWith(CheckFailure), qPrintable(window.messages.first()));
     QVERIFY2(window.messages.first().size() > CheckFailure.size(), "the failure's own text is missing");

@@ -1,8 +1,9 @@
 // The key of a member's open records: the removal texts are the ERP's own to the byte, the
 // preview counts exactly what the removal takes, and a read-back open record is tallied as
 // replaced exactly when a previewed key's removal would take it.
-#include "CommissionStatements.h"
-#include "OpenRecordKey.h"
+#include "rules/OpenRecordKey.h"
+#include "statements/CommissionStatements.h"
+#include "statements/OpenRecordStatements.h"
 
 #include <QtTest>
 
@@ -23,16 +24,16 @@ void TestOpenRecordKey::statements_data() {
 
     // clang-format off
     QTest::newRow("level, one company")
-        << OpenRecordKey::ofCompany(3, 1001, 12, "PEDIDO").removal() << OpenRecordKey::ofCompany(3, 1001, 12, "PEDIDO").count()
+        << openRecordsRemoval(OpenRecordKey::ofCompany(3, 1001, 12, "PEDIDO")) << openRecordsCount(OpenRecordKey::ofCompany(3, 1001, 12, "PEDIDO"))
         << "delete from comissao_clie  where empresa = 3 and movimento = 1001 and cliente = 12 and tipo = \"PEDIDO\" and status = \"A\" ";
     QTest::newRow("level, through openRecordRemoval")
-        << openRecordRemoval(1, 7, 99, "PEDIDO") << OpenRecordKey::ofCompany(1, 7, 99, "PEDIDO").count()
+        << openRecordRemoval(1, 7, 99, "PEDIDO") << openRecordsCount(OpenRecordKey::ofCompany(1, 7, 99, "PEDIDO"))
         << "delete from comissao_clie  where empresa = 1 and movimento = 7 and cliente = 99 and tipo = \"PEDIDO\" and status = \"A\" ";
     QTest::newRow("bonus, any company")
-        << OpenRecordKey::anyCompany(1001, 12, "BONIFICACAO").removal() << OpenRecordKey::anyCompany(1001, 12, "BONIFICACAO").count()
+        << openRecordsRemoval(OpenRecordKey::anyCompany(1001, 12, "BONIFICACAO")) << openRecordsCount(OpenRecordKey::anyCompany(1001, 12, "BONIFICACAO"))
         << "delete from comissao_clie  where movimento = 1001 and tipo = \"BONIFICACAO\" and status = \"A\"  and cliente = 12";
     QTest::newRow("bonus, through openBonusRemoval")
-        << openBonusRemoval(5, 6) << OpenRecordKey::anyCompany(5, 6, "BONIFICACAO").count()
+        << openBonusRemoval(5, 6) << openRecordsCount(OpenRecordKey::anyCompany(5, 6, "BONIFICACAO"))
         << "delete from comissao_clie  where movimento = 5 and tipo = \"BONIFICACAO\" and status = \"A\"  and cliente = 6";
     // clang-format on
 }

@@ -5,9 +5,9 @@
 #include "ErpTestDatabase.h"
 #include "FakeRunWindow.h"
 
-#include "Errors.h"
-#include "GenerationRun.h"
-#include "RunSummary.h"
+#include "core/Errors.h"
+#include "run/GenerationRun.h"
+#include "run/RunSummary.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,6 +1,6 @@
 // Which servers a run reads by batches: those whose version() names a release with recursive
 // queries.
-#include "RecursiveQuerySupport.h"
+#include "database/RecursiveQuerySupport.h"
 
 #include <QtTest>
 

@@ -2,8 +2,8 @@
 // percentage taken with a 64-bit mantissa, and the integer emulation of that mantissa.
 // Amounts are compared bit for bit; QCOMPARE on doubles would forgive the very last bit
 // these routines exist to get right.
-#include "ExtendedFloat.h"
-#include "Rounding.h"
+#include "rules/ExtendedFloat.h"
+#include "rules/Rounding.h"
 
 #include <QtTest>
 

@@ -6,9 +6,9 @@
 #include "ErpTestDatabase.h"
 #include "OwnConnection.h"
 
-#include "Errors.h"
-#include "RunClaim.h"
-#include "TableClaim.h"
+#include "claim/RunClaim.h"
+#include "claim/TableClaim.h"
+#include "core/Errors.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -4,16 +4,16 @@
 // message, and one whose connection ended (killed, or its server crashed and came back) says
 // so; a member's transaction that the server picks as a deadlock's victim is sent again,
 // written once, and counted.
-#include "ConnectionFile.h"
 #include "ErpTestDatabase.h"
 #include "OwnConnection.h"
 #include "RunScenario.h"
+#include "devsupport/ConnectionFile.h"
 
-#include "Errors.h"
-#include "RunClaim.h"
-#include "RunFigures.h"
-#include "RunGuard.h"
-#include "RunSummary.h"
+#include "claim/RunClaim.h"
+#include "claim/RunGuard.h"
+#include "core/Errors.h"
+#include "run/RunSummary.h"
+#include "runlog/RunFigures.h"
 
 #include <QProcess>
 #include <QSqlError>

@@ -1,5 +1,5 @@
 // The holder of a database in the operator's words, each part only when it is known.
-#include "RunHolder.h"
+#include "claim/RunHolder.h"
 
 #include <QtTest>
 

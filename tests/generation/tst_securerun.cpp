@@ -8,8 +8,8 @@
 #include "RunScenario.h"
 #include "TlsRunData.h"
 
-#include "ClientLibrary.h"
-#include "RunSummary.h"
+#include "database/ClientLibrary.h"
+#include "run/RunSummary.h"
 
 #include <QDir>
 #include <QFile>

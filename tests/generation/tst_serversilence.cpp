@@ -5,16 +5,16 @@
 // half written, and a run after it leaves what an undisturbed run leaves. The network that
 // stops is the relay frozen (DelayProxy, Linux only); the slow statements are SLEEP in a
 // trigger and in the order selection.
-#include "DelayProxy.h"
 #include "ErpTestDatabase.h"
 #include "RunScenario.h"
 #include "ServerSessions.h"
 #include "SilenceNetwork.h"
+#include "devsupport/DelayProxy.h"
 
-#include "Errors.h"
-#include "GenerationRun.h"
-#include "RunSummary.h"
-#include "ServerSilence.h"
+#include "core/Errors.h"
+#include "database/ServerSilence.h"
+#include "run/GenerationRun.h"
+#include "run/RunSummary.h"
 
 #include <QElapsedTimer>
 #include <QSqlError>

@@ -4,10 +4,10 @@
 #include "ErpTestDatabase.h"
 #include "FakeRunWindow.h"
 
-#include "DatabaseSession.h"
-#include "Errors.h"
-#include "GenerationRun.h"
-#include "SessionModeStatement.h"
+#include "core/Errors.h"
+#include "database/DatabaseSession.h"
+#include "database/SessionModeStatement.h"
+#include "run/GenerationRun.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -161,7 +161,7 @@ void TestSessionMode::openFitsOnlyTheSession() {
                                         "NO_AUTO_CREATE_USER,NO_ENGINE_SUBSTITUTION"));
 
     FakeRunWindow window(strict.connection());
-    DatabaseSession session(window);
+    DatabaseSession session;
     session.prepare(strict.connection());
     QVERIFY2(session.open(), qPrintable(session.connectionFailure()));
     QCOMPARE(queryValue(session.connection(), QStringLiteral("SELECT @@SESSION.sql_mode")),

@@ -1,6 +1,6 @@
 // What a member's transaction does after a failure: the server errors that are tried again,
 // how often, after how long a pause, and that every other failure fails at once as before.
-#include "TransactionRetry.h"
+#include "database/TransactionRetry.h"
 
 #include <QSqlError>
 #include <QtTest>

@@ -1,9 +1,9 @@
 // The run log file: a new file's byte-order mark, CRLF line ends, the cap with one older
 // file kept, a folder that cannot be written, and the password scrubbed from the server's
 // messages in every entry while the program's own lines are left whole.
-#include "PasswordScrub.h"
-#include "RunEntry.h"
-#include "RunLog.h"
+#include "runlog/PasswordScrub.h"
+#include "runlog/RunEntry.h"
+#include "runlog/RunLog.h"
 
 #include <QDir>
 #include <QFile>

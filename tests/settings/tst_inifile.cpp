@@ -1,10 +1,10 @@
 // Reading and editing the sectioned settings file: names without regard to case, the
 // value cut, comments and quotes, edits that leave every other byte alone, the cp1252
 // text, the permissions of a created file, and refused writes.
-#include "Errors.h"
 #include "FileAccess.h"
-#include "FilePermissions.h"
-#include "IniFile.h"
+#include "core/Errors.h"
+#include "settings/FilePermissions.h"
+#include "settings/IniFile.h"
 
 #include <QDir>
 #include <QFile>

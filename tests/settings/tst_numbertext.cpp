@@ -1,8 +1,8 @@
 // Reading settings text into the whole number a number box holds: the Brazilian-Portuguese
 // number form, rounding half away from zero, the 64-bit range, and the message for text that
 // is not a number.
-#include "Errors.h"
-#include "NumberText.h"
+#include "core/Errors.h"
+#include "settings/NumberText.h"
 
 #include <QtTest>
 

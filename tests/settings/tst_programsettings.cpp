@@ -1,9 +1,9 @@
 // The program's section of ERP.INI: defaults, the order the nine keys are read and
 // written in, the movement type read as a whole number, a load stopped by a box that
 // refuses its text, and a save stopped by a refused write.
-#include "Errors.h"
 #include "FileAccess.h"
-#include "ProgramSettings.h"
+#include "core/Errors.h"
+#include "settings/ProgramSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,8 +5,8 @@
 
 #include "RunScenario.h"
 
-#include "RunSummary.h"
-#include "WalkObserver.h"
+#include "rules/WalkObserver.h"
+#include "run/RunSummary.h"
 
 #include <QString>
 #include <functional>

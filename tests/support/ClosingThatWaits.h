@@ -3,7 +3,7 @@
 // a member's write is certain to have met the closing while it ran.
 #pragma once
 
-#include "ConnectionSettings.h"
+#include "database/ConnectionSettings.h"
 
 #include <QString>
 #include <future>

@@ -1,7 +1,7 @@
 // A fresh ERP database per test on the fixture's MariaDB server.
 #include "ErpTestDatabase.h"
 
-#include "MysqlConnection.h"
+#include "database/MysqlConnection.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 // ERP schema, filled from an inline SQL script, dropped again at the end.
 #pragma once
 
-#include "ConnectionFile.h"
+#include "devsupport/ConnectionFile.h"
 
 #include <QSqlDatabase>
 #include <QString>

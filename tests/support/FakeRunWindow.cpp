@@ -1,7 +1,7 @@
 // The window as a generation run sees it, for tests without a window.
 #include "FakeRunWindow.h"
 
-#include "Errors.h"
+#include "core/Errors.h"
 
 FakeRunWindow::FakeRunWindow(const ConnectionSettings& connection)
     : host(connection.host), database(connection.database), user(connection.user), password(connection.password),

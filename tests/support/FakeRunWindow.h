@@ -3,7 +3,7 @@
 #pragma once
 
 #include "ErpTestDatabase.h"
-#include "RunWindow.h"
+#include "run/RunWindow.h"
 
 #include <QStringList>
 #include <functional>

@@ -2,7 +2,7 @@
 // fixture share one way to start, break and mend a node.
 #include "GaleraCluster.h"
 
-#include "ConnectionFile.h"
+#include "devsupport/ConnectionFile.h"
 
 #include <QProcess>
 

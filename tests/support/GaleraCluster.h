@@ -3,7 +3,7 @@
 // sub-commands that break a node and bring the cluster back, for tests of a run on a cluster.
 #pragma once
 
-#include "ConnectionSettings.h"
+#include "database/ConnectionSettings.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 // One named QMYSQL connection per object, removed with it.
 #include "NodeConnection.h"
 
-#include "MysqlConnection.h"
+#include "database/MysqlConnection.h"
 
 #include <QAtomicInt>
 #include <QSqlDatabase>

@@ -3,7 +3,7 @@
 // statement for the test to compare exactly.
 #pragma once
 
-#include "ConnectionSettings.h"
+#include "database/ConnectionSettings.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // A connection of the test's own beside the run under test.
 #include "OwnConnection.h"
 
-#include "MysqlConnection.h"
+#include "database/MysqlConnection.h"
 
 #include <QAtomicInt>
 #include <QSqlError>

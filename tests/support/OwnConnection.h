@@ -3,7 +3,7 @@
 // a Qt SQL connection must be used there.
 #pragma once
 
-#include "ConnectionSettings.h"
+#include "database/ConnectionSettings.h"
 
 #include <QSqlDatabase>
 #include <QString>

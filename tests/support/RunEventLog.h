@@ -6,7 +6,7 @@
 #pragma once
 
 #include "FakeRunWindow.h"
-#include "RunSummary.h"
+#include "run/RunSummary.h"
 
 #include <QStringList>
 

@@ -5,7 +5,7 @@
 
 #include "ErpTestDatabase.h"
 #include "FakeRunWindow.h"
-#include "GenerationRun.h"
+#include "run/GenerationRun.h"
 
 #include <QDate>
 #include <QString>

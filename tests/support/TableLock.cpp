@@ -1,7 +1,7 @@
 // A table lock with a deadline.
 #include "TableLock.h"
 
-#include "MysqlConnection.h"
+#include "database/MysqlConnection.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

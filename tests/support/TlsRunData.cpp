@@ -1,7 +1,7 @@
 // The data of runs asked for TLS.
 #include "TlsRunData.h"
 
-#include "MysqlConnection.h"
+#include "database/MysqlConnection.h"
 
 #include <QSqlDatabase>
 

@@ -5,7 +5,7 @@
 #include "RunScenario.h"
 #include "WalkEventLog.h"
 
-#include "Errors.h"
+#include "core/Errors.h"
 
 #include <QThread>
 #include <QtTest>

@@ -2,7 +2,7 @@
 // two runs can be compared decision for decision.
 #pragma once
 
-#include "WalkObserver.h"
+#include "rules/WalkObserver.h"
 
 #include <QStringList>
 

@@ -2,7 +2,7 @@
 // executable with the test ERP.INI, its exit status, what it printed and the log it kept.
 #pragma once
 
-#include "ConnectionSettings.h"
+#include "database/ConnectionSettings.h"
 
 #include <QProcess>
 #include <QString>

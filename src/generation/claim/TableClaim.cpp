@@ -1,0 +1,351 @@
+// A database held through a row of quarvel_execucao.
+#include "claim/TableClaim.h"
+
+#include "claim/ServerLockClaim.h"
+#include "database/CheckedQuery.h"
+#include "database/ClusterNode.h"
+#include "database/ConnectionLoss.h"
+#include "database/SqlFailure.h"
+#include "database/TransactionRetry.h"
+
+#include <QScopeGuard>
+#include <QSqlQuery>
+#include <QThread>
+#include <QUuid>
+#include <QVariant>
+
+namespace {
+const int ErNoSuchTable = 1146;
+const int ErBadField = 1054;
+const int ErDuplicateField = 1060;
+const int ErLockDeadlock = 1213;
+
+int serverError(const QSqlError& error) {
+    return error.nativeErrorCode().toInt();
+}
+
+// A token as this program writes it; anything else in the row is never put into a statement.
+// Plain string work, as everything the take does: it runs on the run's helper thread, where a
+// regular expression's per-thread state crashed the Windows build when the thread ended.
+bool isToken(const QString& text) {
+    if (text.size() != 32)
+        return false;
+    for (const QChar c : text) {
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+TableClaim::TableClaim(QSqlDatabase& db, const RunIdentity& identity, int boundSeconds)
+    : m_db(db), m_identity(identity), m_boundSeconds(boundSeconds),
+      m_token(QUuid::createUuid().toString(QUuid::Id128)) {
+    // The columns' widths: a value that does not fit would fail the take on a strict server.
+    m_identity.computer.truncate(255);
+    m_identity.program.truncate(64);
+}
+
+QString TableClaim::createStatement() {
+    // One row at most (chave = 1), with a primary key as Galera needs to certify its writes;
+    // the times are the server's, so that every node and computer compares them alike.
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS quarvel_execucao (\n"
+                          "  chave TINYINT UNSIGNED NOT NULL PRIMARY KEY,\n"
+                          "  token CHAR(32) NOT NULL,\n"
+                          "  computador VARCHAR(255) NOT NULL,\n"
+                          "  programa VARCHAR(64) NOT NULL,\n"
+                          "  inicio DATETIME NOT NULL,\n"
+                          "  renovacao DATETIME NOT NULL,\n"
+                          "  no_cluster VARCHAR(255) NOT NULL DEFAULT '',\n"
+                          "  conexao BIGINT UNSIGNED NOT NULL DEFAULT 0\n"
+                          ") ENGINE=InnoDB COMMENT='Quarvel Automatico: a geracao de comissoes que grava agora'");
+}
+
+QString TableClaim::upgradeStatement() {
+    return QStringLiteral("ALTER TABLE quarvel_execucao ADD COLUMN no_cluster VARCHAR(255) NOT NULL DEFAULT '', "
+                          "ADD COLUMN conexao BIGINT UNSIGNED NOT NULL DEFAULT 0");
+}
+
+std::optional<RunHolder> TableClaim::take() {
+    readMembers();
+    lockNode();
+    // A run refused, or one whose take failed, leaves the node's lock to the holder.
+    auto unlockUnlessTaken = qScopeGuard([this] { unlockNode(); });
+    // Two takes at once on one server wait for each other's row lock or fail one as a
+    // deadlock; on two nodes Galera fails one at its commit (1213). Tried again, the loser
+    // reads the winner's row and is refused with its holder named.
+    TransactionRetry retry;
+    bool created = false;
+    bool upgraded = false;
+    for (;;) {
+        const Attempt attempt = takeOnce();
+        if (!attempt.failure.isValid()) {
+            if (!attempt.holder)
+                unlockUnlessTaken.dismiss();
+            return attempt.holder;
+        }
+        const int code = serverError(attempt.failure);
+        if (code == ErNoSuchTable && !created) {
+            createTable();
+            created = true;
+            continue;
+        }
+        if (code == ErBadField && !upgraded) {
+            upgradeTable();
+            upgraded = true;
+            continue;
+        }
+        if (retry.afterFailure(code) == TransactionRetry::Step::Fail) {
+            if (code == ErLockDeadlock)
+                return RunHolder(); // another run kept winning: refused, its holder unseen
+            throw databaseError(attempt.failure);
+        }
+        QThread::msleep(static_cast<unsigned long>(retry.pause().count()));
+    }
+}
+
+void TableClaim::readMembers() {
+    if (m_membersRead)
+        return;
+    // The membership is the node's own view, with nothing to wait for: a causal read would
+    // wait on a node without quorum until the lock wait time-out, instead of failing at once.
+    QSqlQuery query(m_db);
+    const bool causal = query.exec(QStringLiteral("SET @quarvel_sync_wait = @@SESSION.wsrep_sync_wait")) &&
+                        query.exec(QStringLiteral("SET SESSION wsrep_sync_wait = 0"));
+    const auto restore = qScopeGuard([&] {
+        if (causal)
+            query.exec(QStringLiteral("SET SESSION wsrep_sync_wait = @quarvel_sync_wait"));
+    });
+    m_members = clusterMemberAddresses(m_db);
+    m_ownNode = ownMemberAddress(m_db, m_members);
+    m_membersRead = true;
+}
+
+void TableClaim::lockNode() {
+    if (m_ownNode.isEmpty() || m_nodeLockConnection != 0)
+        return;
+    // Some releases refuse the lock on a cluster node: the holder's end is then known only by
+    // its node's leaving, or by the bound.
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    if (query.exec(QStringLiteral("SELECT GET_LOCK(%1, 0), CONNECTION_ID()").arg(ServerLockClaim::lockName())) &&
+        query.next() && query.value(0).toInt() == 1)
+        m_nodeLockConnection = query.value(1).toLongLong();
+}
+
+void TableClaim::unlockNode() {
+    if (m_nodeLockConnection == 0)
+        return;
+    m_nodeLockConnection = 0;
+    QSqlQuery(m_db).exec(QStringLiteral("SELECT RELEASE_LOCK(%1)").arg(ServerLockClaim::lockName()));
+}
+
+bool TableClaim::holderConnectionAlive(qint64 connectionId) {
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT IS_USED_LOCK(%1)").arg(ServerLockClaim::lockName())) || !query.next())
+        return true; // not known: the holder keeps the database
+    return !query.value(0).isNull() && query.value(0).toLongLong() == connectionId;
+}
+
+RunHolder::NodeState TableClaim::nodeStateOf(const QString& node, qint64 connectionId) {
+    if (node.isEmpty() || m_members.isEmpty())
+        return RunHolder::NodeState::Unknown;
+    if (!m_members.contains(node))
+        return RunHolder::NodeState::NotInCluster;
+    if (node == m_ownNode && connectionId > 0 && !holderConnectionAlive(connectionId))
+        return RunHolder::NodeState::HolderEnded;
+    return RunHolder::NodeState::InCluster;
+}
+
+QString TableClaim::endedHolderToken() {
+    if (m_oldShape || m_members.isEmpty())
+        return {};
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    // A table not there yet, or of an older program, shows in the take itself.
+    if (!query.exec(QStringLiteral("SELECT token, no_cluster, conexao FROM quarvel_execucao WHERE chave = 1")) ||
+        !query.next())
+        return {};
+    const QString token = query.value(0).toString();
+    const QString node = query.value(1).toString();
+    const qint64 connectionId = query.value(2).toLongLong();
+    query.finish();
+    if (!isToken(token) || token == m_token)
+        return {};
+    const RunHolder::NodeState state = nodeStateOf(node, connectionId);
+    return state == RunHolder::NodeState::NotInCluster || state == RunHolder::NodeState::HolderEnded ? token
+                                                                                                     : QString();
+}
+
+QString TableClaim::holderColumns() const {
+    return QStringLiteral("computador, programa, inicio, renovacao, renovacao + INTERVAL %1 SECOND, %2")
+        .arg(m_boundSeconds)
+        .arg(m_oldShape ? QStringLiteral("'', 0") : QStringLiteral("no_cluster, conexao"));
+}
+
+RunHolder TableClaim::holderAt(const QSqlQuery& query, int first, qint64& connectionId) const {
+    RunHolder holder;
+    holder.computer = query.value(first).toString();
+    holder.program = query.value(first + 1).toString();
+    holder.since = query.value(first + 2).toDateTime();
+    holder.renewed = query.value(first + 3).toDateTime();
+    holder.expiresBy = query.value(first + 4).toDateTime();
+    holder.node = query.value(first + 5).toString();
+    // A connection of its node, not of the one the reader is on: not named to the operator.
+    connectionId = query.value(first + 6).toLongLong();
+    return holder;
+}
+
+TableClaim::Attempt TableClaim::takeOnce() {
+    Attempt attempt;
+    // Read before the transaction: whether the row's holder has ended is the cluster's word
+    // and the node's lock, not the row's; the transaction takes the row over only while it
+    // still carries that holder's token.
+    const QString ended = endedHolderToken();
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    const auto failed = [&] {
+        attempt.failure = query.lastError();
+        QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
+        return attempt;
+    };
+    if (!query.exec(QStringLiteral("START TRANSACTION")))
+        return failed();
+    // Each column is taken over only when the row's renewal is older than the bound or its
+    // holder has ended; the renewal is assigned last, so every condition reads the old row.
+    QString free = QStringLiteral("renovacao < NOW() - INTERVAL %1 SECOND").arg(m_boundSeconds);
+    if (!ended.isEmpty())
+        free = QStringLiteral("(%1 OR token = '%2')").arg(free, ended);
+    QStringList columns{QStringLiteral("token"), QStringLiteral("computador"), QStringLiteral("programa"),
+                        QStringLiteral("inicio")};
+    if (!m_oldShape)
+        columns << QStringLiteral("no_cluster") << QStringLiteral("conexao");
+    columns << QStringLiteral("renovacao");
+    QStringList takeOver;
+    for (const QString& column : columns)
+        takeOver << QStringLiteral("%1 = IF(%2, VALUES(%1), %1)").arg(column, free);
+    const QString insert =
+        m_oldShape
+            ? QStringLiteral("INSERT INTO quarvel_execucao (chave, token, computador, programa, inicio, "
+                             "renovacao) VALUES (1, ?, ?, ?, NOW(), NOW())")
+            : QStringLiteral("INSERT INTO quarvel_execucao (chave, token, computador, programa, inicio, "
+                             "renovacao, no_cluster, conexao) VALUES (1, ?, ?, ?, NOW(), NOW(), COALESCE(?, ''), ?)");
+    if (!query.prepare(insert + QStringLiteral(" ON DUPLICATE KEY UPDATE ") + takeOver.join(QStringLiteral(", "))))
+        return failed();
+    query.addBindValue(m_token);
+    query.addBindValue(m_identity.computer);
+    query.addBindValue(m_identity.program);
+    if (!m_oldShape) {
+        query.addBindValue(m_ownNode); // unknown: bound as NULL, written as
+        query.addBindValue(m_nodeLockConnection);
+    }
+    if (!query.exec())
+        return failed();
+    // A locking read sees the latest committed row whatever the session's isolation level.
+    if (!query.exec(
+            QStringLiteral("SELECT token, %1 FROM quarvel_execucao WHERE chave = 1 FOR UPDATE").arg(holderColumns())))
+        return failed();
+    const bool found = query.next();
+    const bool ours = found && query.value(0).toString() == m_token;
+    RunHolder holder;
+    qint64 connectionId = 0;
+    if (found && !ours)
+        holder = holderAt(query, 1, connectionId);
+    query.finish();
+    if (!query.exec(QStringLiteral("COMMIT")))
+        return failed();
+    if (!ours) {
+        holder.nodeState = nodeStateOf(holder.node, connectionId);
+        attempt.holder = holder;
+    }
+    return attempt;
+}
+
+bool TableClaim::runWithToken(QSqlQuery& query, const QString& sql) const {
+    if (!query.prepare(sql))
+        return false;
+    query.addBindValue(m_token);
+    return query.exec();
+}
+
+void TableClaim::createTable() {
+    QSqlQuery query(m_db);
+    if (query.exec(createStatement()))
+        return;
+    throw DatabaseError(
+        QStringLiteral("O usuário do banco não pode criar a tabela quarvel_execucao, com que a geração de comissões "
+                       "garante, num cluster, que só uma geração grave no banco por vez; nada foi gravado. Peça ao "
+                       "administrador do banco que a crie com:\n%1;\nMensagem do servidor: %2")
+            .arg(createStatement(), databaseError(query.lastError()).message()));
+}
+
+void TableClaim::upgradeTable() {
+    QSqlQuery query(m_db);
+    if (query.exec(upgradeStatement()) || serverError(query.lastError()) == ErDuplicateField)
+        return; // added now, or by another run a moment ago
+    if (isConnectionLoss(query.lastError()))
+        throw databaseError(query.lastError());
+    m_oldShape = true;
+}
+
+ClaimCheck TableClaim::check() {
+    QSqlQuery query(m_db);
+    ClaimCheck result;
+    if (!runWithToken(query,
+                      QStringLiteral("UPDATE quarvel_execucao SET renovacao = NOW() WHERE chave = 1 AND token = ?"))) {
+        if (isConnectionLoss(query.lastError()))
+            return connectionLostCheck(query.lastError());
+        // A conflict on the row is another run taking it over: the claim is lost.
+        if (serverError(query.lastError()) == ErLockDeadlock) {
+            result.state = ClaimCheck::State::NotOurs;
+            return result;
+        }
+        throw databaseError(query.lastError());
+    }
+    if (query.numRowsAffected() > 0)
+        return result;
+    // A renewal within the same second changes nothing, and the server counts no row.
+    QSqlQuery count(m_db);
+    if (!runWithToken(count, QStringLiteral("SELECT COUNT(*) FROM quarvel_execucao WHERE chave = 1 AND token = ?"))) {
+        if (isConnectionLoss(count.lastError()))
+            return connectionLostCheck(count.lastError());
+        throw databaseError(count.lastError());
+    }
+    if (!count.next() || count.value(0).toInt() == 0)
+        result.state = ClaimCheck::State::NotOurs;
+    return result;
+}
+
+void TableClaim::release() {
+    const auto unlock = qScopeGuard([this] { unlockNode(); });
+    QSqlQuery query(m_db);
+    if (!runWithToken(query, QStringLiteral("DELETE FROM quarvel_execucao WHERE chave = 1 AND token = ?")) &&
+        !isConnectionLoss(query.lastError()))
+        throw databaseError(query.lastError());
+}
+
+std::optional<RunHolder> TableClaim::currentHolder() {
+    readMembers();
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    const QString sql = QStringLiteral("SELECT %1 FROM quarvel_execucao WHERE chave = 1 AND renovacao >= NOW() - "
+                                       "INTERVAL %2 SECOND");
+    bool read = query.exec(sql.arg(holderColumns()).arg(m_boundSeconds));
+    if (!read && serverError(query.lastError()) == ErBadField && !m_oldShape) {
+        m_oldShape = true; // a table of an older program, read as it is: its holder's node unknown
+        read = query.exec(sql.arg(holderColumns()).arg(m_boundSeconds));
+    }
+    if (!read) {
+        if (serverError(query.lastError()) == ErNoSuchTable)
+            return std::nullopt; // no run has ever held this database
+        throw databaseError(query.lastError());
+    }
+    if (!query.next())
+        return std::nullopt;
+    qint64 connectionId = 0;
+    RunHolder holder = holderAt(query, 0, connectionId);
+    query.finish();
+    holder.nodeState = nodeStateOf(holder.node, connectionId);
+    return holder;
+}

@@ -1,0 +1,69 @@
+// A run's database session: the connection `con`, fitted to the run's statements when it
+// opens, and the queries on it; running a statement with its failure. Every statement of a
+// run passes through here. What the operator sees of a failure is the run's business
+// (run/StatementRunner.h): the session only talks to the database.
+#pragma once
+
+#include "database/ConnectionSettings.h"
+
+#include "core/Errors.h"
+
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <functional>
+
+class QSqlError;
+
+class DatabaseSession {
+public:
+    DatabaseSession();
+    ~DatabaseSession();
+    DatabaseSession(const DatabaseSession&) = delete;
+    DatabaseSession& operator=(const DatabaseSession&) = delete;
+
+    // Closes the connection, if open. Every query made on it elsewhere must have been let go.
+    void close();
+    // Closes the earlier connection, if any, and takes `settings` for the next open().
+    void prepare(const ConnectionSettings& settings);
+    // False when the connection must not be tried (connectionRefusal()), the server cannot be
+    // reached or refuses the login, or TLS was asked for and the session is not encrypted.
+    // Then fits the session's sql_mode to the run's statements (sessionModeStatement()), one
+    // statement that throws DatabaseError when it fails. Reads no box, so it may run on a
+    // helper thread.
+    bool open();
+    QSqlDatabase& connection() { return con; }
+    // Whether the open connection reaches a node of a Galera cluster (its reads are then causal).
+    bool isClusterNode() const { return m_clusterNode; }
+    // The client library's or server's reason why open() failed, or the program's own.
+    QString connectionFailure() const;
+
+    // The failure of a statement sent when `sent` started. A server that sent nothing for
+    // the whole time-out (the client library then drops the connection) fails it with
+    // serverSilenceMessage(), and so every statement after it.
+    DatabaseError failure(const QSqlError& error, const QElapsedTimer& sent);
+    // The server stopped answering and the connection is gone.
+    bool serverFellSilent() const { return !m_silence.isEmpty(); }
+    // Why: serverSilenceMessage() for the statement that met the silence.
+    const QString& silenceMessage() const { return m_silence; }
+
+    // Runs `sql` on `query`; throws DatabaseError with the server's message.
+    QSqlQuery& exec(QSqlQuery& query, const QString& sql);
+    // Runs a lookup on Qaux and hands the result, before its first row, to `read`; Qaux is
+    // closed again however `read` ends, so the next statement starts from a clean state.
+    void lookup(const QString& sql, const std::function<void(QSqlQuery&)>& read);
+
+    // The query the writes run on; let go, like every query here, when the connection closes.
+    QSqlQuery& writeQuery() { return Query2; }
+
+private:
+    QString m_connectionName;
+    NetworkSettings m_network;
+    QString m_refusal; // why the connection is not, or no longer, used
+    QString m_silence; // why the connection was dropped: the server fell silent
+    bool m_clusterNode = false;
+    QSqlDatabase con;
+    QSqlQuery Query2; // the writes: replaces of open records
+    QSqlQuery Qaux;   // lookups and the statement runner
+};

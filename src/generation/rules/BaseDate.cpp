@@ -1,0 +1,29 @@
+// The base date's three states.
+#include "rules/BaseDate.h"
+
+BaseDate BaseDate::fromDate(const QDate& date) {
+    if (!date.isValid())
+        return notADate();
+    BaseDate base;
+    base.m_kind = Kind::Date;
+    base.m_date = date;
+    return base;
+}
+
+BaseDate BaseDate::notADate() {
+    BaseDate base;
+    base.m_kind = Kind::NotADate;
+    return base;
+}
+
+QDate BaseDate::since() const {
+    switch (m_kind) {
+    case Kind::CurrentMonth:
+        break;
+    case Kind::Date:
+        return m_date;
+    case Kind::NotADate:
+        return emptyDate();
+    }
+    return QDate();
+}

@@ -1,0 +1,126 @@
+// The writes of a preview: counted and reported, never made.
+#include "run/PreviewRecordWriter.h"
+
+#include "database/DatabaseSession.h"
+#include "run/RunObserver.h"
+#include "run/StatementRunner.h"
+#include "statements/CommissionColumns.h"
+#include "statements/CommissionStatements.h"
+#include "statements/OpenRecordStatements.h"
+
+#include "core/Errors.h"
+#include "core/FailureMessage.h"
+
+#include <QSqlQuery>
+
+namespace {
+// Orders per read of the open records a preview would leave: few statements, and a short
+// list of previewed records to hold meanwhile.
+constexpr int LeftInPlaceBatch = 500;
+} // namespace
+
+PreviewRecordWriter::PreviewRecordWriter(StatementRunner& statements)
+    : m_statements(statements), m_session(statements.session()) {}
+
+namespace {
+// The removal's own condition, read instead of deleted: under the same rule as the write's,
+// a level record whose key has a closed record now is not written.
+QString countStatement(const OpenRecordRemoval& removal) {
+    return removal.key.keepsClosedRecords() ? openRecordsCountUnlessClosed(removal.key) : openRecordsCount(removal.key);
+}
+} // namespace
+
+// A failure takes the same road as the removal's would: shown with the member passed over,
+// or the end of the run.
+void PreviewRecordWriter::replaceOpenRecord(const OpenRecordRemoval& removal, const CommissionRecord& record) {
+    int replaced = 0;
+    const auto countOpenRecords = [&] {
+        m_session.lookup(countStatement(removal), [&](QSqlQuery& query) {
+            if (query.next())
+                replaced = query.value(0).toInt();
+        });
+    };
+    if (removal.onFailure == OpenRecordRemoval::OnFailure::ShowAndSkipMember) {
+        try {
+            countOpenRecords();
+        } catch (...) {
+            m_statements.showStatementFailure(currentFailureMessage(QStringLiteral("falha desconhecida")),
+                                              QStringLiteral("E"));
+            return;
+        }
+    } else {
+        countOpenRecords();
+    }
+    previewed(removal, record, replaced);
+}
+
+BatchedWrite PreviewRecordWriter::batchedWrite(const OpenRecordRemoval& removal, const CommissionRecord& record) {
+    BatchedWrite write{removal, record, countStatement(removal), 1, 0, {}};
+    write.bytes = utf8Bytes(write.text);
+    return write;
+}
+
+void PreviewRecordWriter::finishBatchedWrite(const BatchedWrite& write, const BatchedWriteResult& result) {
+    if (result.failedStatement >= 0) {
+        const DatabaseError error = m_session.failure(result.failure, result.sentAt);
+        if (write.removal.onFailure != OpenRecordRemoval::OnFailure::ShowAndSkipMember)
+            throw error;
+        m_statements.showStatementFailure(error.message(), QStringLiteral("E"));
+        return;
+    }
+    const QVariant count = result.statements.isEmpty() ? QVariant() : result.statements.first().first;
+    previewed(write.removal, write.record, count.toInt());
+}
+
+void PreviewRecordWriter::previewed(const OpenRecordRemoval& removal, const CommissionRecord& record, int replaced) {
+    if (replaced == ClosedRecordFound) {
+        // The open records stay as they are: a run would leave them beside the closed one.
+        m_statements.observer().closedRecordKept(record.movimento, record.cliente, record.tipo);
+        m_statements.observer().recordClosedDuringRun(record);
+        return;
+    }
+    m_previewed.insert(removal.key.tally());
+    m_statements.observer().recordWritten(record, replaced);
+}
+
+void PreviewRecordWriter::walkStarted() {
+    m_walked.clear();
+    m_previewed.clear();
+}
+
+void PreviewRecordWriter::orderWalked(qint64 pedido) {
+    m_walked << pedido;
+    if (m_walked.size() == LeftInPlaceBatch)
+        reportOpenRecordsLeftInPlace();
+}
+
+void PreviewRecordWriter::walkEnded() {
+    reportOpenRecordsLeftInPlace();
+}
+
+void PreviewRecordWriter::reportOpenRecordsLeftInPlace() {
+    if (!m_walked.isEmpty()) {
+        try {
+            readOpenRecordsLeftInPlace();
+        } catch (const DatabaseError& error) {
+            m_statements.observer().openRecordsLeftInPlaceUnread(error.message());
+        }
+    }
+    m_walked.clear();
+    m_previewed.clear();
+}
+
+void PreviewRecordWriter::readOpenRecordsLeftInPlace() {
+    m_session.lookup(openRecordsOfOrders(m_walked), [&](QSqlQuery& query) {
+        while (query.next()) {
+            const CommissionRecord record = commissionRecordAt(query);
+            bool replaced = false;
+            for (const OpenRecordKey& key : OpenRecordKey::covering(record))
+                replaced = replaced || m_previewed.contains(key.tally());
+            if (replaced)
+                m_statements.observer().openRecordReplaced(record);
+            else
+                m_statements.observer().openRecordLeftInPlace(record);
+        }
+    });
+}

@@ -1,0 +1,40 @@
+// The writer of a preview: it writes nothing. Each replace counts the open records its removal
+// would take and tells the observer of the record a run would write; every few hundred orders
+// it reads the open records of the orders walked and tells which a previewed record would
+// replace and which a run would leave in place.
+// No transaction is opened, so no lock outlives its statement.
+#pragma once
+
+#include "run/BatchingRecordWriter.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+class DatabaseSession;
+class StatementRunner;
+
+class PreviewRecordWriter : public BatchingRecordWriter {
+public:
+    explicit PreviewRecordWriter(StatementRunner& statements);
+
+    void replaceOpenRecord(const OpenRecordRemoval& removal, const CommissionRecord& record) override;
+    BatchedWrite batchedWrite(const OpenRecordRemoval& removal, const CommissionRecord& record) override;
+    void finishBatchedWrite(const BatchedWrite& write, const BatchedWriteResult& result) override;
+    void walkStarted() override;
+    void orderWalked(qint64 pedido) override;
+    void walkEnded() override;
+
+private:
+    // Tells the observer of `record` with the open records its removal would take.
+    void previewed(const OpenRecordRemoval& removal, const CommissionRecord& record, int replaced);
+    // Tells the observer of every open record of the orders walked since the last report,
+    // replaced by a record previewed meanwhile or left in place, then forgets both.
+    void reportOpenRecordsLeftInPlace();
+    void readOpenRecordsLeftInPlace();
+
+    StatementRunner& m_statements;
+    DatabaseSession& m_session;
+    QList<qint64> m_walked;    // orders whose open records are not yet reported
+    QSet<QString> m_previewed; // OpenRecordKey::tally() of the records previewed since the last report
+};

@@ -1,0 +1,82 @@
+// What a run tells whoever watches it (the run log, the command's report): every event that
+// changes what the run wrote or why it stopped. Each call has a default that does nothing,
+// so a watcher overrides only what it counts.
+#pragma once
+
+#include "rules/CommissionRecord.h"
+
+#include <QDate>
+#include <QString>
+
+class RunObserver {
+public:
+    virtual ~RunObserver() = default;
+
+    // The host is set and the run begins: orders closed since `base`, or in the server's
+    // current month when `base` is null; only those of `movementType` unless it is 0.
+    virtual void runStarted(const QDate& base, qint64 movementType) {
+        Q_UNUSED(base);
+        Q_UNUSED(movementType);
+    }
+    // The connection was refused or the server did not answer: `reason` is the server's or
+    // the client library's text (never the password).
+    virtual void connectionFailed(const QString& reason) { Q_UNUSED(reason); }
+    // The period's orders were read: `count` orders will be walked.
+    virtual void ordersSelected(int count) { Q_UNUSED(count); }
+    // One order walked; `paid` is false when its net value was 0 or less and it was skipped.
+    virtual void orderWalked(qint64 pedido, bool paid) {
+        Q_UNUSED(pedido);
+        Q_UNUSED(paid);
+    }
+    // `record` was written in place of `replaced` open records (in a preview: would be, and
+    // `replaced` is what the removal would take).
+    virtual void recordWritten(const CommissionRecord& record, int replaced) {
+        Q_UNUSED(record);
+        Q_UNUSED(replaced);
+    }
+    // A preview only: an open record of an earlier run, of an order the preview walked, that
+    // no new record would replace, so a run would leave it in place.
+    virtual void openRecordLeftInPlace(const CommissionRecord& record) { Q_UNUSED(record); }
+    // A preview only: an open record of an earlier run, of an order the preview walked, that a
+    // new record would replace.
+    virtual void openRecordReplaced(const CommissionRecord& record) { Q_UNUSED(record); }
+    // A preview only: those open records could not be read (the preview itself goes on, as
+    // the run it shows would).
+    virtual void openRecordsLeftInPlaceUnread(const QString& message) { Q_UNUSED(message); }
+    // The member has a closed record of the kind for the order and is passed over.
+    virtual void closedRecordKept(qint64 pedido, qint64 cliente, const QString& tipo) {
+        Q_UNUSED(pedido);
+        Q_UNUSED(cliente);
+        Q_UNUSED(tipo);
+    }
+    // The member's record was not written because the ERP closed a record of its key after the
+    // run had read that none was closed: the run went on as for a closed record, and told
+    // closedRecordKept() too.
+    virtual void recordClosedDuringRun(const CommissionRecord& record) { Q_UNUSED(record); }
+    // A closed-record check failed (the member is left alone) or a level removal failed (the
+    // member gets no new record); the run goes on. `message` is what the operator was shown.
+    virtual void checkFailed(const QString& message) { Q_UNUSED(message); }
+    virtual void removalFailed(const QString& message) { Q_UNUSED(message); }
+    // The level table is empty: nothing can be paid and the run stops.
+    virtual void levelTableEmpty() {}
+    // A statement failed and ended the run with the server's message.
+    virtual void runFailed(const QString& message) { Q_UNUSED(message); }
+    // Every order was walked.
+    virtual void runCompleted() {}
+
+    // One run at a time on a database (RunGuard). Another run holds it: this run wrote nothing
+    // and stops; `message` says who holds it, as far as the server tells.
+    virtual void runRefused(const QString& message) { Q_UNUSED(message); }
+    // The run no longer held the database when it asked (another run took it over, or the
+    // connection is gone): it writes nothing more and stops.
+    virtual void claimLost(const QString& message) { Q_UNUSED(message); }
+    // The run reads every order step by step, one statement per fact, instead of by batches
+    // of orders: `reason` says why (the server cannot take the batch's statements). Told once.
+    virtual void walkingStepByStep(const QString& reason) { Q_UNUSED(reason); }
+    // A batch of orders could not be read together (`message`, the server's or the program's
+    // reason) and was walked step by step.
+    virtual void batchReadFailed(const QString& message) { Q_UNUSED(message); }
+    // A member's transaction lost a deadlock or a lock wait (`reason`, the server's message)
+    // and is run again whole.
+    virtual void transactionRetried(const QString& reason) { Q_UNUSED(reason); }
+};

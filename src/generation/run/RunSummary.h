@@ -1,0 +1,98 @@
+// What one run did, counted as it goes: the figures of the run log and of the command's
+// report. A member reached twice in one order (a loop in the sponsor chain) is written twice,
+// the second record replacing the first: only the record the run leaves is counted.
+#pragma once
+
+#include "rules/CommissionRecord.h"
+#include "run/RunObserver.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class RunSummary : public RunObserver {
+public:
+    enum class Outcome {
+        NotRun,          // the host was empty: nothing was tried
+        Completed,       // every order walked
+        NotConnected,    // the connection was refused or the server did not answer
+        LevelTableEmpty, // nothing can be paid without levels
+        StatementFailed, // a statement failed and ended the run
+        Stopped,         // the walk was left for another reason (e.g. the window's close refused)
+        Refused,         // another run held the database: nothing was written
+        ClaimLost,       // the run lost its hold on the database halfway and stopped writing
+    };
+
+    struct KindTotals {
+        int records = 0;
+        double commission = 0;
+    };
+
+    // Called once for every record the run leaves, when its order has been walked (or the run
+    // stops inside it): for writers that stream the records out.
+    std::function<void(const CommissionRecord&)> onRecordLeft;
+
+    bool preview = false; // the run wrote nothing: every figure is what it would have done
+
+    QDateTime startedAt;
+    QDateTime endedAt;
+    QDate base; // null: the server's current month
+    qint64 movementType = 0;
+    int ordersInPeriod = 0; // selected by the order statement
+    int ordersPaid = 0;     // walked with a positive net value
+    int ordersSkipped = 0;  // walked with a net value of 0 or less
+    QMap<QString, KindTotals> byKind;
+    QHash<qint64, double> byMember; // commission per member
+    int openRecordsReplaced = 0;    // open records of earlier runs removed for a new one
+    QMap<QString, int> replacedByKind;
+    QMap<QString, KindTotals> leftInPlace; // a preview's open records that a run would leave
+    QStringList leftInPlaceUnread;         // why some of them could not be read
+    int closedRecordsKept = 0;             // members passed over because of a closed record
+    int closedDuringRun = 0;               // of those, closed by the ERP between the run's read and its write
+    QStringList checkFailures;
+    QStringList removalFailures;
+    int transactionRetries = 0;           // members' transactions run again after a deadlock or lock wait
+    QString stepByStep;                   // why the run read every order step by step; empty: by batches
+    int batchReadFailures = 0;            // batches walked step by step because their read failed
+    QStringList batchReadFailureMessages; // each different reason once
+    Outcome outcome = Outcome::NotRun;
+    QString failure; // the connection's reason, the statement's message or why the run met another
+
+    // Members with the largest totals, largest first (ties by code).
+    QList<QPair<qint64, double>> topMembers(int count) const;
+    int recordsLeft() const;
+
+    // Marks the end: outcome Stopped when the run ended without saying how.
+    void finish();
+
+    void runStarted(const QDate& base, qint64 movementType) override;
+    void connectionFailed(const QString& reason) override;
+    void ordersSelected(int count) override;
+    void orderWalked(qint64 pedido, bool paid) override;
+    void recordWritten(const CommissionRecord& record, int replaced) override;
+    void openRecordLeftInPlace(const CommissionRecord& record) override;
+    void openRecordsLeftInPlaceUnread(const QString& message) override;
+    void closedRecordKept(qint64 pedido, qint64 cliente, const QString& tipo) override;
+    void recordClosedDuringRun(const CommissionRecord& record) override;
+    void checkFailed(const QString& message) override;
+    void removalFailed(const QString& message) override;
+    void levelTableEmpty() override;
+    void runFailed(const QString& message) override;
+    void runCompleted() override;
+    void runRefused(const QString& message) override;
+    void claimLost(const QString& message) override;
+    void transactionRetried(const QString& reason) override;
+    void walkingStepByStep(const QString& reason) override;
+    void batchReadFailed(const QString& message) override;
+
+private:
+    void settleOrder();
+
+    bool m_started = false;
+    QList<CommissionRecord> m_order; // the records of the order being walked
+};

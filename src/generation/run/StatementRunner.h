@@ -1,0 +1,41 @@
+// The run's statement runner: ExecutaSQL with the display of its failures, and the observer
+// told of every write and failure. The session below it only talks to the database; what the
+// operator sees of a failed statement, and who hears of it, is decided here.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class DatabaseSession;
+class RunObserver;
+class RunWindow;
+
+class StatementRunner {
+public:
+    StatementRunner(DatabaseSession& session, RunWindow& window);
+
+    DatabaseSession& session() const { return m_session; }
+
+    // Who is told of every write and every failure; never null (a watcher that ignores all
+    // by default).
+    void setObserver(RunObserver& observer) { m_observer = &observer; }
+    RunObserver& observer() const { return *m_observer; }
+    // Called each time a statement's failure box has closed (showStatementFailure); what it
+    // throws ends the run.
+    void setAfterMessage(std::function<void()> afterMessage) { m_afterMessage = std::move(afterMessage); }
+
+    // Mode "E" executes; any other mode returns the first column of the first row. A failure
+    // is shown in a message box and returns "ERRO"; it never reaches the caller.
+    QString ExecutaSQL(const QString& sql, const QString& modo);
+    // Tells the observer and shows "Erro na consulta SQL. ERRO: " + `failure`, as ExecutaSQL
+    // shows its failures; mode "E" is a removal, any other a check. Once the server has
+    // fallen silent it throws that failure instead: nothing after it could run, and a message
+    // box would hold an unattended machine until someone clicks it.
+    void showStatementFailure(const QString& failure, const QString& modo);
+
+private:
+    DatabaseSession& m_session;
+    RunWindow& m_window;
+    RunObserver* m_observer;
+    std::function<void()> m_afterMessage;
+};

@@ -1,0 +1,96 @@
+// The walks' facts, one statement each.
+#include "run/StepWalkSource.h"
+
+#include "database/DatabaseSession.h"
+#include "database/QueryValues.h"
+#include "run/StatementRunner.h"
+#include "statements/CommissionStatements.h"
+
+#include <QScopeGuard>
+
+StepWalkSource::StepWalkSource(StatementRunner& statements)
+    : m_statements(statements), m_session(statements.session()) {}
+
+void StepWalkSource::attach() {
+    Query1 = QSqlQuery(m_session.connection());
+    Query1.setForwardOnly(true);
+}
+
+QVector<LevelRow> StepWalkSource::levelTable() {
+    Query1.finish();
+    const auto closeQuery1 = qScopeGuard([this] { Query1.finish(); });
+    return levelRows(m_session.exec(Query1, levelTableStatement()));
+}
+
+QVector<LevelRow> StepWalkSource::levelRows(QSqlQuery& query) {
+    const int nivelColumn = columnIndex(query, QStringLiteral("nivel"));
+    const int percentualColumn = columnIndex(query, QStringLiteral("percentual"));
+    const int porValorColumn = columnIndex(query, QStringLiteral("comissaoporvalor"));
+    QVector<LevelRow> rows;
+    while (query.next())
+        rows.append(
+            {codeAt(query, nivelColumn), numberAt(query, percentualColumn), codeAt(query, porValorColumn) == 1});
+    return rows;
+}
+
+WalkObserver::MinimumPurchase StepWalkSource::buyerPurchase(qint64 comprador, const QDate& inicio, const QDate& fim) {
+    WalkObserver::MinimumPurchase compra;
+    m_session.lookup(buyerStatement(comprador, inicio, fim), [&](QSqlQuery& query) {
+        const int compraMinimaColumn = columnIndex(query, QStringLiteral("compra_minima"));
+        const int totalColumn = columnIndex(query, QStringLiteral("total"));
+        if (query.next()) {
+            compra.minimum = numberAt(query, compraMinimaColumn);
+            compra.bought = numberAt(query, totalColumn);
+        }
+    });
+    return compra;
+}
+
+SponsorFacts StepWalkSource::sponsorOf(qint64 membro, const QDate& inicio, const QDate& fim) {
+    SponsorFacts sponsor;
+    m_session.lookup(sponsorStatement(membro, inicio, fim), [&](QSqlQuery& query) {
+        const int codigoColumn = columnIndex(query, QStringLiteral("codigo"));
+        const int ativoColumn = columnIndex(query, QStringLiteral("ativo"));
+        const int compraMinimaColumn = columnIndex(query, QStringLiteral("compra_minima"));
+        const int totalColumn = columnIndex(query, QStringLiteral("total"));
+        if (!query.next())
+            return;
+        sponsor.patrocinador = codeAt(query, codigoColumn);
+        if (sponsor.patrocinador == 0)
+            return;
+        sponsor.ativo = textAt(query, ativoColumn);
+        sponsor.compra.minimum = numberAt(query, compraMinimaColumn);
+        sponsor.compra.bought = numberAt(query, totalColumn);
+    });
+    return sponsor;
+}
+
+// The check runs through ExecutaSQL, which shows its failure and answers "ERRO"; a record's
+// code is a number, so "ERRO" can only be the failure.
+ClosedRecordCheck StepWalkSource::closedRecord(qint64 empresa, qint64 pedido, qint64 membro, const QString& tipo) {
+    const QString fechado =
+        m_statements.ExecutaSQL(closedRecordCheck(empresa, pedido, membro, tipo), QStringLiteral("C"));
+    if (fechado == QLatin1String("ERRO"))
+        return ClosedRecordCheck::Failed;
+    return fechado.isEmpty() ? ClosedRecordCheck::None : ClosedRecordCheck::Found;
+}
+
+// Inner join: no graduation, or a graduation without a row, gives no row, which reads as
+// percentage 0 and sponsor 0.
+BonusMemberFacts StepWalkSource::bonusMember(qint64 membro) {
+    BonusMemberFacts facts;
+    m_session.lookup(bonusMemberStatement(membro), [&](QSqlQuery& query) {
+        const int codigoColumn = columnIndex(query, QStringLiteral("codigo"));
+        const int clienteColumn = columnIndex(query, QStringLiteral("cliente"));
+        const int percentualColumn = columnIndex(query, QStringLiteral("percentual"));
+        const int graduacaoColumn = columnIndex(query, QStringLiteral("descgraduacao"));
+        if (!query.next())
+            return;
+        facts.graduated = true;
+        facts.codigo = codeAt(query, codigoColumn);
+        facts.patrocinador = codeAt(query, clienteColumn);
+        facts.percentual = numberAt(query, percentualColumn);
+        facts.graduacao = textAt(query, graduacaoColumn);
+    });
+    return facts;
+}

@@ -1,0 +1,64 @@
+// The statements on a member's open records.
+#include "statements/OpenRecordStatements.h"
+
+namespace {
+QString code(qint64 value) {
+    return QString::number(value);
+}
+
+// The removal's table and condition, after its verb. The two conditions list their terms in
+// different orders, blanks included, as the ERP's other programs do, so that the statements
+// compare with theirs in the server's log. The kind is one of the generator's own constants,
+// never outside input.
+QString openRecords(const OpenRecordKey& key) {
+    if (key.empresa())
+        return QStringLiteral("comissao_clie  where empresa = ") + code(*key.empresa()) +
+               QStringLiteral(" and movimento = ") + code(key.movimento()) + QStringLiteral(" and cliente = ") +
+               code(key.cliente()) + QStringLiteral(" and tipo = \"") + key.tipo() +
+               QStringLiteral("\" and status = \"A\" ");
+    return QStringLiteral("comissao_clie  where movimento = ") + code(key.movimento()) +
+           QStringLiteral(" and tipo = \"") + key.tipo() + QStringLiteral("\" and status = \"A\" ") +
+           QStringLiteral(" and cliente = ") + code(key.cliente());
+}
+
+// Every record of a key of one company, whatever its status.
+QString keyRecords(const OpenRecordKey& key) {
+    Q_ASSERT(key.empresa());
+    return QStringLiteral("comissao_clie where empresa = ") + code(key.empresa().value_or(0)) +
+           QStringLiteral(" and movimento = ") + code(key.movimento()) + QStringLiteral(" and cliente = ") +
+           code(key.cliente()) + QStringLiteral(" and tipo = \"") + key.tipo() + QLatin1Char('"');
+}
+} // namespace
+
+QString openRecordsRemoval(const OpenRecordKey& key) {
+    return QStringLiteral("delete from ") + openRecords(key);
+}
+
+QString openRecordsCount(const OpenRecordKey& key) {
+    return QStringLiteral("select count(*) from ") + openRecords(key);
+}
+
+// The server's session variable that carries the lock's finding to the statements after it,
+// in the same multi-statement: no round trip between the check and the write.
+QString closedRecordsFound() {
+    return QStringLiteral("@quarvel_fechados");
+}
+
+// A locking read sees the latest committed state and waits for a closing that holds one of
+// the key's records, under REPEATABLE READ and READ COMMITTED alike; the status compares as
+// the read-time check compares it. On a cluster, a closing committed on another node that
+// this read missed conflicts with the transaction's own writes and is retried as a deadlock.
+QString closedRecordLock(const OpenRecordKey& key) {
+    return QStringLiteral("select coalesce(sum(status = \"F\"), 0) into ") + closedRecordsFound() +
+           QStringLiteral(" from ") + keyRecords(key) + QStringLiteral(" for update");
+}
+
+QString openRecordsRemovalUnlessClosed(const OpenRecordKey& key) {
+    return openRecordsRemoval(key) + QStringLiteral(" and ") + closedRecordsFound() + QStringLiteral(" = 0");
+}
+
+QString openRecordsCountUnlessClosed(const OpenRecordKey& key) {
+    return QStringLiteral("select if(exists(select 1 from ") + keyRecords(key) +
+           QStringLiteral(" and status = \"F\"), ") + code(ClosedRecordFound) + QStringLiteral(", count(*)) from ") +
+           openRecords(key);
+}

@@ -1,0 +1,27 @@
+// The statements on a member's open records that a new record replaces (OpenRecordKey): their
+// removal, the preview's count of what it would take, and the lock of a level record's key
+// that keeps a new record from going in beside a closed one.
+#pragma once
+
+#include "rules/OpenRecordKey.h"
+
+#include <QString>
+
+// The removal of the key's open records, as the ERP's other programs write it.
+QString openRecordsRemoval(const OpenRecordKey& key);
+// What openRecordsRemoval() would take, counted.
+QString openRecordsCount(const OpenRecordKey& key);
+
+// For a key of one company (OpenRecordKey::keepsClosedRecords), inside the member's
+// transaction: closedRecordLock() locks every record of the key (open ones too, so that a
+// closing cannot start on them until the transaction ends) and notes in closedRecordsFound()
+// whether one is closed; openRecordsRemovalUnlessClosed() and the insert then act only when
+// none is.
+QString closedRecordLock(const OpenRecordKey& key);
+// The session variable that closedRecordLock() sets: the number of closed records it found.
+QString closedRecordsFound();
+QString openRecordsRemovalUnlessClosed(const OpenRecordKey& key);
+// What openRecordsRemovalUnlessClosed() would take, counted, read without a lock:
+// ClosedRecordFound when a closed record of the key exists.
+QString openRecordsCountUnlessClosed(const OpenRecordKey& key);
+inline constexpr int ClosedRecordFound = -1;

@@ -1,0 +1,17 @@
+// The statement that selects the period's closed orders with commission-generating items, and
+// the one that tells, for orders it did not select, which of its conditions each one fails.
+#pragma once
+
+#include "rules/BaseDate.h"
+
+#include <QList>
+#include <QString>
+
+// A blank base date selects the server's current month; otherwise the orders closed on or
+// after its first day (30/12/1899 for text that is not a date). A movement type above 0
+// selects that type only. With `pedidos`, only those orders of the period (an explanation).
+QString orderStatement(const BaseDate& baseDate, qint64 movementType, const QList<qint64>& pedidos = {});
+// For each existing order of `pedidos`, the order statement's conditions tested one by one:
+// codigo, status, data_encerrado, tipomovimento, then 1/0 (NULL when unknown) for fechado (its
+// status is "F"), no_periodo, do_tipo, gera_comissao (an item of a commission-generating group).
+QString orderConditionsStatement(const BaseDate& baseDate, qint64 movementType, const QList<qint64>& pedidos);
