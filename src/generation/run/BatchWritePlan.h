@@ -9,17 +9,12 @@
 
 #include "run/BatchedWrite.h"
 #include "run/BatchingRecordWriter.h"
+#include "run/PassStopped.h"
 
 #include <QList>
 #include <QVector>
-#include <exception>
 #include <functional>
 
-// The walks were stopped on purpose: the gathering pass ends here.
-class PassStopped : public std::exception {
-public:
-    const char* what() const noexcept override { return "pass stopped"; }
-};
 
 class BatchWriteCollector : public BatchingRecordWriter {
 public:

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "rules/WalkRoute.h"
-#include "run/BatchWritePlan.h"
+#include "run/PassStopped.h"
 
 class QuietWalkEffects : public WalkEffects {
 public:
