@@ -9,7 +9,6 @@
 #include "FailureMessage.h"
 #include "LowerCaseEdit.h"
 #include "NumberBox.h"
-#include "NumberText.h"
 #include "RunLog.h"
 #include "SettingsTable.h"
 
@@ -338,9 +337,7 @@ QString Quarvel::databaseText() const {
 }
 
 ServerPort Quarvel::port() const {
-    const QString text = m_portEdit->text();
-    const std::optional<int> number = portFromText(text);
-    return number ? ServerPort(*number, text) : ServerPort::notANumber(text);
+    return ServerPort::fromText(m_portEdit->text());
 }
 
 QString Quarvel::userText() const {

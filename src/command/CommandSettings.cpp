@@ -4,7 +4,6 @@
 #include "Errors.h"
 #include "IniFile.h"
 #include "MysqlConnection.h"
-#include "NumberText.h"
 #include "SettingsTable.h"
 
 #include <QFile>
@@ -111,9 +110,7 @@ ConnectionSettings CommandSettings::connection() const {
 }
 
 ServerPort CommandSettings::port() const {
-    const QString written = text(SettingsKey::Porta);
-    const std::optional<int> number = portFromText(written);
-    return number ? ServerPort(*number, written) : ServerPort::notANumber(written);
+    return ServerPort::fromText(text(SettingsKey::Porta));
 }
 
 BaseDate CommandSettings::baseDate() const {
