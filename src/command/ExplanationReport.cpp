@@ -1,6 +1,7 @@
 // The explanation of orders, as text.
 #include "ExplanationReport.h"
 
+#include "CommissionKinds.h"
 #include "CsvWriter.h"
 #include "ExplanationRecorder.h"
 #include "RunFigures.h"
@@ -185,14 +186,15 @@ QString levelResult(const WalkObserver::LevelStep& step, const QList<WalkObserve
 
 void OrderText::levels() {
     if (m_order.levelEnd == WalkObserver::LevelWalkEnd::BaseNotPositive) {
-        m_lines << QStringLiteral("  Comissões de nível (PEDIDO): nenhuma: a base da comissão (%1) não é positiva; a "
+        m_lines << QStringLiteral("  Comissões de nível (%1): nenhuma: a base da comissão (%2) não é positiva; a "
                                   "bonificação é paga mesmo assim.")
-                       .arg(amountText(m_order.base.value_or(0)));
+                       .arg(LevelCommissionKind, amountText(m_order.base.value_or(0)));
         return;
     }
     if (m_order.levels.isEmpty())
         return;
-    m_lines << QStringLiteral("  Comissões de nível (PEDIDO), um membro por linha da tabela de níveis:");
+    m_lines << QStringLiteral("  Comissões de nível (%1), um membro por linha da tabela de níveis:")
+                   .arg(LevelCommissionKind);
     QList<QStringList> rows;
     rows << QStringList{QStringLiteral("Nível"),    QStringLiteral("Regra"),  QStringLiteral("Membro"),
                         QStringLiteral("Ativo"),    QStringLiteral("Mínimo"), QStringLiteral("Comprou"),
@@ -220,8 +222,8 @@ void OrderText::levels() {
 void OrderText::bonuses() {
     if (!m_order.levelEnd)
         return; // the walk stopped before the bonus
-    m_lines << QStringLiteral("  Bonificação de graduação (BONIFICACAO), sobre o valor líquido %1:")
-                   .arg(amountText(m_order.order.valorLiquido));
+    m_lines << QStringLiteral("  Bonificação de graduação (%1), sobre o valor líquido %2:")
+                   .arg(GraduationBonusKind, amountText(m_order.order.valorLiquido));
     if (!m_order.bonuses.isEmpty()) {
         QList<QStringList> rows;
         rows << QStringList{QStringLiteral("Membro"),       QStringLiteral("Graduação"), QStringLiteral("Percentual"),

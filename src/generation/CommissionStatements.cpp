@@ -4,6 +4,7 @@
 #include "CommissionStatements.h"
 
 #include "CommissionColumns.h"
+#include "CommissionKinds.h"
 #include "OpenRecordKey.h"
 #include "SqlText.h"
 
@@ -71,7 +72,7 @@ QString bonusMemberStatement(qint64 membro) {
 }
 
 QString openBonusRemoval(qint64 movimento, qint64 cliente) {
-    return OpenRecordKey::anyCompany(movimento, cliente, QStringLiteral("BONIFICACAO")).removal();
+    return OpenRecordKey::anyCompany(movimento, cliente, GraduationBonusKind).removal();
 }
 
 QString bonusInsertStatement() {
@@ -87,8 +88,8 @@ QString openRecordsOfOrders(const QList<qint64>& movimentos) {
     for (const qint64 movimento : movimentos)
         codes << code(movimento);
     return QStringLiteral("select ") + commissionColumnList() +
-           QStringLiteral(" from comissao_clie where status = 'A' and tipo in ('PEDIDO', 'BONIFICACAO') and movimento "
-                          "in (") +
+           QStringLiteral(" from comissao_clie where status = 'A' and tipo in ('%1', '%2') and movimento in (")
+               .arg(LevelCommissionKind, GraduationBonusKind) +
            codes.join(QLatin1Char(',')) + QStringLiteral(") order by movimento, tipo, cliente, codigo");
 }
 

@@ -3,6 +3,7 @@
 // order's net value.
 #include "GraduationBonus.h"
 
+#include "CommissionKinds.h"
 #include "CommissionRecord.h"
 #include "CommissionStatements.h"
 #include "RecordWriter.h"
@@ -49,7 +50,7 @@ void GraduationBonus::LancaBonificacao(qint64 pedido, qint64 membro, double& max
             record.data = m_route.values->today();
             record.dataMovimento = record.data;
             record.movimento = pedido;
-            record.tipo = QStringLiteral("BONIFICACAO");
+            record.tipo = GraduationBonusKind;
             record.cliente = facts.codigo;
             record.valor = valorLiquido;
             record.comissao = ArredondaValor(-2, percentageOf(valorLiquido, diferenca));

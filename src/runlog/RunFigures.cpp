@@ -3,19 +3,21 @@
 
 #include "PasswordScrub.h"
 
+#include "CommissionKinds.h"
+
 #include <QLocale>
 
 namespace {
 
 // The two kinds the run writes always get a line, even with no record, so that a reader
 // comparing nights sees the same lines every time.
-const QStringList KnownKinds = {QStringLiteral("PEDIDO"), QStringLiteral("BONIFICACAO")};
+const QStringList KnownKinds = {LevelCommissionKind, GraduationBonusKind};
 
 QString kindCaption(const QString& kind) {
-    if (kind == QLatin1String("PEDIDO"))
-        return QStringLiteral("Comissões de nível (PEDIDO)");
-    if (kind == QLatin1String("BONIFICACAO"))
-        return QStringLiteral("Bonificações (BONIFICACAO)");
+    if (kind == LevelCommissionKind)
+        return QStringLiteral("Comissões de nível (%1)").arg(kind);
+    if (kind == GraduationBonusKind)
+        return QStringLiteral("Bonificações (%1)").arg(kind);
     return QStringLiteral("Registros %1").arg(kind);
 }
 
