@@ -3,6 +3,7 @@
 
 #include "CommissionKinds.h"
 #include "CsvWriter.h"
+#include "DateFormat.h"
 #include "ExplanationRecorder.h"
 #include "RunFigures.h"
 
@@ -20,7 +21,7 @@ using BonusDecision = WalkObserver::BonusDecision;
 constexpr int NameWidth = 32;
 
 QString dateText(const QDate& date) {
-    return date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("(sem data)");
+    return date.isValid() ? formatDate(date) : QStringLiteral("(sem data)");
 }
 
 // Percentages keep up to four decimals (a level of 1,5 % or 0,125 %), two at least.
@@ -87,9 +88,7 @@ QString OrderText::absence(const BaseDate& baseDate, qint64 movementType) const 
         return QStringLiteral("não está encerrado (status \"%1\", a geração só percorre \"F\")").arg(m_order.status);
     case OrderExplanation::Absence::OutsidePeriod:
         return QStringLiteral("encerrado em %1, fora do período (%2)")
-            .arg(dateText(m_order.encerrado), baseDate.isCurrentMonth()
-                                                  ? QStringLiteral("o mês corrente do servidor")
-                                                  : QStringLiteral("encerrados desde ") + dateText(baseDate.since()));
+            .arg(dateText(m_order.encerrado), periodText(baseDate.since(), PeriodWords::Outside));
     case OrderExplanation::Absence::OtherMovementType:
         return QStringLiteral("é do tipo de movimento %1; a geração só percorre o tipo %2")
             .arg(m_order.tipoMovimento)
@@ -311,9 +310,7 @@ QString explanationText(const ExplanationRecorder& recorder, const BaseDate& bas
     QStringList lines;
     lines << QStringLiteral("Quarvel Automático MMN: explicação de pedidos; nada foi gravado");
     lines << QStringLiteral("Período: %1; %2.")
-                 .arg(baseDate.isCurrentMonth()
-                          ? QStringLiteral("pedidos encerrados no mês corrente do servidor")
-                          : QStringLiteral("pedidos encerrados desde ") + dateText(baseDate.since()),
+                 .arg(periodText(baseDate.since(), PeriodWords::ClosedOrders),
                       movementType > 0 ? QStringLiteral("só o tipo de movimento %1").arg(movementType)
                                        : QStringLiteral("todos os tipos de movimento"));
     for (const qint64 pedido : recorder.pedidos()) {

@@ -4,6 +4,7 @@
 #include "PasswordScrub.h"
 
 #include "CommissionKinds.h"
+#include "DateFormat.h"
 
 #include <QLocale>
 
@@ -34,6 +35,31 @@ QString amountText(double amount) {
     return brazil.toString(amount, 'f', 2);
 }
 
+QString periodText(const QDate& since, PeriodWords words) {
+    if (since.isNull()) {
+        const QString month = QStringLiteral("mês corrente do servidor");
+        switch (words) {
+        case PeriodWords::Caption:
+            break;
+        case PeriodWords::ClosedOrders:
+            return QStringLiteral("pedidos encerrados no ") + month;
+        case PeriodWords::Outside:
+            return QStringLiteral("o ") + month;
+        }
+        return month;
+    }
+    const QString from = QStringLiteral("desde ") + formatDate(since);
+    switch (words) {
+    case PeriodWords::Caption:
+        break;
+    case PeriodWords::ClosedOrders:
+        return QStringLiteral("pedidos encerrados ") + from;
+    case PeriodWords::Outside:
+        return QStringLiteral("encerrados ") + from;
+    }
+    return from;
+}
+
 QString outcomeText(const RunSummary& summary, const QString& password) {
     const QString failure = scrubPassword(summary.failure, password);
     switch (summary.outcome) {
@@ -59,10 +85,7 @@ QString outcomeText(const RunSummary& summary, const QString& password) {
 
 QStringList runFigureLines(const RunSummary& summary, const QString& password) {
     QStringList lines;
-    lines << QStringLiteral("Período: ") +
-                 (summary.base.isNull()
-                      ? QStringLiteral("mês corrente do servidor")
-                      : QStringLiteral("desde ") + summary.base.toString(QStringLiteral("dd/MM/yyyy")));
+    lines << QStringLiteral("Período: ") + periodText(summary.base);
     lines << QStringLiteral("Tipo de movimento: ") +
                  (summary.movementType > 0 ? QString::number(summary.movementType) : QStringLiteral("todos"));
     lines << QStringLiteral("Pedidos: %1 selecionados, %2 com valor líquido positivo, %3 sem valor (ignorados)")
