@@ -9,6 +9,7 @@
 #include "FailureMessage.h"
 #include "LowerCaseEdit.h"
 #include "NumberBox.h"
+#include "RunEnding.h"
 #include "RunLog.h"
 #include "SettingsTable.h"
 
@@ -287,27 +288,16 @@ bool Quarvel::runGeneration(RunStarter starter) {
     m_summary = RunSummary();
     // The boxes as the run reads them when it connects, right at its start.
     const RunContext context{starter, hostText(), m_portEdit->text(), databaseText(), userText(), passwordText()};
-    bool returnedNormally = false;
-    bool failed = false;
-    QString failure;
-    // Nothing may escape into the event loop: a run's failure ends the run, not the program.
     // A run refused because another holds the database is shown as a failed run: the
     // operator reads why, and a timed run tries again once the display is closed.
-    try {
-        m_generator.ProcessaPedidos();
-        returnedNormally = true;
-    } catch (const SilentAbort&) {
-    } catch (...) {
-        failed = true;
-        failure = currentFailureMessage(QStringLiteral("Erro inesperado na geração das comissões"));
-    }
+    const RunEnding ending = runToEnd(m_generator, QStringLiteral("Erro inesperado na geração das comissões"));
     m_running = false;
     // The entry goes first: an error display on an unattended machine may stay open for
     // hours, and the log must already tell what happened.
-    logRun(context, failure);
-    if (failed)
-        showRunError(failure);
-    return returnedNormally;
+    logRun(context, ending.failure);
+    if (ending.failed())
+        showRunError(ending.failure);
+    return ending.returned();
 }
 
 void Quarvel::logRun(const RunContext& context, const QString& failure) {
