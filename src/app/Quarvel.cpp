@@ -119,6 +119,7 @@ void Quarvel::createControls() {
     m_commissionUserBox = placed(new NumberBox(this), "usuario", 116, 56, 65, 21);
     m_commissionUserBox->setValue(37);
     m_databaseLabel = addLabel("Label3", QStringLiteral("Banco:"), {79, 84, 34, 13});
+    // The boxes' contents before a load are the window's own, not an absent key's default (SettingsTable.cpp).
     m_databaseEdit = placed(new QLineEdit(this), "banco", 116, 80, 121, 21);
     m_hostLabel = addLabel("Label4", QStringLiteral("Host:"), {87, 106, 25, 13});
     m_hostEdit = placed(new QLineEdit(this), "host", 116, 104, 121, 21);
