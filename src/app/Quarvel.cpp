@@ -1,4 +1,4 @@
-// The main window: its controls, its event handlers, the run guard, and the window side of
+// The main window: its controls, its event handlers, the start count, and the window side of
 // a generation run and of the settings file.
 #include "Quarvel.h"
 
@@ -80,12 +80,19 @@ Quarvel::Quarvel(const QString& settingsPath, QWidget* parent)
     centreOnDesktop();
 
     // The 20-second count starts before the settings are read, so a tick can come while an
-    // error display of the load is open.
+    // error display of the load is open. The operator is promised the whole 20 seconds: a
+    // coarse timer may fire up to 5 % early, so the timer is a precise one.
     m_startTimer = new QTimer(this);
     m_startTimer->setObjectName(QStringLiteral("Timer1"));
+    m_startTimer->setTimerType(Qt::PreciseTimer);
     m_startTimer->setInterval(StartDelayMs);
-    connect(m_startTimer, &QTimer::timeout, this, &Quarvel::Timer1Timer);
-    m_startTimer->start();
+    connect(m_startTimer, &QTimer::timeout, this, &Quarvel::startTimerTicked);
+    m_startRest = new QTimer(this);
+    m_startRest->setObjectName(QStringLiteral("Timer1Rest"));
+    m_startRest->setTimerType(Qt::PreciseTimer);
+    m_startRest->setSingleShot(true);
+    connect(m_startRest, &QTimer::timeout, this, &Quarvel::startTimerTicked);
+    startCount();
 
     FormCreate();
 }
@@ -112,6 +119,7 @@ void Quarvel::createControls() {
     red.setColor(QPalette::ButtonText, Qt::red);
     m_settingsPlaceLabel->setPalette(red);
 
+    // The boxes' contents before a load are the window's own, not an absent key's default (SettingsTable.cpp).
     m_companyLabel = addLabel("Label1", QStringLiteral("Empresa:"), {68, 37, 44, 13});
     m_companyBox = placed(new NumberBox(this), "empresa", 116, 32, 65, 21);
     m_companyBox->setValue(1);
@@ -119,7 +127,6 @@ void Quarvel::createControls() {
     m_commissionUserBox = placed(new NumberBox(this), "usuario", 116, 56, 65, 21);
     m_commissionUserBox->setValue(37);
     m_databaseLabel = addLabel("Label3", QStringLiteral("Banco:"), {79, 84, 34, 13});
-    // The boxes' contents before a load are the window's own, not an absent key's default (SettingsTable.cpp).
     m_databaseEdit = placed(new QLineEdit(this), "banco", 116, 80, 121, 21);
     m_hostLabel = addLabel("Label4", QStringLiteral("Host:"), {87, 106, 25, 13});
     m_hostEdit = placed(new QLineEdit(this), "host", 116, 104, 121, 21);
@@ -270,9 +277,9 @@ void Quarvel::Button3Click() {
 
 void Quarvel::CheckBox1Click() {
     if (m_pauseBox->isChecked())
-        m_startTimer->stop();
+        stopCount();
     else
-        m_startTimer->start();
+        startCount();
 }
 
 void Quarvel::Timer1Timer() {
@@ -281,7 +288,31 @@ void Quarvel::Timer1Timer() {
         return;
     // A failed run keeps the timer going so that an unattended machine tries again.
     if (runGeneration(RunStarter::Timer))
-        m_startTimer->stop();
+        stopCount();
+}
+
+void Quarvel::startCount() {
+    m_startRest->stop();
+    m_startTimer->start();
+    m_startCounted.start();
+}
+
+void Quarvel::stopCount() {
+    m_startRest->stop();
+    m_startTimer->stop();
+}
+
+// Even a precise timer may wake a moment early on some platforms: such a tick only sets the
+// rest of the interval going. A tick on time starts the count afresh, so that the next one
+// comes a whole interval after this one.
+void Quarvel::startTimerTicked() {
+    const qint64 rest = m_startTimer->interval() - m_startCounted.elapsed();
+    if (rest > 0) {
+        m_startRest->start(int(rest));
+        return;
+    }
+    startCount();
+    Timer1Timer();
 }
 
 bool Quarvel::runGeneration(RunStarter starter) {
