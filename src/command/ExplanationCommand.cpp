@@ -10,12 +10,8 @@
 #include "Errors.h"
 #include "ExplanationRecorder.h"
 #include "GenerationRun.h"
+#include "LevelTableMessage.h"
 #include "RunEnding.h"
-
-namespace {
-const QString LevelTableEmpty =
-    QStringLiteral("Atenção! É necessário definir os níveis de comissão para poder continuar!");
-}
 
 ExplanationCommand::ExplanationCommand(const CommandSettings& settings, ConsoleOutput& console)
     : m_settings(settings), m_console(console) {}
@@ -85,7 +81,7 @@ QString ExplanationCommand::stoppedReason(const ExplanationRecorder& recorder) {
     case RunSummary::Outcome::NotRun:
         return QString();
     case RunSummary::Outcome::LevelTableEmpty:
-        return LevelTableEmpty;
+        return levelTableEmptyMessage();
     case RunSummary::Outcome::NotConnected:
     case RunSummary::Outcome::StatementFailed:
     case RunSummary::Outcome::Stopped:

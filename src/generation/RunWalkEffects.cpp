@@ -2,6 +2,7 @@
 #include "RunWalkEffects.h"
 
 #include "DatabaseSession.h"
+#include "LevelTableMessage.h"
 #include "RunObserver.h"
 #include "RunWindow.h"
 
@@ -13,6 +14,6 @@ void RunWalkEffects::closedRecordKept(qint64 pedido, qint64 membro, const QStrin
 
 void RunWalkEffects::levelTableEmpty() {
     m_session.observer().levelTableEmpty();
-    m_window.showMessage(QStringLiteral("Atenção! É necessário definir os níveis de comissão para poder continuar!"));
+    m_window.showMessage(levelTableEmptyMessage());
     throw SilentAbort();
 }
