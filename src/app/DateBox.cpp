@@ -7,6 +7,7 @@
 // the mask first, the separators may be left out ("01022020" is 1 February 2020 too).
 #include "app/DateBox.h"
 
+#include "core/DateFormat.h"
 #include "settings/DateText.h"
 
 #include <QCalendarWidget>
@@ -16,12 +17,6 @@
 #include <QLocale>
 #include <QTimer>
 #include <QToolButton>
-
-namespace {
-
-const QString DateFormat = QStringLiteral("dd/MM/yyyy");
-
-} // namespace
 
 DateBox::DateBox(QWidget* parent) : QWidget(parent), m_edit(new QLineEdit(this)), m_button(new QToolButton(this)) {
     m_edit->setObjectName(QStringLiteral("edit"));
@@ -58,7 +53,7 @@ QString DateBox::text() const {
 void DateBox::setText(const QString& text) {
     m_edit->setText(text);
     const QDate laid = dateFromText(m_edit->displayText());
-    m_edit->setText(laid.isValid() ? laid.toString(DateFormat) : QString());
+    m_edit->setText(formatDate(laid));
 }
 
 QDate DateBox::date() const {
@@ -69,11 +64,11 @@ QDate DateBox::date() const {
 // The empty date stands for a blank box, so setting it blanks the box, and setting a box
 // from its own date() leaves it as it was.
 void DateBox::setDate(const QDate& date) {
-    m_edit->setText(date.isValid() && date != emptyDate() ? date.toString(DateFormat) : QString());
+    m_edit->setText(date != emptyDate() ? formatDate(date) : QString());
 }
 
 void DateBox::showDate(const QDate& date) {
-    m_edit->setText(date.isValid() ? date.toString(DateFormat) : QString());
+    m_edit->setText(formatDate(date));
 }
 
 BaseDate DateBox::baseDate() const {
@@ -103,7 +98,7 @@ void DateBox::checkLeftText() {
         return;
     const QDate typed = dateFromText(shown);
     if (typed.isValid()) {
-        const QString tidy = typed.toString(DateFormat);
+        const QString tidy = formatDate(typed);
         if (tidy != shown)
             m_edit->setText(tidy);
         return;

@@ -1,4 +1,4 @@
-// The main window: its controls, its event handlers, the run guard, and the window side of
+// The main window: its controls, its event handlers, the start count, and the window side of
 // a generation run and of the settings file.
 #include "app/Quarvel.h"
 
@@ -9,6 +9,7 @@
 #include "app/NumberBox.h"
 #include "core/Errors.h"
 #include "core/FailureMessage.h"
+#include "run/RunEnding.h"
 #include "runlog/RunLog.h"
 #include "settings/NumberText.h"
 #include "settings/SettingsTable.h"
@@ -80,12 +81,19 @@ Quarvel::Quarvel(const QString& settingsPath, QWidget* parent)
     centreOnDesktop();
 
     // The 20-second count starts before the settings are read, so a tick can come while an
-    // error display of the load is open.
+    // error display of the load is open. The operator is promised the whole 20 seconds: a
+    // coarse timer may fire up to 5 % early, so the timer is a precise one.
     m_startTimer = new QTimer(this);
     m_startTimer->setObjectName(QStringLiteral("Timer1"));
+    m_startTimer->setTimerType(Qt::PreciseTimer);
     m_startTimer->setInterval(StartDelayMs);
-    connect(m_startTimer, &QTimer::timeout, this, &Quarvel::Timer1Timer);
-    m_startTimer->start();
+    connect(m_startTimer, &QTimer::timeout, this, &Quarvel::startTimerTicked);
+    m_startRest = new QTimer(this);
+    m_startRest->setObjectName(QStringLiteral("Timer1Rest"));
+    m_startRest->setTimerType(Qt::PreciseTimer);
+    m_startRest->setSingleShot(true);
+    connect(m_startRest, &QTimer::timeout, this, &Quarvel::startTimerTicked);
+    startCount();
 
     FormCreate();
 }
@@ -112,6 +120,7 @@ void Quarvel::createControls() {
     red.setColor(QPalette::ButtonText, Qt::red);
     m_settingsPlaceLabel->setPalette(red);
 
+    // The boxes' contents before a load are the window's own, not an absent key's default (SettingsTable.cpp).
     m_companyLabel = addLabel("Label1", QStringLiteral("Empresa:"), {68, 37, 44, 13});
     m_companyBox = placed(new NumberBox(this), "empresa", 116, 32, 65, 21);
     m_companyBox->setValue(1);
@@ -269,9 +278,9 @@ void Quarvel::Button3Click() {
 
 void Quarvel::CheckBox1Click() {
     if (m_pauseBox->isChecked())
-        m_startTimer->stop();
+        stopCount();
     else
-        m_startTimer->start();
+        startCount();
 }
 
 void Quarvel::Timer1Timer() {
@@ -280,7 +289,31 @@ void Quarvel::Timer1Timer() {
         return;
     // A failed run keeps the timer going so that an unattended machine tries again.
     if (runGeneration(RunStarter::Timer))
-        m_startTimer->stop();
+        stopCount();
+}
+
+void Quarvel::startCount() {
+    m_startRest->stop();
+    m_startTimer->start();
+    m_startCounted.start();
+}
+
+void Quarvel::stopCount() {
+    m_startRest->stop();
+    m_startTimer->stop();
+}
+
+// Even a precise timer may wake a moment early on some platforms: such a tick only sets the
+// rest of the interval going. A tick on time starts the count afresh, so that the next one
+// comes a whole interval after this one.
+void Quarvel::startTimerTicked() {
+    const qint64 rest = m_startTimer->interval() - m_startCounted.elapsed();
+    if (rest > 0) {
+        m_startRest->start(int(rest));
+        return;
+    }
+    startCount();
+    Timer1Timer();
 }
 
 bool Quarvel::runGeneration(RunStarter starter) {
@@ -288,27 +321,16 @@ bool Quarvel::runGeneration(RunStarter starter) {
     m_summary = RunSummary();
     // The boxes as the run reads them when it connects, right at its start.
     const RunContext context{starter, hostText(), m_portEdit->text(), databaseText(), userText(), passwordText()};
-    bool returnedNormally = false;
-    bool failed = false;
-    QString failure;
-    // Nothing may escape into the event loop: a run's failure ends the run, not the program.
     // A run refused because another holds the database is shown as a failed run: the
     // operator reads why, and a timed run tries again once the display is closed.
-    try {
-        m_generator.ProcessaPedidos();
-        returnedNormally = true;
-    } catch (const SilentAbort&) {
-    } catch (...) {
-        failed = true;
-        failure = currentFailureMessage(QStringLiteral("Erro inesperado na geração das comissões"));
-    }
+    const RunEnding ending = runToEnd(m_generator, QStringLiteral("Erro inesperado na geração das comissões"));
     m_running = false;
     // The entry goes first: an error display on an unattended machine may stay open for
     // hours, and the log must already tell what happened.
-    logRun(context, failure);
-    if (failed)
-        showRunError(failure);
-    return returnedNormally;
+    logRun(context, ending.failure);
+    if (ending.failed())
+        showRunError(ending.failure);
+    return ending.returned();
 }
 
 void Quarvel::logRun(const RunContext& context, const QString& failure) {
@@ -338,9 +360,7 @@ QString Quarvel::databaseText() const {
 }
 
 ServerPort Quarvel::port() const {
-    const QString text = m_portEdit->text();
-    const std::optional<int> number = portFromText(text);
-    return number ? ServerPort(*number, text) : ServerPort::notANumber(text);
+    return ServerPort::fromText(m_portEdit->text());
 }
 
 QString Quarvel::userText() const {

@@ -9,6 +9,7 @@
 #include "runlog/RunEntry.h"
 #include "settings/ProgramSettings.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QRect>
 #include <QWidget>
@@ -81,6 +82,13 @@ private:
     void fitLabels();
     void setTabOrders();
     void centreOnDesktop();
+    // The start count: Timer1 with its whole interval ahead, or stopped; either way no tick
+    // that came early is waiting for the rest of it.
+    void startCount();
+    void stopCount();
+    // Timer1's tick (or the rest after an early one): Timer1Timer once a whole interval has
+    // passed since the count started.
+    void startTimerTicked();
     // Runs ProcessaPedidos, writes its entry in the run log, then shows how it failed; true
     // only when it returned normally.
     bool runGeneration(RunStarter starter);
@@ -116,6 +124,8 @@ private:
     QPushButton* m_generateButton = nullptr;
     QPushButton* m_cancelButton = nullptr;
     QTimer* m_startTimer = nullptr;
+    QTimer* m_startRest = nullptr; // the rest of the interval after a tick that came early
+    QElapsedTimer m_startCounted;  // since the start count began
 
     // Each label's cell in the control table: where it starts and the least size it takes.
     QHash<QLabel*, QRect> m_labelCells;

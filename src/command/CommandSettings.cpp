@@ -111,9 +111,7 @@ ConnectionSettings CommandSettings::connection() const {
 }
 
 ServerPort CommandSettings::port() const {
-    const QString written = text(SettingsKey::Porta);
-    const std::optional<int> number = portFromText(written);
-    return number ? ServerPort(*number, written) : ServerPort::notANumber(written);
+    return ServerPort::fromText(text(SettingsKey::Porta));
 }
 
 BaseDate CommandSettings::baseDate() const {

@@ -1,14 +1,12 @@
 // The CSV of the records a run leaves.
 #include "command/CsvWriter.h"
 
+#include "core/DateFormat.h"
 #include "statements/CommissionColumns.h"
 
 #include <QLocale>
 
 namespace {
-QString dateText(const QDate& date) {
-    return date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy")) : QString();
-}
 
 // A record's field as the file writes it. Kinds, statuses and flags are the run's own
 // constants: none holds ";" or a quote, so no field of a record is ever quoted.
@@ -20,7 +18,7 @@ QString field(const CommissionColumn& column, const CommissionRecord& record) {
     case CommissionColumn::Kind::Amount:
         return CsvWriter::amount(value.toDouble());
     case CommissionColumn::Kind::Date:
-        return dateText(value.toDate());
+        return formatDate(value.toDate());
     case CommissionColumn::Kind::Text:
         break;
     }

@@ -1,6 +1,8 @@
 // The exit statuses of quarvel-gerar, for the scheduler that starts it.
 #pragma once
 
+#include "run/RunSummary.h"
+
 enum ExitStatus : int {
     ExitCompleted = 0,           // every order walked, no statement failed
     ExitCompletedWithErrors = 1, // every order walked, but a closed-record check or a removal failed
@@ -11,3 +13,8 @@ enum ExitStatus : int {
     ExitCsvFailed = 6,           // the --csv file could not be created, written or put in place
     ExitRefused = 7,             // another run was writing to the database: this one wrote nothing
 };
+
+// The status of a walk that ended with `outcome`, for a run and an explanation alike. A run
+// whose walk completed with failed checks or removals is told apart by the run's command
+// (ExitCompletedWithErrors); an explanation answers its question all the same.
+ExitStatus exitStatusOf(RunSummary::Outcome outcome);

@@ -8,14 +8,10 @@
 #include "command/ExplanationReport.h"
 
 #include "core/Errors.h"
-#include "core/FailureMessage.h"
 #include "run/ExplanationRecorder.h"
 #include "run/GenerationRun.h"
-
-namespace {
-const QString LevelTableEmpty =
-    QStringLiteral("Atenção! É necessário definir os níveis de comissão para poder continuar!");
-}
+#include "run/LevelTableMessage.h"
+#include "run/RunEnding.h"
 
 ExplanationCommand::ExplanationCommand(const CommandSettings& settings, ConsoleOutput& console)
     : m_settings(settings), m_console(console) {}
@@ -44,55 +40,17 @@ int ExplanationCommand::run(const QList<qint64>& pedidos) {
     ConsoleRunWindow window(m_settings, m_console);
     window.setShowsProgress(false);
     GenerationRun generation(window);
-    generation.setPreview(true);
-    generation.setOrders(pedidos);
     ExplanationRecorder recorder(pedidos);
-    recorder.preview = true;
-    generation.setObserver(recorder);
-    generation.setWalkObserver(recorder);
-    try {
-        generation.ProcessaPedidos();
-    } catch (const SilentAbort&) {
-        // The empty level table, already shown.
-    } catch (...) {
-        const QString failure = currentFailureMessage(QStringLiteral("falha desconhecida"));
-        if (recorder.outcome != RunSummary::Outcome::StatementFailed)
-            recorder.failure = failure;
-    }
-    recorder.finish();
+    walk(generation, recorder);
     window.closeWindow();
 
-    int status = ExitCompleted;
-    QString stopped;
-    switch (recorder.outcome) {
-    case RunSummary::Outcome::NotConnected:
+    int status = exitStatusOf(recorder.outcome);
+    if (recorder.outcome == RunSummary::Outcome::NotConnected)
         m_console.error(QStringLiteral("Sem conexão com o servidor: ") + recorder.failure);
-        return ExitNotConnected;
-    case RunSummary::Outcome::NotRun:
-        return ExitUsage;
-    case RunSummary::Outcome::LevelTableEmpty:
-        status = ExitLevelTableEmpty;
-        stopped = LevelTableEmpty;
-        break;
-    case RunSummary::Outcome::StatementFailed:
-    case RunSummary::Outcome::Stopped:
-    // An explanation runs as a preview, which takes no claim: neither can happen.
-    case RunSummary::Outcome::Refused:
-    case RunSummary::Outcome::ClaimLost:
-        status = ExitStatementFailed;
-        stopped = recorder.failure;
-        break;
-    case RunSummary::Outcome::Completed:
-        break;
-    }
-    // What the walk does not say (why an order was left out, the names) is read after it, so
-    // that the walk's own statements are those of a run.
-    QString detailsFailure;
-    try {
-        recorder.readDetails(generation.session(), m_settings.baseDate(), m_settings.movementType());
-    } catch (const AppError& error) {
-        detailsFailure = error.message();
-    }
+    if (recorder.outcome == RunSummary::Outcome::NotConnected || recorder.outcome == RunSummary::Outcome::NotRun)
+        return status;
+    const QString stopped = stoppedReason(recorder);
+    const QString detailsFailure = readDetails(generation, recorder);
     m_console.out(explanationText(recorder, m_settings.baseDate(), m_settings.movementType(),
                                   stopped.isEmpty() ? detailsFailure : stopped));
     if (status == ExitStatementFailed)
@@ -102,4 +60,45 @@ int ExplanationCommand::run(const QList<qint64>& pedidos) {
         status = ExitStatementFailed;
     }
     return status;
+}
+
+void ExplanationCommand::walk(GenerationRun& generation, ExplanationRecorder& recorder) {
+    generation.setPreview(true);
+    generation.setOrders(recorder.pedidos());
+    recorder.preview = true;
+    generation.setObserver(recorder);
+    generation.setWalkObserver(recorder);
+    // A silent abort is the empty level table, already shown.
+    const RunEnding ending = runToEnd(generation, QStringLiteral("falha desconhecida"));
+    if (ending.failed() && recorder.outcome != RunSummary::Outcome::StatementFailed)
+        recorder.failure = ending.failure;
+    recorder.finish();
+}
+
+QString ExplanationCommand::stoppedReason(const ExplanationRecorder& recorder) {
+    switch (recorder.outcome) {
+    case RunSummary::Outcome::Completed:
+    case RunSummary::Outcome::NotRun:
+        return QString();
+    case RunSummary::Outcome::LevelTableEmpty:
+        return levelTableEmptyMessage();
+    case RunSummary::Outcome::NotConnected:
+    case RunSummary::Outcome::StatementFailed:
+    case RunSummary::Outcome::Stopped:
+    case RunSummary::Outcome::Refused:
+    case RunSummary::Outcome::ClaimLost:
+        break;
+    }
+    return recorder.failure;
+}
+
+// What the walk does not say (why an order was left out, the names) is read after it, so that
+// the walk's own statements are those of a run.
+QString ExplanationCommand::readDetails(GenerationRun& generation, ExplanationRecorder& recorder) const {
+    try {
+        recorder.readDetails(generation.session(), m_settings.baseDate(), m_settings.movementType());
+    } catch (const AppError& error) {
+        return error.message();
+    }
+    return QString();
 }

@@ -9,6 +9,8 @@
 
 class CommandSettings;
 class ConsoleOutput;
+class ExplanationRecorder;
+class GenerationRun;
 
 class ExplanationCommand {
 public:
@@ -23,6 +25,14 @@ public:
     int run(const QList<qint64>& pedidos);
 
 private:
+    // The preview's walk over the orders asked about, told to `recorder`, to its end.
+    static void walk(GenerationRun& generation, ExplanationRecorder& recorder);
+    // Why the walk stopped before its end: the empty level table or the failure; empty when it
+    // did not.
+    static QString stoppedReason(const ExplanationRecorder& recorder);
+    // Reads what the walk does not say into `recorder`; the failure's message, or empty.
+    QString readDetails(GenerationRun& generation, ExplanationRecorder& recorder) const;
+
     const CommandSettings& m_settings;
     ConsoleOutput& m_console;
 };

@@ -2,6 +2,8 @@
 #include "command/ExplanationReport.h"
 
 #include "command/CsvWriter.h"
+#include "core/DateFormat.h"
+#include "rules/CommissionKinds.h"
 #include "run/ExplanationRecorder.h"
 #include "runlog/RunFigures.h"
 
@@ -19,7 +21,7 @@ using BonusDecision = WalkObserver::BonusDecision;
 constexpr int NameWidth = 32;
 
 QString dateText(const QDate& date) {
-    return date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("(sem data)");
+    return date.isValid() ? formatDate(date) : QStringLiteral("(sem data)");
 }
 
 // Percentages keep up to four decimals (a level of 1,5 % or 0,125 %), two at least.
@@ -86,9 +88,7 @@ QString OrderText::absence(const BaseDate& baseDate, qint64 movementType) const 
         return QStringLiteral("não está encerrado (status \"%1\", a geração só percorre \"F\")").arg(m_order.status);
     case OrderExplanation::Absence::OutsidePeriod:
         return QStringLiteral("encerrado em %1, fora do período (%2)")
-            .arg(dateText(m_order.encerrado), baseDate.isCurrentMonth()
-                                                  ? QStringLiteral("o mês corrente do servidor")
-                                                  : QStringLiteral("encerrados desde ") + dateText(baseDate.since()));
+            .arg(dateText(m_order.encerrado), periodText(baseDate.since(), PeriodWords::Outside));
     case OrderExplanation::Absence::OtherMovementType:
         return QStringLiteral("é do tipo de movimento %1; a geração só percorre o tipo %2")
             .arg(m_order.tipoMovimento)
@@ -185,14 +185,15 @@ QString levelResult(const WalkObserver::LevelStep& step, const QList<WalkObserve
 
 void OrderText::levels() {
     if (m_order.levelEnd == WalkObserver::LevelWalkEnd::BaseNotPositive) {
-        m_lines << QStringLiteral("  Comissões de nível (PEDIDO): nenhuma: a base da comissão (%1) não é positiva; a "
+        m_lines << QStringLiteral("  Comissões de nível (%1): nenhuma: a base da comissão (%2) não é positiva; a "
                                   "bonificação é paga mesmo assim.")
-                       .arg(amountText(m_order.base.value_or(0)));
+                       .arg(LevelCommissionKind, amountText(m_order.base.value_or(0)));
         return;
     }
     if (m_order.levels.isEmpty())
         return;
-    m_lines << QStringLiteral("  Comissões de nível (PEDIDO), um membro por linha da tabela de níveis:");
+    m_lines << QStringLiteral("  Comissões de nível (%1), um membro por linha da tabela de níveis:")
+                   .arg(LevelCommissionKind);
     QList<QStringList> rows;
     rows << QStringList{QStringLiteral("Nível"),    QStringLiteral("Regra"),  QStringLiteral("Membro"),
                         QStringLiteral("Ativo"),    QStringLiteral("Mínimo"), QStringLiteral("Comprou"),
@@ -220,8 +221,8 @@ void OrderText::levels() {
 void OrderText::bonuses() {
     if (!m_order.levelEnd)
         return; // the walk stopped before the bonus
-    m_lines << QStringLiteral("  Bonificação de graduação (BONIFICACAO), sobre o valor líquido %1:")
-                   .arg(amountText(m_order.order.valorLiquido));
+    m_lines << QStringLiteral("  Bonificação de graduação (%1), sobre o valor líquido %2:")
+                   .arg(GraduationBonusKind, amountText(m_order.order.valorLiquido));
     if (!m_order.bonuses.isEmpty()) {
         QList<QStringList> rows;
         rows << QStringList{QStringLiteral("Membro"),       QStringLiteral("Graduação"), QStringLiteral("Percentual"),
@@ -309,9 +310,7 @@ QString explanationText(const ExplanationRecorder& recorder, const BaseDate& bas
     QStringList lines;
     lines << QStringLiteral("Quarvel Automático MMN: explicação de pedidos; nada foi gravado");
     lines << QStringLiteral("Período: %1; %2.")
-                 .arg(baseDate.isCurrentMonth()
-                          ? QStringLiteral("pedidos encerrados no mês corrente do servidor")
-                          : QStringLiteral("pedidos encerrados desde ") + dateText(baseDate.since()),
+                 .arg(periodText(baseDate.since(), PeriodWords::ClosedOrders),
                       movementType > 0 ? QStringLiteral("só o tipo de movimento %1").arg(movementType)
                                        : QStringLiteral("todos os tipos de movimento"));
     for (const qint64 pedido : recorder.pedidos()) {

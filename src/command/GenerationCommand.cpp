@@ -18,33 +18,23 @@
 #include "core/Errors.h"
 #include "core/FailureMessage.h"
 #include "run/GenerationRun.h"
+#include "run/RunEnding.h"
 #include "run/RunSummary.h"
 
 #include <memory>
 
 namespace {
 
-int exitStatusOf(const RunSummary& summary) {
-    switch (summary.outcome) {
-    case RunSummary::Outcome::Completed:
-        return summary.checkFailures.isEmpty() && summary.removalFailures.isEmpty() ? ExitCompleted
-                                                                                    : ExitCompletedWithErrors;
-    case RunSummary::Outcome::NotConnected:
-        return ExitNotConnected;
-    case RunSummary::Outcome::LevelTableEmpty:
-        return ExitLevelTableEmpty;
-    case RunSummary::Outcome::NotRun:
-        return ExitUsage;
-    case RunSummary::Outcome::Refused:
-        return ExitRefused;
-    // A run that lost its claim stopped halfway, as one whose statement failed: what it wrote
-    // stays, and the period needs a run that ends well, as after a 5.
-    case RunSummary::Outcome::ClaimLost:
-    case RunSummary::Outcome::StatementFailed:
-    case RunSummary::Outcome::Stopped:
-        break;
-    }
-    return ExitStatementFailed;
+int exitStatusOfRun(const RunSummary& summary) {
+    if (summary.outcome == RunSummary::Outcome::Completed &&
+        (!summary.checkFailures.isEmpty() || !summary.removalFailures.isEmpty()))
+        return ExitCompletedWithErrors;
+    return exitStatusOf(summary.outcome);
+}
+
+// The run stopped at a statement or at its lost claim: what it wrote up to there stays.
+bool stoppedHalfway(const RunSummary& summary) {
+    return summary.outcome == RunSummary::Outcome::StatementFailed || summary.outcome == RunSummary::Outcome::ClaimLost;
 }
 
 } // namespace
@@ -69,31 +59,46 @@ int GenerationCommand::run(const QStringList& arguments) {
         m_console.out(QStringLiteral("quarvel-gerar %1\n").arg(QStringLiteral(QUARVEL_VERSION)));
         return ExitCompleted;
     }
-
     QList<qint64> explained;
-    if (options.explain) {
-        if (options.preview || options.check || !options.csvPath.isEmpty())
-            return usageError(QStringLiteral("--explicar não se combina com --preview, --csv nem --check"));
-        if (!ExplanationCommand::parseOrders(options.explainOrders, explained, error))
-            return usageError(error);
-    }
+    if (!readExplainedOrders(options, explained, error))
+        return usageError(error);
 
     const QString iniPath = options.iniPath.isEmpty() ? settingsFilePath() : options.iniPath;
     CommandSettings settings;
-    const bool loaded = settings.load(iniPath, error);
-    settings.takePasswordFromEnvironment();
-    if (!loaded || !settings.apply(options.overrides, error) || !settings.validate(error))
+    if (!readSettings(options, iniPath, settings, error))
         return usageError(error);
 
     if (options.check)
         return SetupCheck(settings.connection(), m_console).run();
     if (options.explain)
         return ExplanationCommand(settings, m_console).run(explained);
+    return generate(options, iniPath, settings);
+}
 
+bool GenerationCommand::readExplainedOrders(const CommandOptions& options, QList<qint64>& pedidos, QString& error) {
+    if (!options.explain)
+        return true;
+    if (options.preview || options.check || !options.csvPath.isEmpty()) {
+        error = QStringLiteral("--explicar não se combina com --preview, --csv nem --check");
+        return false;
+    }
+    return ExplanationCommand::parseOrders(options.explainOrders, pedidos, error);
+}
+
+bool GenerationCommand::readSettings(const CommandOptions& options, const QString& iniPath, CommandSettings& settings,
+                                     QString& error) {
+    const bool loaded = settings.load(iniPath, error);
+    settings.takePasswordFromEnvironment();
+    return loaded && settings.apply(options.overrides, error) && settings.validate(error);
+}
+
+int GenerationCommand::generate(const CommandOptions& options, const QString& iniPath,
+                                const CommandSettings& settings) {
     std::unique_ptr<CsvWriter> csv;
     if (!options.csvPath.isEmpty()) {
         csv = std::make_unique<CsvWriter>(options.csvPath);
         // Nothing is run when the file cannot even be created: the scheduler asked for it.
+        QString error;
         if (!csv->open(error)) {
             m_console.error(QStringLiteral("quarvel-gerar: ") + error);
             return ExitCsvFailed;
@@ -109,25 +114,34 @@ int GenerationCommand::run(const QStringList& arguments) {
     if (csv)
         summary.onRecordLeft = [&csv](const CommissionRecord& record) { csv->write(record); };
     generation.setObserver(summary);
-    try {
-        generation.ProcessaPedidos();
-    } catch (const SilentAbort&) {
-        // The run has already said why (the empty level table).
-    } catch (...) {
-        const QString failure = currentFailureMessage(QStringLiteral("falha desconhecida"));
-        if (summary.outcome != RunSummary::Outcome::StatementFailed)
-            summary.failure = failure;
-    }
+    // A silent abort has already said why (the empty level table).
+    const RunEnding ending = runToEnd(generation, QStringLiteral("falha desconhecida"));
+    if (ending.failed() && summary.outcome != RunSummary::Outcome::StatementFailed)
+        summary.failure = ending.failure;
     summary.finish();
     window.closeWindow();
 
+    logRun(iniPath, settings, summary);
+    // The failure is the server's or the client library's message, which may quote the password.
+    const QString failure = scrubPassword(summary.failure, settings.password());
+    tellEnding(summary, failure);
+    m_console.out(runReportText(options.preview
+                                    ? QStringLiteral("Quarvel Automático MMN: prévia (preview) da geração de "
+                                                     "comissões; nada foi gravado")
+                                    : QStringLiteral("Quarvel Automático MMN: geração de comissões"),
+                                summary, settings.password()));
+    const int status = exitStatusOfRun(summary);
+    return csv ? finishCsv(*csv, summary, failure, status) : status;
+}
+
+void GenerationCommand::logRun(const QString& iniPath, const CommandSettings& settings, const RunSummary& summary) {
     const RunLog log(iniPath);
     if (!log.append(summary, {RunStarter::Command, settings.host(), settings.port().text(), settings.database(),
                               settings.user(), settings.password()}))
         m_console.error(QStringLiteral("aviso: não foi possível gravar o registro da geração em ") + log.path());
+}
 
-    // The failure is the server's or the client library's message, which may quote the password.
-    const QString failure = scrubPassword(summary.failure, settings.password());
+void GenerationCommand::tellEnding(const RunSummary& summary, const QString& failure) {
     switch (summary.outcome) {
     case RunSummary::Outcome::NotConnected:
         m_console.error(QStringLiteral("Sem conexão com o servidor: ") + failure);
@@ -148,31 +162,24 @@ int GenerationCommand::run(const QStringList& arguments) {
     default:
         break;
     }
-    m_console.out(runReportText(options.preview
-                                    ? QStringLiteral("Quarvel Automático MMN: prévia (preview) da geração de "
-                                                     "comissões; nada foi gravado")
-                                    : QStringLiteral("Quarvel Automático MMN: geração de comissões"),
-                                summary, settings.password()));
+}
 
-    // The CSV replaces the previous one when it holds what the run did: every order walked, or
-    // those up to the statement that ended the run, which its last line then names. A run that
-    // never got to pay an order (no connection, no levels) leaves the previous file in place.
-    int status = exitStatusOf(summary);
-    if (!csv)
-        return status;
-    const bool stoppedHalfway =
-        summary.outcome == RunSummary::Outcome::StatementFailed || summary.outcome == RunSummary::Outcome::ClaimLost;
-    if (stoppedHalfway)
-        csv->writeNote(QStringLiteral("A geração parou aqui: ") + failure);
-    if (summary.outcome != RunSummary::Outcome::Completed && !stoppedHalfway) {
-        csv->discard();
+// The CSV replaces the previous one when it holds what the run did: every order walked, or
+// those up to the statement that ended the run, which its last line then names. A run that
+// never got to pay an order (no connection, no levels) leaves the previous file in place.
+int GenerationCommand::finishCsv(CsvWriter& csv, const RunSummary& summary, const QString& failure, int status) {
+    if (stoppedHalfway(summary))
+        csv.writeNote(QStringLiteral("A geração parou aqui: ") + failure);
+    if (summary.outcome != RunSummary::Outcome::Completed && !stoppedHalfway(summary)) {
+        csv.discard();
         return status;
     }
-    if (!csv->commit(error)) {
+    QString error;
+    if (!csv.commit(error)) {
         m_console.error(error);
         // A run that failed says so by its own status; the CSV's failure is then told above.
         if (status == ExitCompleted)
-            status = ExitCsvFailed;
+            return ExitCsvFailed;
     }
     return status;
 }

@@ -3,12 +3,13 @@
 
 #include "runlog/RunFigures.h"
 
+#include "core/DateFormat.h"
+
 QString runReportText(const QString& title, const RunSummary& summary, const QString& password, int topCount) {
     QStringList lines;
     lines << title;
     lines << QStringLiteral("Início: %1  Fim: %2")
-                 .arg(summary.startedAt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
-                      summary.endedAt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+                 .arg(formatDateTime(summary.startedAt), formatDateTime(summary.endedAt));
     lines << runFigureLines(summary, password);
     const auto top = summary.topMembers(topCount);
     if (!top.isEmpty()) {

@@ -372,11 +372,11 @@ bool SetupCheck::checkCluster() {
     try {
         askForCausalReads(m_db);
         syncWait = readClusterStatus(m_db).syncWait;
-        QSqlQuery(m_db).exec(QStringLiteral("SET SESSION wsrep_sync_wait = %1").arg(status.syncWait));
+        QSqlQuery(m_db).exec(syncWaitStatement(QString::number(status.syncWait)));
     } catch (const DatabaseError& error) {
         refused = QStringLiteral(": ") + error.message();
     }
-    if (syncWait > 0 && (syncWait & 1))
+    if (readsAreCausal(syncWait))
         ok(QStringLiteral("a sessão da geração pede leituras causais (wsrep_sync_wait = %1): vê o que os outros nós "
                           "gravaram antes")
                .arg(syncWait));

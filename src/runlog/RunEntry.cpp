@@ -3,9 +3,11 @@
 
 #include "runlog/RunFigures.h"
 
+#include "core/DateFormat.h"
+
 namespace {
 QString timeText(const QDateTime& time) {
-    return time.isValid() ? time.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QStringLiteral("-");
+    return time.isValid() ? formatDateTime(time) : QStringLiteral("-");
 }
 } // namespace
 

@@ -3,19 +3,22 @@
 
 #include "runlog/PasswordScrub.h"
 
+#include "core/DateFormat.h"
+#include "rules/CommissionKinds.h"
+
 #include <QLocale>
 
 namespace {
 
 // The two kinds the run writes always get a line, even with no record, so that a reader
 // comparing nights sees the same lines every time.
-const QStringList KnownKinds = {QStringLiteral("PEDIDO"), QStringLiteral("BONIFICACAO")};
+const QStringList KnownKinds = {LevelCommissionKind, GraduationBonusKind};
 
 QString kindCaption(const QString& kind) {
-    if (kind == QLatin1String("PEDIDO"))
-        return QStringLiteral("Comissões de nível (PEDIDO)");
-    if (kind == QLatin1String("BONIFICACAO"))
-        return QStringLiteral("Bonificações (BONIFICACAO)");
+    if (kind == LevelCommissionKind)
+        return QStringLiteral("Comissões de nível (%1)").arg(kind);
+    if (kind == GraduationBonusKind)
+        return QStringLiteral("Bonificações (%1)").arg(kind);
     return QStringLiteral("Registros %1").arg(kind);
 }
 
@@ -30,6 +33,31 @@ void addFailures(QStringList& lines, const QString& caption, const QStringList& 
 QString amountText(double amount) {
     static const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
     return brazil.toString(amount, 'f', 2);
+}
+
+QString periodText(const QDate& since, PeriodWords words) {
+    if (since.isNull()) {
+        const QString month = QStringLiteral("mês corrente do servidor");
+        switch (words) {
+        case PeriodWords::Caption:
+            break;
+        case PeriodWords::ClosedOrders:
+            return QStringLiteral("pedidos encerrados no ") + month;
+        case PeriodWords::Outside:
+            return QStringLiteral("o ") + month;
+        }
+        return month;
+    }
+    const QString from = QStringLiteral("desde ") + formatDate(since);
+    switch (words) {
+    case PeriodWords::Caption:
+        break;
+    case PeriodWords::ClosedOrders:
+        return QStringLiteral("pedidos encerrados ") + from;
+    case PeriodWords::Outside:
+        return QStringLiteral("encerrados ") + from;
+    }
+    return from;
 }
 
 QString outcomeText(const RunSummary& summary, const QString& password) {
@@ -57,10 +85,7 @@ QString outcomeText(const RunSummary& summary, const QString& password) {
 
 QStringList runFigureLines(const RunSummary& summary, const QString& password) {
     QStringList lines;
-    lines << QStringLiteral("Período: ") +
-                 (summary.base.isNull()
-                      ? QStringLiteral("mês corrente do servidor")
-                      : QStringLiteral("desde ") + summary.base.toString(QStringLiteral("dd/MM/yyyy")));
+    lines << QStringLiteral("Período: ") + periodText(summary.base);
     lines << QStringLiteral("Tipo de movimento: ") +
                  (summary.movementType > 0 ? QString::number(summary.movementType) : QStringLiteral("todos"));
     lines << QStringLiteral("Pedidos: %1 selecionados, %2 com valor líquido positivo, %3 sem valor (ignorados)")

@@ -16,3 +16,12 @@ QStringList runFigureLines(const RunSummary& summary, const QString& password);
 QString amountText(double amount);
 // How the run ended, in one phrase (with the reason, scrubbed of `password`, when there is one).
 QString outcomeText(const RunSummary& summary, const QString& password);
+
+// The period a run walks, from `since` on (null: the server's current month), in the words the
+// sentence needs.
+enum class PeriodWords {
+    Caption,      // after "Período: ": "mês corrente do servidor", "desde 05/02/2021"
+    ClosedOrders, // "pedidos encerrados no mês corrente do servidor", "pedidos encerrados desde 05/02/2021"
+    Outside,      // an order outside "o mês corrente do servidor", outside "encerrados desde 05/02/2021"
+};
+QString periodText(const QDate& since, PeriodWords words = PeriodWords::Caption);

@@ -166,6 +166,62 @@ std::optional<QByteArray> readAll(const QString& path) {
     return file.readAll();
 }
 
+// The content of the existing file at `path`, about to be rewritten; throws `failure` when it
+// cannot be. A file the platform marks read-only is refused, not quietly replaced.
+QByteArray contentToRewrite(const QString& path, const QFileInfo& info, const AppError& failure) {
+    if (info.isDir() || !info.isWritable())
+        throw failure;
+    std::optional<QByteArray> current = readAll(path);
+    if (!current)
+        throw failure;
+    return *current;
+}
+
+// `bytes` with the key's line set to `value`: the key's line replaced, else a line added at
+// the end of its section, else the section added at the end.
+QByteArray withValue(const QByteArray& bytes, const QString& section, const QString& key, const QString& value) {
+    const std::vector<Line> lines = splitLines(bytes);
+    const Location where = locate(lines, section, key);
+    const QByteArray eol = lineEnding(lines, bytes);
+    const QByteArray encodedValue = valueAsWritten(value);
+
+    if (where.key >= 0) {
+        const Line& line = lines[where.key];
+        return bytes.left(line.start) + line.name + '=' + encodedValue + bytes.mid(line.contentEnd);
+    }
+    if (where.section >= 0) {
+        const QByteArray newLine = Cp1252::encode(key.trimmed()) + '=' + encodedValue;
+        const Line& after = lines[where.lastContent];
+        if (after.end == after.contentEnd) // the file's last line, with no line ending
+            return bytes + eol + newLine;
+        return bytes.left(after.end) + newLine + eol + bytes.mid(after.end);
+    }
+    const QByteArray newSection =
+        '[' + Cp1252::encode(section.trimmed()) + ']' + eol + Cp1252::encode(key.trimmed()) + '=' + encodedValue;
+    if (bytes.isEmpty())
+        return newSection + eol;
+    if (bytes.endsWith('\n'))
+        return bytes + newSection + eol;
+    return bytes + eol + newSection;
+}
+
+// The new content goes to a temporary file beside the old one and replaces it only when
+// complete, so a failure leaves the old file as it was. Where the directory refuses new files
+// but the file itself is writable, it is written in place. Throws `failure`.
+void replaceContent(const QString& path, const QByteArray& content, bool creating, const AppError& failure) {
+    QSaveFile file(path);
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly))
+        throw failure;
+    // The file holds the database password: one this program creates is for its owner
+    // only. An existing file keeps the permissions it has. A file system without such
+    // modes simply keeps its own.
+    if (creating)
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (file.write(content) != content.size() || !file.commit())
+        throw failure;
+}
+
 } // namespace
 
 IniFile::IniFile(const QString& path) : m_path(path) {}
@@ -188,58 +244,8 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     // Replacing the file gives it the folder's access list on Windows: a file that kept
     // others out must keep doing so.
     const bool ownerOnly = creating || FilePermissions::isOwnerOnly(m_path);
-    QByteArray bytes;
-    if (!creating) {
-        // A file the platform marks read-only is refused, not quietly replaced.
-        if (info.isDir() || !info.isWritable())
-            throw failure;
-        std::optional<QByteArray> current = readAll(m_path);
-        if (!current)
-            throw failure;
-        bytes = *current;
-    }
-
-    const std::vector<Line> lines = splitLines(bytes);
-    const Location where = locate(lines, section, key);
-    const QByteArray eol = lineEnding(lines, bytes);
-    const QByteArray encodedValue = valueAsWritten(value);
-
-    QByteArray result;
-    if (where.key >= 0) {
-        const Line& line = lines[where.key];
-        result = bytes.left(line.start) + line.name + '=' + encodedValue + bytes.mid(line.contentEnd);
-    } else if (where.section >= 0) {
-        const QByteArray newLine = Cp1252::encode(key.trimmed()) + '=' + encodedValue;
-        const Line& after = lines[where.lastContent];
-        if (after.end == after.contentEnd) // the file's last line, with no line ending
-            result = bytes + eol + newLine;
-        else
-            result = bytes.left(after.end) + newLine + eol + bytes.mid(after.end);
-    } else {
-        const QByteArray newSection =
-            '[' + Cp1252::encode(section.trimmed()) + ']' + eol + Cp1252::encode(key.trimmed()) + '=' + encodedValue;
-        if (bytes.isEmpty())
-            result = newSection + eol;
-        else if (bytes.endsWith('\n'))
-            result = bytes + newSection + eol;
-        else
-            result = bytes + eol + newSection;
-    }
-
-    // The new content goes to a temporary file beside the old one and replaces it only
-    // when complete, so a failure leaves the old file as it was. Where the directory
-    // refuses new files but the file itself is writable, it is written in place.
-    QSaveFile file(m_path);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        throw failure;
-    // The file holds the database password: one this program creates is for its owner
-    // only. An existing file keeps the permissions it has. A file system without such
-    // modes simply keeps its own.
-    if (creating)
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(result) != result.size() || !file.commit())
-        throw failure;
+    const QByteArray bytes = creating ? QByteArray() : contentToRewrite(m_path, info, failure);
+    replaceContent(m_path, withValue(bytes, section, key, value), creating, failure);
     // Where mode bits are all there is this changes nothing; on Windows it sets the access
     // list that the bits above cannot express.
     if (ownerOnly)

@@ -110,11 +110,3 @@ qint64 numberBoxValueFromText(const QString& text) {
         throw AppError(QLatin1Char('\'') + cleaned + QLatin1String("' is not a valid floating point value"));
     return *value;
 }
-
-std::optional<int> portFromText(const QString& text) {
-    bool isNumber = false;
-    const int port = text.toInt(&isNumber);
-    if (!isNumber)
-        return std::nullopt;
-    return port;
-}

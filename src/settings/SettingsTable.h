@@ -36,7 +36,7 @@ enum class SettingsWrite {
 struct SettingsRow {
     SettingsKey key;
     const char* name;        // in ERP.INI
-    const char* defaultText; // what an absent key reads as
+    const char* defaultText; // what an absent key reads as; not the window boxes' contents before a load
     SettingsReader reader;
     SettingsWrite window;
     // On the command line: "--<option> <argument>"; none (nullptr) for the password, which

@@ -1,4 +1,4 @@
-// The main window: its controls, its handlers, the run guard, saving on close, and runs
+// The main window: its controls, its handlers, the start count, saving on close, and runs
 // against a real ERP database as far as the window sees them.
 #include "ErpTestDatabase.h"
 #include "ModalWatcher.h"
@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -65,6 +66,9 @@ private slots:
     void typedUpperCaseIsLowered_data();
     void typedUpperCaseIsLowered();
     void pauseAndUnpause();
+    void startWaitsWholeInterval();
+    void earlyTickRestEndsWithCount_data();
+    void earlyTickRestEndsWithCount();
     void emptyHostRunDoesNothing_data();
     void emptyHostRunDoesNothing();
     void failedConnectionIsSilent_data();
@@ -533,6 +537,69 @@ void TestMainWindow::pauseAndUnpause() {
     QVERIFY(!pause->isChecked());
     QVERIFY(timer->isActive());
     QCOMPARE(timer->interval(), 20000);
+}
+
+// The run starts no earlier than the timer's interval after the count began: the timer is a
+// precise one, and a tick that comes early (as some platforms' timers do) waits for the rest.
+// With an empty host a timed run returns at once and disables the timer, so a stopped timer
+// shows that the run started.
+void TestMainWindow::startWaitsWholeInterval() {
+    Quarvel window(settingsPath());
+    auto* timer = window.findChild<QTimer*>(QStringLiteral("Timer1"));
+    auto* pause = control<QCheckBox>(window, QStringLiteral("CheckBox1"));
+    QVERIFY(timer);
+    QVERIFY(pause);
+    QCOMPARE(timer->timerType(), Qt::PreciseTimer);
+
+    // A short interval, so that the test waits a moment instead of 20 seconds; unpausing
+    // starts the count afresh with it.
+    constexpr int IntervalMs = 300;
+    pause->click();
+    timer->setInterval(IntervalMs);
+    QElapsedTimer sinceUnpaused;
+    sinceUnpaused.start();
+    pause->click();
+
+    QVERIFY(QMetaObject::invokeMethod(timer, "timeout")); // a tick long before its time
+    QVERIFY(timer->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 60000);
+    QCOMPARE_GE(sinceUnpaused.elapsed(), qint64(IntervalMs));
+    QVERIFY(!window.isRunning());
+}
+
+void TestMainWindow::earlyTickRestEndsWithCount_data() {
+    QTest::addColumn<bool>("byPause");
+    QTest::newRow("pause box checked") << true;
+    QTest::newRow("timed run returned") << false;
+}
+
+// What stops the count stops the rest of an early tick too, or the run would start after all.
+void TestMainWindow::earlyTickRestEndsWithCount() {
+    QFETCH(bool, byPause);
+
+    Quarvel window(settingsPath());
+    auto* timer = window.findChild<QTimer*>(QStringLiteral("Timer1"));
+    auto* rest = window.findChild<QTimer*>(QStringLiteral("Timer1Rest"));
+    QVERIFY(timer);
+    QVERIFY(rest);
+    QVERIFY(QMetaObject::invokeMethod(timer, "timeout")); // right after opening: early
+    QVERIFY(rest->isActive());
+    QCOMPARE_GT(rest->remainingTime(), 0);
+    QCOMPARE_LE(rest->remainingTime(), timer->interval());
+
+    if (byPause)
+        control<QCheckBox>(window, QStringLiteral("CheckBox1"))->click();
+    else
+        window.Timer1Timer(); // an empty host: the run returns at once
+    QVERIFY(!rest->isActive());
+    QVERIFY(!timer->isActive());
+
+    if (byPause) {
+        control<QCheckBox>(window, QStringLiteral("CheckBox1"))->click();
+        QVERIFY(timer->isActive());
+        QCOMPARE(timer->interval(), 20000);
+        QVERIFY(!rest->isActive());
+    }
 }
 
 // ---- runs that stop before the database

@@ -82,13 +82,16 @@ void TestExplainCommand::sameLinesAsTheRunsCsv_data() {
 
     // clang-format off
     QTest::newRow("the demo network") << QString() << QStringList{
+        "Período: pedidos encerrados no mês corrente do servidor; todos os tipos de movimento.",
         "Pedido 1001: a geração o percorre.",
         "Pedido 1007: a geração não o percorre: não está encerrado (status \"A\", a geração só percorre \"F\").",
         "Pedido 901: a geração não o percorre: encerrado em %LASTMONTH%, fora do período (o mês corrente do servidor).",
         "Pedido 1008: a geração não o percorre: não tem item de um grupo que gera comissão.",
         "Pedido 5555: a geração não o percorre: não existe pedido com este código.",
         "    2      5,00 %      6 Fábio Lima           S      150,00  0,00     nada: abaixo da compra mínima do membro",
-        "  Comprador:                   16 Paulo Henrique Dias"};
+        "  Comprador:                   16 Paulo Henrique Dias",
+        "  Comissões de nível (PEDIDO), um membro por linha da tabela de níveis:",
+        "  Bonificação de graduação (BONIFICACAO), sobre o valor líquido 237,50:"};
     QTest::newRow("open record replaced, closed one kept, another company's left")
         << "insert into comissao_clie (empresa, usuario, data, movimento, tipo, cliente, valor, comissao, percentual, status, previsao, nivel) values "
            "(1, 2, '2024-01-02', 1001, 'PEDIDO', 11, 1, 99, 1, 'A', 'S', 1), (1, 2, '2024-01-02', 1001, 'PEDIDO', 7, 1, 98, 1, 'F', 'S', 2), "

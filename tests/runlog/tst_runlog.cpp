@@ -1,8 +1,10 @@
 // The run log file: a new file's byte-order mark, CRLF line ends, the cap with one older
 // file kept, a folder that cannot be written, and the password scrubbed from the server's
-// messages in every entry while the program's own lines are left whole.
+// messages in every entry while the program's own lines are left whole. And the period in
+// the words of the log, the report and the explanation.
 #include "runlog/PasswordScrub.h"
 #include "runlog/RunEntry.h"
+#include "runlog/RunFigures.h"
 #include "runlog/RunLog.h"
 
 #include <QDir>
@@ -29,6 +31,8 @@ private slots:
     void ownTextsNeverMasked();
     void scrub_data();
     void scrub();
+    void periodInWords_data();
+    void periodInWords();
 };
 
 void TestRunLog::newFileHasMarkAndCrlf() {
@@ -137,6 +141,31 @@ void TestRunLog::scrub() {
     QFETCH(QString, password);
     QFETCH(QString, expected);
     QCOMPARE(scrubPassword(text, password), expected);
+}
+
+void TestRunLog::periodInWords_data() {
+    QTest::addColumn<QDate>("since");
+    QTest::addColumn<int>("words");
+    QTest::addColumn<QString>("expected");
+    const QDate month;
+    const QDate date(2021, 2, 5);
+    // clang-format off
+    QTest::newRow("current month, caption")       << month << int(PeriodWords::Caption)      << "mês corrente do servidor";
+    QTest::newRow("current month, closed orders") << month << int(PeriodWords::ClosedOrders) << "pedidos encerrados no mês corrente do servidor";
+    QTest::newRow("current month, outside")       << month << int(PeriodWords::Outside)      << "o mês corrente do servidor";
+    QTest::newRow("base date, caption")           << date  << int(PeriodWords::Caption)      << "desde 05/02/2021";
+    QTest::newRow("base date, closed orders")     << date  << int(PeriodWords::ClosedOrders) << "pedidos encerrados desde 05/02/2021";
+    QTest::newRow("base date, outside")           << date  << int(PeriodWords::Outside)      << "encerrados desde 05/02/2021";
+    QTest::newRow("not a date: since 30/12/1899") << QDate(1899, 12, 30) << int(PeriodWords::Caption) << "desde 30/12/1899";
+    // clang-format on
+}
+
+// The log's "Período:" line and the explanation's header and its orders outside the period.
+void TestRunLog::periodInWords() {
+    QFETCH(QDate, since);
+    QFETCH(int, words);
+    QFETCH(QString, expected);
+    QCOMPARE(periodText(since, PeriodWords(words)), expected);
 }
 
 QTEST_GUILESS_MAIN(TestRunLog)

@@ -30,9 +30,13 @@ RunClaim::~RunClaim() {
     }
 }
 
-RunClaim::Mechanism RunClaim::mechanismOf(QSqlDatabase& db) {
+RunClaim::Mechanism RunClaim::mechanismFor(bool clusterNode) {
     // A user-level lock would hold on this node alone whenever the server is a cluster member.
-    return isClusterNode(db) ? Mechanism::ClaimTable : Mechanism::ServerLock;
+    return clusterNode ? Mechanism::ClaimTable : Mechanism::ServerLock;
+}
+
+RunClaim::Mechanism RunClaim::mechanismOf(QSqlDatabase& db) {
+    return mechanismFor(isClusterNode(db));
 }
 
 RunClaim::Outcome RunClaim::take() {

@@ -48,7 +48,9 @@ public:
     RunClaim(const RunClaim&) = delete;
     RunClaim& operator=(const RunClaim&) = delete;
 
-    // Whether the server is a cluster node: the table's mechanism, else the lock's.
+    // The table's mechanism on a cluster node, else the lock's.
+    static Mechanism mechanismFor(bool clusterNode);
+    // The same, asking the server whether it is a cluster node.
     static Mechanism mechanismOf(QSqlDatabase& db);
     Mechanism mechanism() const { return m_mechanism; }
     int boundSeconds() const { return m_boundSeconds; }

@@ -27,8 +27,7 @@ std::optional<QString> RunGuard::take() {
     if (!m_enabled)
         return std::nullopt;
     QSqlDatabase& con = m_session.connection();
-    const RunClaim::Mechanism mechanism = m_mechanism.value_or(
-        m_session.isClusterNode() ? RunClaim::Mechanism::ClaimTable : RunClaim::Mechanism::ServerLock);
+    const RunClaim::Mechanism mechanism = m_mechanism.value_or(RunClaim::mechanismFor(m_session.isClusterNode()));
     m_claim = std::make_unique<RunClaim>(con, m_identity, mechanism, m_boundSeconds);
     const RunClaim::Outcome outcome = m_claim->take();
     if (!outcome.taken) {

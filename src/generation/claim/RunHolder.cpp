@@ -1,11 +1,7 @@
 // The holder of an ERP database in the operator's words.
 #include "claim/RunHolder.h"
 
-namespace {
-QString shown(const QDateTime& time) {
-    return time.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-}
-} // namespace
+#include "core/DateFormat.h"
 
 QString RunHolder::refusalMessage() const {
     return QStringLiteral("Outra geração de comissões está gravando neste banco") + details() + QLatin1Char('.');
@@ -28,7 +24,7 @@ QString RunHolder::claimDetails() const {
         return {};
     QString text = QStringLiteral(" A posse do banco foi renovada pela última vez em %1 e vale até %2, se não for "
                                   "renovada antes; ")
-                       .arg(shown(renewed), shown(expiresBy));
+                       .arg(formatDateTime(renewed), formatDateTime(expiresBy));
     switch (nodeState) {
     case NodeState::Unknown:
         text += QStringLiteral("não se sabe por qual nó do cluster a geração que a tem grava.");
@@ -56,7 +52,7 @@ QString RunHolder::claimDetails() const {
 QString RunHolder::details() const {
     QString text;
     if (since.isValid())
-        text += QStringLiteral(" desde ") + shown(since);
+        text += QStringLiteral(" desde ") + formatDateTime(since);
     if (!computer.isEmpty()) {
         text += QStringLiteral(", no computador ") + computer;
         if (!program.isEmpty())

@@ -111,10 +111,10 @@ void TableClaim::readMembers() {
     // wait on a node without quorum until the lock wait time-out, instead of failing at once.
     QSqlQuery query(m_db);
     const bool causal = query.exec(QStringLiteral("SET @quarvel_sync_wait = @@SESSION.wsrep_sync_wait")) &&
-                        query.exec(QStringLiteral("SET SESSION wsrep_sync_wait = 0"));
+                        query.exec(syncWaitStatement(QStringLiteral("0")));
     const auto restore = qScopeGuard([&] {
         if (causal)
-            query.exec(QStringLiteral("SET SESSION wsrep_sync_wait = @quarvel_sync_wait"));
+            query.exec(syncWaitStatement(QStringLiteral("@quarvel_sync_wait")));
     });
     m_members = clusterMemberAddresses(m_db);
     m_ownNode = ownMemberAddress(m_db, m_members);

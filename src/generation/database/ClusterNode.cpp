@@ -13,9 +13,22 @@ bool isClusterNode(QSqlDatabase& db) {
     return query.next() && query.value(1).toString().compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0;
 }
 
+namespace {
+// The bit of wsrep_sync_wait for reads (SELECT, SHOW, BEGIN); the writes are certified
+// against the cluster anyway.
+constexpr int CausalReads = 1;
+} // namespace
+
+QString syncWaitStatement(const QString& value) {
+    return QStringLiteral("SET SESSION wsrep_sync_wait = ") + value;
+}
+
 QString causalReadsStatement() {
-    // 1: reads (SELECT, SHOW, BEGIN) wait; the writes are certified against the cluster anyway.
-    return QStringLiteral("SET SESSION wsrep_sync_wait = 1");
+    return syncWaitStatement(QString::number(CausalReads));
+}
+
+bool readsAreCausal(int syncWait) {
+    return syncWait > 0 && (syncWait & CausalReads);
 }
 
 void askForCausalReads(QSqlDatabase& db) {

@@ -10,10 +10,17 @@
 // member. A server that knows nothing of clusters has no such variable. Throws DatabaseError.
 bool isClusterNode(QSqlDatabase& db);
 
+// The statement that sets the session's wsrep_sync_wait, what its statements wait for on the
+// cluster, to `value`: a number, or an expression the server computes.
+QString syncWaitStatement(const QString& value);
+
 // The statement that makes every read of the session wait until the node has applied what
 // the cluster committed before it (causal reads): an order closed or a commission record
 // closed a moment earlier on another node is seen.
 QString causalReadsStatement();
+
+// Whether a session whose wsrep_sync_wait is `syncWait` reads causally.
+bool readsAreCausal(int syncWait);
 
 // On a cluster node, asks for causal reads on the session of `db`; on a single server, where
 // every read already sees the latest commit, nothing. Throws DatabaseError.

@@ -9,3 +9,9 @@ ServerPort ServerPort::notANumber(const QString& text) {
     port.m_text = text;
     return port;
 }
+
+ServerPort ServerPort::fromText(const QString& text) {
+    bool isNumber = false;
+    const int number = text.toInt(&isNumber);
+    return isNumber ? ServerPort(number, text) : notANumber(text);
+}

@@ -13,6 +13,9 @@ public:
     explicit ServerPort(int number, const QString& text = QString());
     // Text that is not a whole number.
     static ServerPort notANumber(const QString& text);
+    // The port a front end's text names: a whole number as the client takes it (blanks
+    // around it allowed), or text that is not one.
+    static ServerPort fromText(const QString& text);
 
     bool isNumber() const { return m_isNumber; }
     int number() const { return m_number; }

@@ -3,6 +3,7 @@
 // order's net value.
 #include "rules/GraduationBonus.h"
 
+#include "rules/CommissionKinds.h"
 #include "rules/CommissionRecord.h"
 #include "rules/RecordWriter.h"
 #include "rules/Rounding.h"
@@ -48,7 +49,7 @@ void GraduationBonus::LancaBonificacao(qint64 pedido, qint64 membro, double& max
             record.data = m_route.values->today();
             record.dataMovimento = record.data;
             record.movimento = pedido;
-            record.tipo = QStringLiteral("BONIFICACAO");
+            record.tipo = GraduationBonusKind;
             record.cliente = facts.codigo;
             record.valor = valorLiquido;
             record.comissao = ArredondaValor(-2, percentageOf(valorLiquido, diferenca));

@@ -4,6 +4,7 @@
 
 #include "database/QueryValues.h"
 #include "database/RecursiveQuerySupport.h"
+#include "rules/CommissionKinds.h"
 #include "rules/FrozenWalkValues.h"
 #include "run/BatchedWriteSender.h"
 #include "run/HelperThread.h"
@@ -18,8 +19,6 @@
 #include <algorithm>
 
 namespace {
-const QString LevelKind = QStringLiteral("PEDIDO");
-
 // The writes of a batch go in multi-statements well under the server's packet limit: a
 // statement over it drops the connection, and nothing would be left to fall back on.
 qsizetype writePacketBytes(qint64 maxAllowedPacket) {
@@ -260,7 +259,7 @@ void GenerationRun::walkPaidOrder(const WalkObserver::Order& order) {
     double maximoGraduacao = 0;
     const QDate& encerrado = order.encerrado;
     m_levels.LancaComissaoNiveis(order.pedido, order.comprador, order.compraMinima, order.valorLiquido, encerrado,
-                                 encerrado, encerrado, order.percComissao, LevelKind, QStringLiteral("S"));
+                                 encerrado, encerrado, order.percComissao, LevelCommissionKind, QStringLiteral("S"));
     m_bonus.LancaBonificacao(order.pedido, order.patrocinador, maximoGraduacao, order.valorLiquido);
 }
 
@@ -287,7 +286,7 @@ int GenerationRun::walkBatch(const QList<WalkObserver::Order>& batch) {
     const QString incomplete = QStringLiteral("as cadeias de patrocinadores do lote não puderam ser lidas inteiras");
 
     try {
-        m_batchReader.readFacts(batch, LevelKind, m_batchSource);
+        m_batchReader.readFacts(batch, LevelCommissionKind, m_batchSource);
         m_route = {&m_batchSource, &m_discardingWriter, &WalkObserver::none(), &m_quietEffects, &m_liveValues};
         m_batchSource.setDiscovering(true);
         try {

@@ -1,6 +1,8 @@
 // The walks' effects on a run.
 #include "run/RunWalkEffects.h"
 
+#include "database/DatabaseSession.h"
+#include "run/LevelTableMessage.h"
 #include "run/RunObserver.h"
 #include "run/RunWindow.h"
 #include "run/StatementRunner.h"
@@ -13,6 +15,6 @@ void RunWalkEffects::closedRecordKept(qint64 pedido, qint64 membro, const QStrin
 
 void RunWalkEffects::levelTableEmpty() {
     m_statements.observer().levelTableEmpty();
-    m_window.showMessage(QStringLiteral("Atenção! É necessário definir os níveis de comissão para poder continuar!"));
+    m_window.showMessage(levelTableEmptyMessage());
     throw SilentAbort();
 }

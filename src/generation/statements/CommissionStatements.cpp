@@ -4,6 +4,8 @@
 #include "statements/CommissionStatements.h"
 
 #include "database/SqlText.h"
+#include "rules/CommissionKinds.h"
+#include "rules/OpenRecordKey.h"
 #include "statements/CommissionColumns.h"
 #include "statements/OpenRecordStatements.h"
 
@@ -71,7 +73,7 @@ QString bonusMemberStatement(qint64 membro) {
 }
 
 QString openBonusRemoval(qint64 movimento, qint64 cliente) {
-    return openRecordsRemoval(OpenRecordKey::anyCompany(movimento, cliente, QStringLiteral("BONIFICACAO")));
+    return openRecordsRemoval(OpenRecordKey::anyCompany(movimento, cliente, GraduationBonusKind));
 }
 
 QString bonusInsertStatement() {
@@ -91,8 +93,8 @@ QString openRecordsOfOrders(const QList<qint64>& movimentos) {
     for (const qint64 movimento : movimentos)
         codes << code(movimento);
     return QStringLiteral("select ") + commissionColumnList() +
-           QStringLiteral(" from comissao_clie where status = 'A' and tipo in ('PEDIDO', 'BONIFICACAO') and movimento "
-                          "in (") +
+           QStringLiteral(" from comissao_clie where status = 'A' and tipo in ('%1', '%2') and movimento in (")
+               .arg(LevelCommissionKind, GraduationBonusKind) +
            codes.join(QLatin1Char(',')) + QStringLiteral(") order by movimento, tipo, cliente, codigo");
 }
 
