@@ -4,6 +4,7 @@
 #include "CommissionStatements.h"
 #include "DatabaseRecordWriter.h"
 #include "DatabaseSession.h"
+#include "ErpRows.h"
 #include "ErpTestDatabase.h"
 #include "FakeRunWindow.h"
 #include "PreviewRecordWriter.h"
@@ -35,11 +36,18 @@ OpenRecordRemoval removalOf(const CommissionRecord& record) {
 }
 
 // Two open records of member 12 for the order, one of member 13 of another company.
-const QString Earlier = QStringLiteral(
-    "insert into comissao_clie (empresa, usuario, data, data_movimento, movimento, tipo, cliente, valor, comissao, "
-    "percentual, status, previsao, nivel) values (1, 9, '2024-03-01', '2024-03-01', 1, 'PEDIDO', 12, 1, 1, 1, 'A', "
-    "'S', 1), (1, 9, '2024-03-01', '2024-03-01', 1, 'PEDIDO', 12, 1, 1, 1, 'A', 'S', 1), (2, 9, '2024-03-01', "
-    "'2024-03-01', 1, 'PEDIDO', 13, 1, 1, 1, 'A', 'S', 1);\n");
+ErpRows::Record earlier(const QString& empresa, int cliente) {
+    return {.usuario = 9,
+            .empresa = empresa,
+            .data = QStringLiteral("'2024-03-01'"),
+            .dataMovimento = QStringLiteral("'2024-03-01'"),
+            .cliente = cliente,
+            .comissao = QStringLiteral("1"),
+            .percentual = QStringLiteral("1")};
+}
+const QString Earlier = ErpRows::record(earlier(QStringLiteral("1"), 12)) +
+                        ErpRows::record(earlier(QStringLiteral("1"), 12)) +
+                        ErpRows::record(earlier(QStringLiteral("2"), 13));
 
 // Member 12's new record cannot be inserted.
 const QString FailingInsert =

@@ -5,6 +5,7 @@
 // so; a member's transaction that the server picks as a deadlock's victim is sent again,
 // written once, and counted.
 #include "ConnectionFile.h"
+#include "ErpRows.h"
 #include "ErpTestDatabase.h"
 #include "OwnConnection.h"
 #include "RunScenario.h"
@@ -42,10 +43,13 @@ insert into items_pedido (pedido, produto, total, juroscheque) select seq, 10, 1
 
 // An open level record of sponsor 50 for `order`, left by an earlier run.
 QString openRecord(int order) {
-    return QStringLiteral("insert into comissao_clie (empresa, usuario, movimento, tipo, cliente, valor, comissao, "
-                          "percentual, status, previsao, nivel) values (1, 2, %1, 'PEDIDO', 50, 1, 99, 1, 'A', 'S', "
-                          "1);\n")
-        .arg(order);
+    return ErpRows::record({.usuario = 2,
+                            .data = QStringLiteral("NULL"),
+                            .dataMovimento = QStringLiteral("NULL"),
+                            .movimento = order,
+                            .cliente = 50,
+                            .comissao = QStringLiteral("99"),
+                            .percentual = QStringLiteral("1")});
 }
 
 QStringList addMechanismRows(const char* what) {

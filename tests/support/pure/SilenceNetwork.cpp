@@ -1,6 +1,8 @@
 // The data of runs whose server stops answering.
 #include "SilenceNetwork.h"
 
+#include "ErpRows.h"
+
 QString silenceNetwork() {
     QString script = QStringLiteral(R"(
 insert into nivel_comissao (nivel, percentual, comissaoporvalor) values (1, 10, 0), (2, 5, 0), (3, 2, 0);
@@ -12,11 +14,10 @@ insert into cliente (codigo, razao, cliente, ativo, compra_minima) values (50, '
 insert into cliente (codigo, razao, cliente, ativo, compra_minima) values (100, 'comprador', 50, 'S', 0);
 )");
     for (int codigo = 1; codigo <= 5; ++codigo)
-        script += QStringLiteral("insert into pedido (codigo, cliente, data, data_encerrado, status, perccomissao, "
-                                 "tipomovimento, soma) values (%1, 100, curdate(), curdate(), 'F', 50, 1, 100);\n"
-                                 "insert into items_pedido (pedido, produto, total) values (%1, 10, %2);\n")
-                      .arg(codigo)
-                      .arg(100 * codigo);
+        script += ErpRows::order({.codigo = codigo,
+                                  .data = QStringLiteral("curdate()"),
+                                  .soma = QStringLiteral("100"),
+                                  .total = QString::number(100 * codigo)});
     return script;
 }
 
