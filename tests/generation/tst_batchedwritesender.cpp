@@ -60,12 +60,12 @@ class TestBatchedWriteSender : public QObject {
     Q_OBJECT
 
 private slots:
-    void replaces_data();
-    void replaces();
+    void replacedCountsAndFailedWrite_data();
+    void replacedCountsAndFailedWrite();
     void previewCounts();
 };
 
-void TestBatchedWriteSender::replaces_data() {
+void TestBatchedWriteSender::replacedCountsAndFailedWrite_data() {
     QTest::addColumn<QString>("script");
     QTest::addColumn<int>("byteLimit");
     QTest::addColumn<QList<int>>("replaced"); // per write; -2: not sent
@@ -82,7 +82,7 @@ void TestBatchedWriteSender::replaces_data() {
         << Earlier + FailingInsert << 0 << QList<int>{0, -1, -2} << 1 << QStringList{"1:11", "1:12", "1:12", "2:13"};
 }
 
-void TestBatchedWriteSender::replaces() {
+void TestBatchedWriteSender::replacedCountsAndFailedWrite() {
     QFETCH(QString, script);
     QFETCH(int, byteLimit);
     QFETCH(QList<int>, replaced);

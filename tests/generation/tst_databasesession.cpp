@@ -109,15 +109,15 @@ class TestDatabaseSession : public QObject {
     Q_OBJECT
 
 private slots:
-    void replace_data();
-    void replace();
+    void writeReplacesOpenRecords_data();
+    void writeReplacesOpenRecords();
     void failureShownOnlyOnceRolledBack_data();
     void failureShownOnlyOnceRolledBack();
     void textValuesStayInTheirStatement_data();
     void textValuesStayInTheirStatement();
 };
 
-void TestDatabaseSession::replace_data() {
+void TestDatabaseSession::writeReplacesOpenRecords_data() {
     QTest::addColumn<QString>("tipo");
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("failOn"); // the operation on member 12's records that fails, if any
@@ -173,7 +173,7 @@ void TestDatabaseSession::replace_data() {
     // clang-format on
 }
 
-void TestDatabaseSession::replace() {
+void TestDatabaseSession::writeReplacesOpenRecords() {
     QFETCH(QString, tipo);
     QFETCH(QString, script);
     QFETCH(QString, failOn);

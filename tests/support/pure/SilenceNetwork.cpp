@@ -4,15 +4,12 @@
 #include "ErpRows.h"
 
 QString silenceNetwork() {
-    QString script = QStringLiteral(R"(
-insert into nivel_comissao (nivel, percentual, comissaoporvalor) values (1, 10, 0), (2, 5, 0), (3, 2, 0);
-insert into grupo (codigo, descricao, geracomissao) values (1, 'comissiona', 'S');
-insert into produto (codigo, descricao, grupo) values (10, 'kit', 1);
-insert into cliente (codigo, razao, cliente, ativo, compra_minima) values (10, 'topo', 0, 'S', 0);
-insert into cliente (codigo, razao, cliente, ativo, compra_minima) values (20, 'meio', 10, 'S', 0);
-insert into cliente (codigo, razao, cliente, ativo, compra_minima) values (50, 'patrocinador', 20, 'S', 0);
-insert into cliente (codigo, razao, cliente, ativo, compra_minima) values (100, 'comprador', 50, 'S', 0);
-)");
+    QString script =
+        ErpRows::levels({{1, QStringLiteral("10"), 0}, {2, QStringLiteral("5"), 0}, {3, QStringLiteral("2"), 0}}) +
+        ErpRows::commissionProduct() + ErpRows::member({.codigo = 10, .razao = QStringLiteral("topo")}) +
+        ErpRows::member({.codigo = 20, .razao = QStringLiteral("meio"), .patrocinador = "10"}) +
+        ErpRows::member({.codigo = 50, .razao = QStringLiteral("patrocinador"), .patrocinador = "20"}) +
+        ErpRows::member({.codigo = 100, .razao = QStringLiteral("comprador"), .patrocinador = "50"});
     for (int codigo = 1; codigo <= 5; ++codigo)
         script += ErpRows::order({.codigo = codigo,
                                   .data = QStringLiteral("curdate()"),
