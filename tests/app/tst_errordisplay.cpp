@@ -11,8 +11,8 @@ class TestErrorDisplay : public QObject {
 private slots:
     void finalPeriod_data();
     void finalPeriod();
-    void box_data();
-    void box();
+    void shownInOneCriticalBox_data();
+    void shownInOneCriticalBox();
 };
 
 void TestErrorDisplay::finalPeriod_data() {
@@ -43,7 +43,7 @@ void TestErrorDisplay::finalPeriod() {
     QCOMPARE(withFinalPeriod(message), shown);
 }
 
-void TestErrorDisplay::box_data() {
+void TestErrorDisplay::shownInOneCriticalBox_data() {
     QTest::addColumn<bool>("withParent");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
@@ -55,7 +55,7 @@ void TestErrorDisplay::box_data() {
     // clang-format on
 }
 
-void TestErrorDisplay::box() {
+void TestErrorDisplay::shownInOneCriticalBox() {
     QFETCH(bool, withParent);
     QFETCH(QString, message);
     QFETCH(QString, shown);

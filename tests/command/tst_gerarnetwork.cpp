@@ -56,13 +56,13 @@ class TestGerarNetwork : public QObject {
     Q_OBJECT
 
 private slots:
-    void run_data();
-    void run();
-    void check_data();
-    void check();
+    void runOverTlsOrRefused_data();
+    void runOverTlsOrRefused();
+    void checkOptionTellsTheConnection_data();
+    void checkOptionTellsTheConnection();
 };
 
-void TestGerarNetwork::run_data() {
+void TestGerarNetwork::runOverTlsOrRefused_data() {
     QTest::addColumn<bool>("tlsServer");
     QTest::addColumn<QByteArray>("lines"); // more of ERP.INI
     QTest::addColumn<QStringList>("arguments");
@@ -101,7 +101,7 @@ void TestGerarNetwork::run_data() {
     // clang-format on
 }
 
-void TestGerarNetwork::run() {
+void TestGerarNetwork::runOverTlsOrRefused() {
     QFETCH(bool, tlsServer);
     QFETCH(QByteArray, lines);
     QFETCH(QStringList, arguments);
@@ -132,7 +132,7 @@ void TestGerarNetwork::run() {
         QVERIFY2(run.log.contains(error.mid(NoConnection.size())), qPrintable(run.log));
 }
 
-void TestGerarNetwork::check_data() {
+void TestGerarNetwork::checkOptionTellsTheConnection_data() {
     QTest::addColumn<bool>("tlsServer");
     QTest::addColumn<bool>("ed25519"); // the fixture's user who logs in with ed25519
     QTest::addColumn<QStringList>("arguments");
@@ -175,7 +175,7 @@ void TestGerarNetwork::check_data() {
 }
 
 // What --check says of the connection, line by line.
-void TestGerarNetwork::check() {
+void TestGerarNetwork::checkOptionTellsTheConnection() {
     QFETCH(bool, tlsServer);
     QFETCH(bool, ed25519);
     QFETCH(QStringList, arguments);

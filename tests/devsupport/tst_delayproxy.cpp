@@ -54,19 +54,19 @@ class TestDelayProxy : public QObject {
     Q_OBJECT
 
 private slots:
-    void relays_data();
-    void relays();
+    void relaysWithDelay_data();
+    void relaysWithDelay();
     void frozenRelayAnswersNothing();
 };
 
-void TestDelayProxy::relays_data() {
+void TestDelayProxy::relaysWithDelay_data() {
     QTest::addColumn<int>("delayMs");
 
     QTest::newRow("no delay") << 0;
     QTest::newRow("a few milliseconds each way") << 3;
 }
 
-void TestDelayProxy::relays() {
+void TestDelayProxy::relaysWithDelay() {
     QFETCH(int, delayMs);
 
     const ConnectionSettings connection = server();

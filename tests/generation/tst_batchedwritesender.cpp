@@ -1,5 +1,6 @@
 // A batch's writes sent together: whole writes per multi-statement up to the byte limit, each
 // statement's own result read back, and nothing run after the statement that failed.
+#include "ErpRows.h"
 #include "ErpTestDatabase.h"
 #include "FakeRunWindow.h"
 #include "database/DatabaseSession.h"
@@ -36,11 +37,18 @@ OpenRecordRemoval removalOf(const CommissionRecord& record) {
 }
 
 // Two open records of member 12 for the order, one of member 13 of another company.
-const QString Earlier = QStringLiteral(
-    "insert into comissao_clie (empresa, usuario, data, data_movimento, movimento, tipo, cliente, valor, comissao, "
-    "percentual, status, previsao, nivel) values (1, 9, '2024-03-01', '2024-03-01', 1, 'PEDIDO', 12, 1, 1, 1, 'A', "
-    "'S', 1), (1, 9, '2024-03-01', '2024-03-01', 1, 'PEDIDO', 12, 1, 1, 1, 'A', 'S', 1), (2, 9, '2024-03-01', "
-    "'2024-03-01', 1, 'PEDIDO', 13, 1, 1, 1, 'A', 'S', 1);\n");
+ErpRows::Record earlier(const QString& empresa, int cliente) {
+    return {.usuario = 9,
+            .empresa = empresa,
+            .data = QStringLiteral("'2024-03-01'"),
+            .dataMovimento = QStringLiteral("'2024-03-01'"),
+            .cliente = cliente,
+            .comissao = QStringLiteral("1"),
+            .percentual = QStringLiteral("1")};
+}
+const QString Earlier = ErpRows::record(earlier(QStringLiteral("1"), 12)) +
+                        ErpRows::record(earlier(QStringLiteral("1"), 12)) +
+                        ErpRows::record(earlier(QStringLiteral("2"), 13));
 
 // Member 12's new record cannot be inserted.
 const QString FailingInsert =
@@ -53,12 +61,12 @@ class TestBatchedWriteSender : public QObject {
     Q_OBJECT
 
 private slots:
-    void replaces_data();
-    void replaces();
+    void replacedCountsAndFailedWrite_data();
+    void replacedCountsAndFailedWrite();
     void previewCounts();
 };
 
-void TestBatchedWriteSender::replaces_data() {
+void TestBatchedWriteSender::replacedCountsAndFailedWrite_data() {
     QTest::addColumn<QString>("script");
     QTest::addColumn<int>("byteLimit");
     QTest::addColumn<QList<int>>("replaced"); // per write; -2: not sent
@@ -75,7 +83,7 @@ void TestBatchedWriteSender::replaces_data() {
         << Earlier + FailingInsert << 0 << QList<int>{0, -1, -2} << 1 << QStringList{"1:11", "1:12", "1:12", "2:13"};
 }
 
-void TestBatchedWriteSender::replaces() {
+void TestBatchedWriteSender::replacedCountsAndFailedWrite() {
     QFETCH(QString, script);
     QFETCH(int, byteLimit);
     QFETCH(QList<int>, replaced);

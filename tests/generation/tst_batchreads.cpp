@@ -1,6 +1,7 @@
 // How a run reads its orders: by batches where the server can take the batch's statements,
 // step by step where it cannot (told once), and step by step for a batch whose read failed or
 // stopped short, with the records, figures and failures of a step-by-step run.
+#include "ErpRows.h"
 #include "RunScenario.h"
 
 #include "core/Errors.h"
@@ -18,27 +19,26 @@ const QDate Today(2024, 3, 20);
 
 // Two graduations, a level table of three rows, one commission product; the members are the
 // caller's.
-const QString Catalogue = QStringLiteral(
-    "insert into grupo (codigo, descricao, geracomissao) values (1, 'comissiona', 'S');\n"
-    "insert into produto (codigo, descricao, grupo) values (10, 'kit', 1);\n"
-    "insert into graduacao_marketing (codigo, descricao, percentual) values (1, 'bronze', 2), (2, 'prata', 5);\n"
-    "insert into nivel_comissao (nivel, percentual, comissaoporvalor) values (1, 10, 0), (2, 5, 0), (3, 2, 0);\n");
+const QString Catalogue =
+    ErpRows::commissionProduct() +
+    ErpRows::graduations(
+        {{1, QStringLiteral("bronze"), QStringLiteral("2")}, {2, QStringLiteral("prata"), QStringLiteral("5")}}) +
+    ErpRows::levels({{1, QStringLiteral("10"), 0}, {2, QStringLiteral("5"), 0}, {3, QStringLiteral("2"), 0}});
+
+// An active member named "membro", without a minimum purchase.
+ErpRows::Member memberRow(int codigo, int patrocinador, const QString& graduacao = QStringLiteral("NULL")) {
+    return {.codigo = codigo,
+            .razao = QStringLiteral("membro"),
+            .patrocinador = QString::number(patrocinador),
+            .graduacao = graduacao};
+}
 
 QString member(int codigo, int patrocinador, const QString& graduacao = QStringLiteral("NULL")) {
-    return QStringLiteral("insert into cliente (codigo, razao, cliente, ativo, compra_minima, graduacao) "
-                          "values (%1, 'membro', %2, 'S', 0, %3);\n")
-        .arg(codigo)
-        .arg(patrocinador)
-        .arg(graduacao);
+    return ErpRows::member(memberRow(codigo, patrocinador, graduacao));
 }
 
 QString order(int codigo, int cliente, int total) {
-    return QStringLiteral("insert into pedido (codigo, cliente, data, data_encerrado, status, perccomissao, "
-                          "tipomovimento, soma) values (%1, %2, '2024-03-15', '2024-03-15', 'F', 50, 1, 0);\n"
-                          "insert into items_pedido (pedido, produto, total) values (%1, 10, %3);\n")
-        .arg(codigo)
-        .arg(cliente)
-        .arg(total);
+    return ErpRows::order(codigo, cliente, QString::number(total));
 }
 
 // Two buyers under one upline, six orders.
@@ -52,12 +52,10 @@ QString network() {
 
 // The buyer 100 under a chain of `depth` members (1001 up to 1000 + depth), none graduated.
 QString deepChain(int depth) {
-    QString script = Catalogue + member(100, 1001);
-    QStringList rows;
+    QList<ErpRows::Member> chain;
     for (int i = 1; i <= depth; ++i)
-        rows << QStringLiteral("(%1, 'membro', %2, 'S', 0)").arg(1000 + i).arg(i < depth ? 1001 + i : 0);
-    script += QStringLiteral("insert into cliente (codigo, razao, cliente, ativo, compra_minima) values ") +
-              rows.join(QLatin1Char(',')) + QStringLiteral(";\n");
+        chain << memberRow(1000 + i, i < depth ? 1001 + i : 0);
+    const QString script = Catalogue + member(100, 1001) + ErpRows::members(chain);
     return script + order(1, 100, 1000);
 }
 

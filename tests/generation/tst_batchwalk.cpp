@@ -17,6 +17,7 @@
 namespace {
 
 using namespace BatchScript;
+using namespace ErpRows;
 
 // A scenario, and a text the run must show or end with (the scenario did reach its point).
 struct Scenario : TracedScenario {

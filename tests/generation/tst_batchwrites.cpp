@@ -15,6 +15,7 @@
 namespace {
 
 using namespace BatchScript;
+using namespace ErpRows;
 
 const QString StatementFailure = QStringLiteral("Erro na consulta SQL. ERRO: ");
 

@@ -64,15 +64,15 @@ class TestClientLibrary : public QObject {
     Q_OBJECT
 
 private slots:
-    void encryption_data();
-    void encryption();
+    void encryptionByServerAndOptions_data();
+    void encryptionByServerAndOptions();
     void loginMethods_data();
     void loginMethods();
     void ed25519Login_data();
     void ed25519Login();
 };
 
-void TestClientLibrary::encryption_data() {
+void TestClientLibrary::encryptionByServerAndOptions_data() {
     QTest::addColumn<QString>("server");  // the fixture's variable
     QTest::addColumn<QString>("options"); // connect options; %CA%, %OTHER_CA% from the TLS server
     QTest::addColumn<bool>("opens");
@@ -107,7 +107,7 @@ void TestClientLibrary::encryption_data() {
     // clang-format on
 }
 
-void TestClientLibrary::encryption() {
+void TestClientLibrary::encryptionByServerAndOptions() {
     QFETCH(QString, server);
     QFETCH(QString, options);
     QFETCH(bool, opens);

@@ -24,11 +24,11 @@ class TestClusterFailureMessage : public QObject {
     Q_OBJECT
 
 private slots:
-    void message_data();
-    void message();
+    void messageForServerError_data();
+    void messageForServerError();
 };
 
-void TestClusterFailureMessage::message_data() {
+void TestClusterFailureMessage::messageForServerError_data() {
     QTest::addColumn<bool>("clusterNode");
     QTest::addColumn<int>("serverError");
     QTest::addColumn<QString>("serverText");
@@ -62,7 +62,7 @@ void TestClusterFailureMessage::message_data() {
                                        << QStringLiteral("Table 'erp.x' doesn't exist");
 }
 
-void TestClusterFailureMessage::message() {
+void TestClusterFailureMessage::messageForServerError() {
     QFETCH(bool, clusterNode);
     QFETCH(int, serverError);
     QFETCH(QString, serverText);

@@ -12,12 +12,12 @@ class TestClusterStatus : public QObject {
     Q_OBJECT
 
 private slots:
-    void warnings_data();
-    void warnings();
+    void warningsByNodeState_data();
+    void warningsByNodeState();
     void singleServerIsNoCluster();
 };
 
-void TestClusterStatus::warnings_data() {
+void TestClusterStatus::warningsByNodeState_data() {
     QTest::addColumn<bool>("clusterNode");
     QTest::addColumn<QString>("localState");
     QTest::addColumn<QString>("component");
@@ -37,7 +37,7 @@ void TestClusterStatus::warnings_data() {
                                    << "Disconnected" << QStringList();
 }
 
-void TestClusterStatus::warnings() {
+void TestClusterStatus::warningsByNodeState() {
     QFETCH(bool, clusterNode);
     QFETCH(QString, localState);
     QFETCH(QString, component);

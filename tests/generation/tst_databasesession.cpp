@@ -2,6 +2,7 @@
 // multi-statement per member, what it leaves behind and tells the watcher in every outcome,
 // that no message is shown and no failure reaches the caller while its transaction still
 // holds locks, and that a text value can never break out of its statement.
+#include "ErpRows.h"
 #include "ErpTestDatabase.h"
 #include "FakeRunWindow.h"
 
@@ -66,10 +67,13 @@ QString written(qint64 cliente, const QString& tipo) {
 // A record of order 1 left by an earlier run, and the row that shows it.
 QString earlier(int cliente, const QString& tipo, const QString& status = QStringLiteral("A"), int empresa = 1,
                 int movimento = 1) {
-    return QStringLiteral("insert into comissao_clie (usuario, empresa, data, data_movimento, movimento, tipo, "
-                          "cliente, valor, comissao, percentual, status, previsao, nivel) values (37, %1, "
-                          "'2024-03-16', '2024-03-14', %5, '%2', %3, 1, 9, 9, '%4', 'S', 1);\n")
-        .arg(QString::number(empresa), tipo, QString::number(cliente), status, QString::number(movimento));
+    return ErpRows::record({.empresa = QString::number(empresa),
+                            .dataMovimento = QStringLiteral("'2024-03-14'"),
+                            .movimento = movimento,
+                            .tipo = tipo,
+                            .cliente = cliente,
+                            .comissao = QStringLiteral("9"),
+                            .status = status});
 }
 
 QString earlierRow(int cliente, const QString& tipo, const QString& status = QStringLiteral("A"), int empresa = 1,
@@ -102,15 +106,15 @@ class TestDatabaseSession : public QObject {
     Q_OBJECT
 
 private slots:
-    void replace_data();
-    void replace();
+    void writeReplacesOpenRecords_data();
+    void writeReplacesOpenRecords();
     void failureShownOnlyOnceRolledBack_data();
     void failureShownOnlyOnceRolledBack();
     void textValuesStayInTheirStatement_data();
     void textValuesStayInTheirStatement();
 };
 
-void TestDatabaseSession::replace_data() {
+void TestDatabaseSession::writeReplacesOpenRecords_data() {
     QTest::addColumn<QString>("tipo");
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("failOn"); // the operation on member 12's records that fails, if any
@@ -166,7 +170,7 @@ void TestDatabaseSession::replace_data() {
     // clang-format on
 }
 
-void TestDatabaseSession::replace() {
+void TestDatabaseSession::writeReplacesOpenRecords() {
     QFETCH(QString, tipo);
     QFETCH(QString, script);
     QFETCH(QString, failOn);

@@ -1,5 +1,6 @@
 // The generation run against the real server: which orders the period selects, the walk
 // with its progress bar, and how the run ends.
+#include "ErpRows.h"
 #include "ErpTestDatabase.h"
 #include "RunScenario.h"
 #include "TableLock.h"
@@ -17,28 +18,25 @@ namespace {
 
 // Groups 1 (commission) and 2 (no commission), products 10 and 20 in them, a buyer 100
 // sponsored by 50, one commission level.
-const char* const Network = R"(
-insert into nivel_comissao (nivel, percentual, comissaoporvalor) values (1, 10, 0);
-insert into grupo (codigo, descricao, geracomissao) values (1, 'comissiona', 'S'), (2, 'servicos', 'N');
-insert into produto (codigo, descricao, grupo) values (10, 'kit', 1), (20, 'frete', 2);
-insert into cliente (codigo, razao, cliente, ativo, compra_minima) values (50, 'patrocinador', 0, 'S', 0);
-insert into cliente (codigo, razao, cliente, ativo, compra_minima) values (100, 'comprador', 50, 'S', 75);
-)";
+const QString Network =
+    ErpRows::level(1, "10") +
+    ErpRows::groups({{1, QStringLiteral("comissiona"), QStringLiteral("S")},
+                     {2, QStringLiteral("servicos"), QStringLiteral("N")}}) +
+    ErpRows::products({{10, QStringLiteral("kit"), 1}, {20, QStringLiteral("frete"), 2}}) +
+    ErpRows::member({.codigo = 50, .razao = QStringLiteral("patrocinador")}) +
+    ErpRows::member({.codigo = 100, .razao = QStringLiteral("comprador"), .patrocinador = "50", .compraMinima = "75"});
 
+// An order of buyer 100 at 50 %, worth 100 towards its minimum purchase; `closedOn` is an SQL
+// literal. Its items are item()'s.
 QString order(int codigo, const QString& status, const QString& closedOn, int tipomovimento = 1) {
-    return QStringLiteral("insert into pedido (codigo, cliente, data, data_encerrado, status, perccomissao, "
-                          "tipomovimento, soma) values (%1, 100, %3, %3, '%2', 50, %4, 100);\n")
-        .arg(codigo)
-        .arg(status, closedOn)
-        .arg(tipomovimento);
+    return ErpRows::orderWithoutItems({.codigo = codigo,
+                                       .data = closedOn,
+                                       .status = status,
+                                       .tipomovimento = QString::number(tipomovimento),
+                                       .soma = QStringLiteral("100")});
 }
 
-QString item(int pedido, int produto, const QString& total, const QString& juros = QStringLiteral("NULL")) {
-    return QStringLiteral("insert into items_pedido (pedido, produto, total, juroscheque) values (%1, %2, %3, %4);\n")
-        .arg(pedido)
-        .arg(produto)
-        .arg(total, juros);
-}
+using ErpRows::item;
 
 QStringList selectedOrders(ErpTestDatabase& db, const QString& sql) {
     QStringList rows;

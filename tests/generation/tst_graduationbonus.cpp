@@ -1,6 +1,7 @@
 // The graduation bonus against the real server, driven through whole generation runs: who
 // up the sponsor chain is paid and how much, how earlier bonuses are replaced, how a loop
 // in the chain ends, and what a failing write leaves behind.
+#include "ErpRows.h"
 #include "RunScenario.h"
 
 #include "core/Errors.h"
@@ -17,29 +18,31 @@ const QString EarlierText = QStringLiteral("2031-04-02");
 // One level of 0 % and orders with perccomissao 0, so the level commissions write nothing.
 // Graduation codes equal their percentages, except 7 (a graduation without a percentage),
 // 25 (2.5 %) and 775 (7.75 %); code 99 has no row.
-const char* const Base = R"(
-insert into grupo (codigo, descricao, geracomissao) values (1, 'comissiona', 'S');
-insert into produto (codigo, descricao, grupo) values (10, 'kit', 1);
-insert into nivel_comissao (nivel, percentual, comissaoporvalor) values (1, 0, 0);
-insert into graduacao_marketing (codigo, descricao, percentual) values (1, 'um', 1), (3, 'tres', 3), (5, 'cinco', 5), (7, 'sem percentual', NULL), (8, 'oito', 8), (10, 'dez', 10), (20, 'vinte', 20), (25, 'dois e meio', 2.5), (775, 'sete e tres quartos', 7.75);
-)";
+const QString Base = ErpRows::commissionProduct() + ErpRows::level(1, "0") +
+                     ErpRows::graduations({{1, QStringLiteral("um"), QStringLiteral("1")},
+                                           {3, QStringLiteral("tres"), QStringLiteral("3")},
+                                           {5, QStringLiteral("cinco"), QStringLiteral("5")},
+                                           {7, QStringLiteral("sem percentual"), QStringLiteral("NULL")},
+                                           {8, QStringLiteral("oito"), QStringLiteral("8")},
+                                           {10, QStringLiteral("dez"), QStringLiteral("10")},
+                                           {20, QStringLiteral("vinte"), QStringLiteral("20")},
+                                           {25, QStringLiteral("dois e meio"), QStringLiteral("2.5")},
+                                           {775, QStringLiteral("sete e tres quartos"), QStringLiteral("7.75")}});
 
 // Every member is inactive and far below its minimum purchase: neither counts for the bonus.
 QString member(int codigo, const QString& sponsor, const QString& graduacao) {
-    return QStringLiteral("insert into cliente (codigo, razao, cliente, ativo, compra_minima, graduacao) values "
-                          "(%1, 'membro %1', %2, 'N', 999999, %3);\n")
-        .arg(codigo)
-        .arg(sponsor, graduacao);
+    return ErpRows::member(codigo, sponsor, graduacao, QStringLiteral("'N'"), QStringLiteral("999999"));
 }
 
 // An order of `buyer` closed today; its net value is `total` − `juros`.
 QString order(int codigo, int buyer, const QString& total, const QString& juros = QStringLiteral("NULL")) {
-    return QStringLiteral("insert into pedido (codigo, cliente, data, data_encerrado, status, perccomissao, "
-                          "tipomovimento, soma) values (%1, %2, curdate(), curdate(), 'F', 0, 1, %3);\n"
-                          "insert into items_pedido (pedido, produto, total, juroscheque) values (%1, 10, %3, %4);\n")
-        .arg(codigo)
-        .arg(buyer)
-        .arg(total, juros);
+    return ErpRows::order({.codigo = codigo,
+                           .cliente = buyer,
+                           .data = QStringLiteral("curdate()"),
+                           .perccomissao = QStringLiteral("0"),
+                           .soma = total,
+                           .total = total,
+                           .juros = juros});
 }
 
 // Buyer 100 (graduation 20, which never pays) under 11, 12, 13, 14, 15 with 5, 3, 8, 8, 10 %.
@@ -60,11 +63,20 @@ QString bonus(int cliente, const QString& valor, const QString& comissao, const 
 
 QString insertRecord(const QString& row) {
     const QStringList c = row.split('|');
-    return QStringLiteral("insert into comissao_clie (empresa, usuario, data, data_movimento, movimento, tipo, "
-                          "cliente, valor, comissao, percentual, status, previsao, nivel) values (%1, %2, '%3', '%3', "
-                          "%4, '%5', %6, %7, %8, %9, '%10', '%11', %12);\n")
-        .arg(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8])
-        .arg(c[9], c[10], c[11]);
+    const QString date = QLatin1Char('\'') + c[2] + QLatin1Char('\'');
+    return ErpRows::record({.usuario = c[1].toInt(),
+                            .empresa = c[0],
+                            .data = date,
+                            .dataMovimento = date,
+                            .movimento = c[3].toInt(),
+                            .tipo = c[4],
+                            .cliente = c[5].toInt(),
+                            .valor = c[6],
+                            .comissao = c[7],
+                            .percentual = c[8],
+                            .status = c[9],
+                            .previsao = c[10],
+                            .nivel = c[11].toInt()});
 }
 
 QStringList bonuses(QStringList rows) {

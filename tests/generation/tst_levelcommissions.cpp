@@ -1,6 +1,7 @@
 // Level commissions against the real server: who up the sponsor chain is paid, at which
 // level and how much; what earlier records do to a new one; the sponsor lookup; the
 // statement runner; and how failures end or spare the run.
+#include "ErpRows.h"
 #include "RunScenario.h"
 
 #include "core/Errors.h"
@@ -24,16 +25,16 @@ const QString NoLevels = QStringLiteral("Atenção! É necessário definir os n�
 
 // One commission group and one product in it. Members carry no graduation, so the run
 // writes no bonus beside the level records.
-const QString Catalogue =
-    QStringLiteral("insert into grupo (codigo, descricao, geracomissao) values (1, 'comissiona', 'S');\n"
-                   "insert into produto (codigo, descricao, grupo) values (10, 'kit', 1);\n");
+const QString Catalogue = ErpRows::commissionProduct();
 
 // `ativo` and `minimo` are SQL literals, so NULL can be given.
 QString member(int codigo, const QString& patrocinador, const QString& ativo = QStringLiteral("'S'"),
                const QString& minimo = QStringLiteral("0")) {
-    return QStringLiteral("insert into cliente (codigo, razao, cliente, ativo, compra_minima, graduacao) "
-                          "values (%1, 'membro', %2, %3, %4, NULL);\n")
-        .arg(QString::number(codigo), patrocinador, ativo, minimo);
+    return ErpRows::member({.codigo = codigo,
+                            .razao = QStringLiteral("membro"),
+                            .patrocinador = patrocinador,
+                            .ativo = ativo,
+                            .compraMinima = minimo});
 }
 
 QString member(int codigo, int patrocinador, const QString& ativo = QStringLiteral("'S'"),
@@ -49,28 +50,11 @@ QString chain(const QList<int>& sponsors) {
     return script;
 }
 
-QString level(int nivel, const QString& percentual, int porValor = 0) {
-    return QStringLiteral("insert into nivel_comissao (nivel, percentual, comissaoporvalor) values (%1, %2, %3);\n")
-        .arg(QString::number(nivel), percentual, QString::number(porValor));
-}
-
-// A closed order with one commission item: its net value is `total`.
-QString order(int codigo, int cliente, const QString& total, const QString& perccomissao = QStringLiteral("50"),
-              const QString& soma = QStringLiteral("0")) {
-    return QStringLiteral("insert into pedido (codigo, cliente, data, data_encerrado, status, perccomissao, "
-                          "tipomovimento, soma) values (%1, %2, '2024-03-15', '2024-03-15', 'F', %3, 1, %4);\n"
-                          "insert into items_pedido (pedido, produto, total) values (%1, 10, %5);\n")
-        .arg(QString::number(codigo), QString::number(cliente), perccomissao, soma, total);
-}
-
-// An order without commission items: the run does not walk it, but its `soma` counts
-// towards its client's minimum purchase.
-QString purchase(int codigo, int cliente, const QString& soma, const QString& closedOn,
-                 const QString& status = QStringLiteral("F")) {
-    return QStringLiteral("insert into pedido (codigo, cliente, data, data_encerrado, status, soma) "
-                          "values (%1, %2, '%4', '%4', '%5', %3);\n")
-        .arg(QString::number(codigo), QString::number(cliente), soma, closedOn, status);
-}
+// Rows of the level table, closed orders of one commission item on 2024-03-15 and the
+// purchases beside them.
+using ErpRows::level;
+using ErpRows::order;
+using ErpRows::purchase;
 
 // A commission row as ErpTestDatabase::commissions() shows it.
 QString row(int cliente, const QString& valor, const QString& comissao, const QString& percentual, int nivel,
@@ -96,11 +80,15 @@ QString row(int cliente, const QString& valor, const QString& comissao, const QS
 QString existing(int cliente, const QString& valor, const QString& comissao, const QString& percentual, int nivel,
                  int movimento = 1, int empresa = 1, const QString& status = QStringLiteral("A"),
                  const QString& tipo = QStringLiteral("PEDIDO")) {
-    return QStringLiteral("insert into comissao_clie (usuario, empresa, data, data_movimento, movimento, tipo, "
-                          "cliente, valor, comissao, percentual, status, previsao, nivel) values (37, %1, "
-                          "'2024-03-16', '2024-03-15', %2, '%3', %4, %5, %6, %7, '%8', 'S', %9);\n")
-        .arg(QString::number(empresa), QString::number(movimento), tipo, QString::number(cliente), valor, comissao,
-             percentual, status, QString::number(nivel));
+    return ErpRows::record({.empresa = QString::number(empresa),
+                            .movimento = movimento,
+                            .tipo = tipo,
+                            .cliente = cliente,
+                            .valor = valor,
+                            .comissao = comissao,
+                            .percentual = percentual,
+                            .status = status,
+                            .nivel = nivel});
 }
 
 QString shortest(double value) {
@@ -118,8 +106,8 @@ private slots:
     void repeatedRun_data();
     void repeatedRun();
     void companyAndUserReadForEachRecord();
-    void directCall_data();
-    void directCall();
+    void minimumPurchaseWithinWindow_data();
+    void minimumPurchaseWithinWindow();
     void emptyLevelTableAbortsTheRun_data();
     void emptyLevelTableAbortsTheRun();
     void failingCheckSkipsTheMemberAndGoesOn();
@@ -303,7 +291,7 @@ void TestLevelCommissions::companyAndUserReadForEachRecord() {
     QCOMPARE(written, expected);
 }
 
-void TestLevelCommissions::directCall_data() {
+void TestLevelCommissions::minimumPurchaseWithinWindow_data() {
     QTest::addColumn<double>("compraMinima");
     QTest::addColumn<QDate>("inicio");
     QTest::addColumn<QDate>("fim");
@@ -327,7 +315,7 @@ void TestLevelCommissions::directCall_data() {
         << 0.0 << QDate(2024, 2, 1) << QDate(2024, 3, 9) << QStringList{r12};
 }
 
-void TestLevelCommissions::directCall() {
+void TestLevelCommissions::minimumPurchaseWithinWindow() {
     QFETCH(double, compraMinima);
     QFETCH(QDate, inicio);
     QFETCH(QDate, fim);

@@ -11,13 +11,13 @@ class TestOpenRecordKey : public QObject {
     Q_OBJECT
 
 private slots:
-    void statements_data();
-    void statements();
-    void covering_data();
-    void covering();
+    void removalAndCountStatements_data();
+    void removalAndCountStatements();
+    void previewedKeyCoversReadRecord_data();
+    void previewedKeyCoversReadRecord();
 };
 
-void TestOpenRecordKey::statements_data() {
+void TestOpenRecordKey::removalAndCountStatements_data() {
     QTest::addColumn<QString>("removal");
     QTest::addColumn<QString>("count");
     QTest::addColumn<QString>("expected"); // the removal as the ERP's other programs send it
@@ -38,7 +38,7 @@ void TestOpenRecordKey::statements_data() {
     // clang-format on
 }
 
-void TestOpenRecordKey::statements() {
+void TestOpenRecordKey::removalAndCountStatements() {
     QFETCH(QString, removal);
     QFETCH(QString, count);
     QFETCH(QString, expected);
@@ -48,7 +48,7 @@ void TestOpenRecordKey::statements() {
     QCOMPARE(count, QStringLiteral("select count(*) from ") + expected.mid(verb.size()));
 }
 
-void TestOpenRecordKey::covering_data() {
+void TestOpenRecordKey::previewedKeyCoversReadRecord_data() {
     QTest::addColumn<bool>("bonusKey"); // the previewed key: a bonus (any company) or a level record's
     QTest::addColumn<qint64>("empresa");
     QTest::addColumn<qint64>("movimento");
@@ -70,7 +70,7 @@ void TestOpenRecordKey::covering_data() {
     // clang-format on
 }
 
-void TestOpenRecordKey::covering() {
+void TestOpenRecordKey::previewedKeyCoversReadRecord() {
     QFETCH(bool, bonusKey);
     QFETCH(qint64, empresa);
     QFETCH(qint64, movimento);

@@ -8,11 +8,11 @@ class TestRecursiveQuerySupport : public QObject {
     Q_OBJECT
 
 private slots:
-    void versions_data();
-    void versions();
+    void recursiveQueriesByServerVersion_data();
+    void recursiveQueriesByServerVersion();
 };
 
-void TestRecursiveQuerySupport::versions_data() {
+void TestRecursiveQuerySupport::recursiveQueriesByServerVersion_data() {
     QTest::addColumn<QString>("version");
     QTest::addColumn<bool>("recursive");
     QTest::newRow("MariaDB 10.11") << "10.11.19-MariaDB-log" << true;
@@ -35,7 +35,7 @@ void TestRecursiveQuerySupport::versions_data() {
     QTest::newRow("blank around") << "  10.11.19-MariaDB \n" << true;
 }
 
-void TestRecursiveQuerySupport::versions() {
+void TestRecursiveQuerySupport::recursiveQueriesByServerVersion() {
     QFETCH(QString, version);
     QFETCH(bool, recursive);
     QCOMPARE(serverRunsRecursiveQueries(version), recursive);

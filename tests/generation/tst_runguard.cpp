@@ -4,6 +4,7 @@
 // message, and one whose connection ended (killed, or its server crashed and came back) says
 // so; a member's transaction that the server picks as a deadlock's victim is sent again,
 // written once, and counted.
+#include "ErpRows.h"
 #include "ErpTestDatabase.h"
 #include "OwnConnection.h"
 #include "RunScenario.h"
@@ -30,22 +31,32 @@ namespace {
 
 // One level of 10 %: sponsor 50 earns on each of buyer 100's orders 1 to 5, closed this
 // month, worth 100, 200, ... 500.
-const char* const Network = R"(
-insert into nivel_comissao (nivel, percentual, comissaoporvalor) values (1, 10, 0);
-insert into grupo (codigo, descricao, geracomissao) values (1, 'comissiona', 'S');
-insert into produto (codigo, descricao, grupo) values (10, 'kit', 1);
-insert into cliente (codigo, razao, cliente, ativo, compra_minima) values (50, 'patrocinador', 0, 'S', 0);
-insert into cliente (codigo, razao, cliente, ativo, compra_minima) values (100, 'comprador', 50, 'S', 0);
-insert into pedido (codigo, cliente, data, data_encerrado, status, perccomissao, tipomovimento, soma) select seq, 100, curdate(), curdate(), 'F', 100, 1, 100 * seq from seq_1_to_5;
-insert into items_pedido (pedido, produto, total, juroscheque) select seq, 10, 100 * seq, 0 from seq_1_to_5;
-)";
+QString network() {
+    QString script = ErpRows::level(1, "10") + ErpRows::commissionProduct() +
+                     ErpRows::member({.codigo = 50, .razao = QStringLiteral("patrocinador")}) +
+                     ErpRows::member({.codigo = 100, .razao = QStringLiteral("comprador"), .patrocinador = "50"});
+    for (int codigo = 1; codigo <= 5; ++codigo) {
+        const QString value = QString::number(100 * codigo);
+        script += ErpRows::order({.codigo = codigo,
+                                  .data = QStringLiteral("curdate()"),
+                                  .perccomissao = QStringLiteral("100"),
+                                  .soma = value,
+                                  .total = value,
+                                  .juros = QStringLiteral("0")});
+    }
+    return script;
+}
+const QString Network = network();
 
 // An open level record of sponsor 50 for `order`, left by an earlier run.
 QString openRecord(int order) {
-    return QStringLiteral("insert into comissao_clie (empresa, usuario, movimento, tipo, cliente, valor, comissao, "
-                          "percentual, status, previsao, nivel) values (1, 2, %1, 'PEDIDO', 50, 1, 99, 1, 'A', 'S', "
-                          "1);\n")
-        .arg(order);
+    return ErpRows::record({.usuario = 2,
+                            .data = QStringLiteral("NULL"),
+                            .dataMovimento = QStringLiteral("NULL"),
+                            .movimento = order,
+                            .cliente = 50,
+                            .comissao = QStringLiteral("99"),
+                            .percentual = QStringLiteral("1")});
 }
 
 QStringList addMechanismRows(const char* what) {
@@ -96,7 +107,7 @@ void TestRunGuard::whileAnotherRunHolds() {
     QFETCH(Mechanism, mechanism);
     QFETCH(bool, preview);
 
-    RunScenario scenario{QLatin1String(Network)};
+    RunScenario scenario{Network};
     QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
     RunSummary summary;
     scenario.generator.setObserver(summary);
@@ -173,7 +184,7 @@ void TestRunGuard::lostClaimStopsWriting() {
     QFETCH(Mechanism, mechanism);
     const int bound = 1;
 
-    RunScenario scenario(QLatin1String(Network) + openRecord(2));
+    RunScenario scenario(Network + openRecord(2));
     QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
     QVERIFY2(scenario.db.failOnCommission(QStringLiteral("DELETE"), QStringLiteral("OLD.movimento = 2"),
                                           QStringLiteral("remocao recusada")),
@@ -253,7 +264,7 @@ void TestRunGuard::lostConnectionIsNamed() {
         QString error;
         QVERIFY2(readConnectionFile(restartDir + QStringLiteral("/connection.env"), server, error), qPrintable(error));
     }
-    RunScenario scenario(QLatin1String(Network) + openRecord(2), QDate(), server);
+    RunScenario scenario(Network + openRecord(2), QDate(), server);
     QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
     QVERIFY2(scenario.db.failOnCommission(QStringLiteral("DELETE"), QStringLiteral("OLD.movimento = 2"),
                                           QStringLiteral("remocao recusada")),
@@ -311,7 +322,7 @@ void TestRunGuard::lostConnectionIsNamed() {
 // transaction, the lighter of the two. The run sends the member's transaction again and goes
 // on; the table is what a run without the ERP in its way leaves, the member's record once.
 void TestRunGuard::deadlockVictimIsRetried() {
-    const QString script = QLatin1String(Network) + openRecord(1) + openRecord(1) +
+    const QString script = Network + openRecord(1) + openRecord(1) +
                            QStringLiteral("create table trabalho_do_erp (n int) engine=InnoDB;\n");
     RunScenario reference(script);
     QVERIFY2(reference.isReady(), qPrintable(reference.error()));

@@ -9,14 +9,14 @@ class TestRunHolder : public QObject {
     Q_OBJECT
 
 private slots:
-    void messages_data();
-    void messages();
+    void holderInWords_data();
+    void holderInWords();
     void noneRunning();
     void claimDetails_data();
     void claimDetails();
 };
 
-void TestRunHolder::messages_data() {
+void TestRunHolder::holderInWords_data() {
     QTest::addColumn<QString>("computer");
     QTest::addColumn<QString>("program");
     QTest::addColumn<QDateTime>("since");
@@ -43,7 +43,7 @@ void TestRunHolder::messages_data() {
                                    << "" << QDateTime() << qint64(0) << "";
 }
 
-void TestRunHolder::messages() {
+void TestRunHolder::holderInWords() {
     QFETCH(QString, computer);
     QFETCH(QString, program);
     QFETCH(QDateTime, since);

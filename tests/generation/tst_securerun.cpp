@@ -20,13 +20,13 @@ class TestSecureRun : public QObject {
     Q_OBJECT
 
 private slots:
-    void run_data();
-    void run();
+    void recordsOrRefusalUnderTls_data();
+    void recordsOrRefusalUnderTls();
     void caPath_data();
     void caPath();
 };
 
-void TestSecureRun::run_data() {
+void TestSecureRun::recordsOrRefusalUnderTls_data() {
     QTest::addColumn<bool>("tlsServer");
     QTest::addColumn<bool>("tls");         // SSL
     QTest::addColumn<QString>("ca");       // SSL_CA: the fixture's extra that names it, or none
@@ -76,7 +76,7 @@ void TestSecureRun::run_data() {
     // clang-format on
 }
 
-void TestSecureRun::run() {
+void TestSecureRun::recordsOrRefusalUnderTls() {
     QFETCH(bool, tlsServer);
     QFETCH(bool, tls);
     QFETCH(QString, ca);

@@ -29,8 +29,8 @@ private slots:
     void entryNeverHoldsThePassword();
     void ownTextsNeverMasked_data();
     void ownTextsNeverMasked();
-    void scrub_data();
-    void scrub();
+    void passwordScrubbedFromText_data();
+    void passwordScrubbedFromText();
     void periodInWords_data();
     void periodInWords();
 };
@@ -122,7 +122,7 @@ void TestRunLog::ownTextsNeverMasked() {
              qPrintable(entry));
 }
 
-void TestRunLog::scrub_data() {
+void TestRunLog::passwordScrubbedFromText_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("expected");
@@ -136,7 +136,7 @@ void TestRunLog::scrub_data() {
     // clang-format on
 }
 
-void TestRunLog::scrub() {
+void TestRunLog::passwordScrubbedFromText() {
     QFETCH(QString, text);
     QFETCH(QString, password);
     QFETCH(QString, expected);

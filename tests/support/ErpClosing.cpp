@@ -1,22 +1,33 @@
 // The ERP's closing and the checks of the table after it.
 #include "ErpClosing.h"
 
+#include "ErpRows.h"
+
 namespace ErpClosing {
 
 const QDate Today(2024, 3, 20);
 const QDate PeriodStart(2024, 3, 1);
 
 QString network() {
-    return QStringLiteral(R"(
-insert into nivel_comissao (nivel, percentual, comissaoporvalor) values (1, 10, 0);
-insert into grupo (codigo, descricao, geracomissao) values (1, 'comissiona', 'S');
-insert into produto (codigo, descricao, grupo) values (10, 'kit', 1);
-insert into cliente (codigo, razao, cliente, ativo, compra_minima) values (50, 'patrocinador', 0, 'S', 0);
-insert into cliente (codigo, razao, cliente, ativo, compra_minima) values (100, 'comprador', 50, 'S', 0);
-insert into pedido (codigo, cliente, data, data_encerrado, status, perccomissao, tipomovimento, soma) select seq, 100, '2024-03-15', '2024-03-15', 'F', 100, 1, 100 * seq from seq_1_to_5;
-insert into items_pedido (pedido, produto, total, juroscheque) select seq, 10, 100 * seq, 0 from seq_1_to_5;
-insert into comissao_clie (empresa, usuario, data, data_movimento, movimento, tipo, cliente, valor, comissao, percentual, status, previsao, nivel) select 1, 2, '2024-03-16', '2024-03-15', seq, 'PEDIDO', 50, 100 * seq, 99, 10, 'A', 'S', 1 from seq_1_to_5;
-)");
+    QString script = ErpRows::level(1, "10") + ErpRows::commissionProduct() +
+                     ErpRows::member({.codigo = 50, .razao = QStringLiteral("patrocinador")}) +
+                     ErpRows::member({.codigo = 100, .razao = QStringLiteral("comprador"), .patrocinador = "50"});
+    for (int codigo = 1; codigo <= 5; ++codigo) {
+        const QString value = QString::number(100 * codigo);
+        script += ErpRows::order({.codigo = codigo,
+                                  .perccomissao = QStringLiteral("100"),
+                                  .soma = value,
+                                  .total = value,
+                                  .juros = QStringLiteral("0")});
+    }
+    for (int movimento = 1; movimento <= 5; ++movimento)
+        script += ErpRows::record({.usuario = 2,
+                                   .movimento = movimento,
+                                   .cliente = 50,
+                                   .valor = QString::number(100 * movimento),
+                                   .comissao = QStringLiteral("99"),
+                                   .percentual = QStringLiteral("10")});
+    return script;
 }
 
 QString closing() {

@@ -10,31 +10,6 @@ QString totalsText(const QMap<QString, RunSummary::KindTotals>& totals) {
 }
 } // namespace
 
-QString yesNoText(bool value) {
-    return value ? QStringLiteral("yes") : QStringLiteral("no");
-}
-
-QString amountText(double value) {
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
-}
-
-QString recordLine(const CommissionRecord& r) {
-    return QStringList{QString::number(r.empresa),
-                       QString::number(r.usuario),
-                       r.data.toString(Qt::ISODate),
-                       r.dataMovimento.toString(Qt::ISODate),
-                       QString::number(r.movimento),
-                       r.tipo,
-                       QString::number(r.cliente),
-                       amountText(r.valor),
-                       amountText(r.comissao),
-                       amountText(r.percentual),
-                       r.status,
-                       r.previsao,
-                       QString::number(r.nivel)}
-        .join('|');
-}
-
 QStringList figureLines(const RunSummary& s) {
     QStringList members;
     const QList<QPair<qint64, double>> top = s.topMembers(int(s.byMember.size()));

@@ -5,16 +5,12 @@
 // window's bar stood as each order was done.
 #pragma once
 
+#include "EventText.h"
 #include "FakeRunWindow.h"
 #include "run/RunSummary.h"
 
 #include <QStringList>
 
-// An amount as the run holds it: the shortest text that reads back as the same double.
-QString amountText(double value);
-QString yesNoText(bool value);
-// A record's columns as ErpTestDatabase::commissions() lists a row, with its `data` too.
-QString recordLine(const CommissionRecord& record);
 // Every figure of the summary, one line each.
 QStringList figureLines(const RunSummary& summary);
 

@@ -1,6 +1,7 @@
 // The explanation of an order against the real server: the decisions the walks tell for each
 // order, one case per reason with the data that causes it, and the records it shows equal to
 // those the run right after it leaves for that order, on a table it left untouched.
+#include "ErpRows.h"
 #include "RunScenario.h"
 
 #include "core/Errors.h"
@@ -17,64 +18,34 @@ const QDate Today(2024, 3, 20);
 
 // Levels of 5, 3 and 1 %, graduations of 2, 5 and 8 %, a commission product (10) and one
 // that pays none (20).
-const QString Catalogue = QStringLiteral(
-    "insert into grupo (codigo, descricao, geracomissao) values (1, 'comissiona', 'S'), (2, 'frete', 'N');\n"
-    "insert into produto (codigo, descricao, grupo) values (10, 'kit', 1), (20, 'frete', 2);\n"
-    "insert into nivel_comissao (nivel, percentual, comissaoporvalor) values (1, 5, 0), (2, 3, 0), (3, 1, 0);\n"
-    "insert into graduacao_marketing (codigo, descricao, percentual) values (2, 'dois', 2), (5, 'cinco', 5), "
-    "(8, 'oito', 8);\n");
+const QString Catalogue =
+    ErpRows::groups(
+        {{1, QStringLiteral("comissiona"), QStringLiteral("S")}, {2, QStringLiteral("frete"), QStringLiteral("N")}}) +
+    ErpRows::products({{10, QStringLiteral("kit"), 1}, {20, QStringLiteral("frete"), 2}}) +
+    ErpRows::levels({{1, QStringLiteral("5"), 0}, {2, QStringLiteral("3"), 0}, {3, QStringLiteral("1"), 0}}) +
+    ErpRows::graduations({{2, QStringLiteral("dois"), QStringLiteral("2")},
+                          {5, QStringLiteral("cinco"), QStringLiteral("5")},
+                          {8, QStringLiteral("oito"), QStringLiteral("8")}});
 
 QString member(int codigo, int patrocinador, const QString& graduacao = QStringLiteral("NULL"),
                const QString& ativo = QStringLiteral("S"), int minimo = 0) {
-    return QStringLiteral("insert into cliente (codigo, razao, cliente, ativo, compra_minima, graduacao) "
-                          "values (%1, 'membro %1', %2, '%4', %5, %3);\n")
-        .arg(codigo)
-        .arg(patrocinador)
-        .arg(graduacao, ativo)
-        .arg(minimo);
+    return ErpRows::member(codigo, patrocinador, graduacao, QLatin1Char('\'') + ativo + QLatin1Char('\''),
+                           QString::number(minimo));
 }
 
-struct Order {
-    int codigo = 1;
-    int cliente = 100;
-    QString total = QStringLiteral("1000");
-    QString juros = QStringLiteral("NULL");
-    int perc = 50;
-    QString status = QStringLiteral("F");
-    QString closed = QStringLiteral("2024-03-15");
-    int tipo = 1;
-    int produto = 10;
-    int soma = 0;
+using ErpRows::Order;
 
-    QString sql() const {
-        return QStringLiteral("insert into pedido (codigo, cliente, data, data_encerrado, status, perccomissao, "
-                              "tipomovimento, soma) values (%1, %2, '%3', '%3', '%4', %5, %6, %7);\n"
-                              "insert into items_pedido (pedido, produto, total, juroscheque) values (%1, %8, %9, "
-                              "%10);\n")
-            .arg(codigo)
-            .arg(cliente)
-            .arg(closed, status)
-            .arg(perc)
-            .arg(tipo)
-            .arg(soma)
-            .arg(produto)
-            .arg(total, juros);
-    }
-};
-
+// Order 1 of buyer 100, closed 2024-03-15: one commission item of 1000 at 50 %, unless
+// `change` says otherwise.
 QString order(const std::function<void(Order&)>& change = {}) {
     Order o;
     if (change)
         change(o);
-    return o.sql();
+    return ErpRows::order(o);
 }
 
 QString closedRecord(int movimento, int cliente) {
-    return QStringLiteral("insert into comissao_clie (usuario, empresa, data, data_movimento, movimento, tipo, "
-                          "cliente, valor, comissao, percentual, status, previsao, nivel) values (37, 1, "
-                          "'2024-03-16', '2024-03-15', %1, 'PEDIDO', %2, 1, 9.5, 9, 'F', 'S', 1);\n")
-        .arg(movimento)
-        .arg(cliente);
+    return ErpRows::existing(movimento, cliente, QStringLiteral("PEDIDO"), QStringLiteral("F"));
 }
 
 QString absenceName(OrderExplanation::Absence absence) {
@@ -217,7 +188,7 @@ QStringList rowsOf(const QList<CommissionRecord>& records) {
 
 } // namespace
 
-class TestExplanation : public QObject {
+class TestExplanationRecorder : public QObject {
     Q_OBJECT
 
 private slots:
@@ -226,7 +197,7 @@ private slots:
     void explainsSeveralOrdersAndTheirOpenRecords();
 };
 
-void TestExplanation::explainsEachDecision_data() {
+void TestExplanationRecorder::explainsEachDecision_data() {
     QTest::addColumn<QString>("script");
     QTest::addColumn<qint64>("pedido");
     QTest::addColumn<QStringList>("trace");
@@ -263,7 +234,7 @@ void TestExplanation::explainsEachDecision_data() {
             "bonus member 11 (0 over 0): no graduation", "bonus end: no graduation 0"};
     QTest::newRow("buyer below the buyer's minimum: nobody is paid a level, the bonus still is")
         << member(100, 11, "NULL", "S", 500) + member(11, 0, "2") +
-               order([](Order& o) { o.soma = 499; }) << qint64(1) << QStringList{
+               order([](Order& o) { o.soma = "499"; }) << qint64(1) << QStringList{
             "base 500", "buyer 499 of 500: below",
             "level 1 member 11: buyer below minimum", "level 2 member 0: end of chain", "levels end: end of chain",
             "bonus member 11 (2 over 0): paid 20", "bonus end: end of chain 0"};
@@ -280,7 +251,7 @@ void TestExplanation::explainsEachDecision_data() {
             "level 1 member 11: check failed", "level 2 member 0: end of chain", "levels end: end of chain",
             "bonus member 11 (0 over 0): no graduation", "bonus end: no graduation 0"};
     QTest::newRow("commission base not positive: no level, the bonus still paid")
-        << member(100, 11) + member(11, 0, "5") + order([](Order& o) { o.perc = 0; }) << qint64(1) << QStringList{
+        << member(100, 11) + member(11, 0, "5") + order([](Order& o) { o.perccomissao = "0"; }) << qint64(1) << QStringList{
             "base 0", "levels end: base not positive",
             "bonus member 11 (5 over 0): paid 50", "bonus end: end of chain 0"};
     QTest::newRow("not above the highest met below")
@@ -303,10 +274,10 @@ void TestExplanation::explainsEachDecision_data() {
     QTest::newRow("left out: not closed")
         << chain + order([](Order& o) { o.status = "A"; }) << qint64(1) << QStringList{"left out: not closed"};
     QTest::newRow("left out: closed before the period")
-        << chain + order([](Order& o) { o.closed = "2024-02-29"; }) << qint64(1)
+        << chain + order([](Order& o) { o.data = "'2024-02-29'"; }) << qint64(1)
         << QStringList{"left out: outside the period"};
     QTest::newRow("left out: another movement type")
-        << chain + order([](Order& o) { o.tipo = 2; }) << qint64(1) << QStringList{"left out: other movement type"};
+        << chain + order([](Order& o) { o.tipomovimento = "2"; }) << qint64(1) << QStringList{"left out: other movement type"};
     QTest::newRow("left out: no item of a commission-generating group")
         << chain + order([](Order& o) { o.produto = 20; }) << qint64(1) << QStringList{"left out: no commission item"};
     QTest::newRow("walked but not paid: interest equals the items' total")
@@ -317,7 +288,7 @@ void TestExplanation::explainsEachDecision_data() {
 
 // The explanation writes nothing; the run right after it leaves, for the order, exactly the
 // records the explanation showed.
-void TestExplanation::explainsEachDecision() {
+void TestExplanationRecorder::explainsEachDecision() {
     QFETCH(QString, script);
     QFETCH(qint64, pedido);
     QFETCH(QStringList, trace);
@@ -367,7 +338,7 @@ void TestExplanation::explainsEachDecision() {
 
 // Several orders at once, in the order asked and each once; the open records of an earlier run
 // that a run would replace, and those it would leave, are each order's own.
-void TestExplanation::explainsSeveralOrdersAndTheirOpenRecords() {
+void TestExplanationRecorder::explainsSeveralOrdersAndTheirOpenRecords() {
     const QString open = QStringLiteral(
         "insert into comissao_clie (usuario, empresa, data, data_movimento, movimento, tipo, cliente, valor, "
         "comissao, percentual, status, previsao, nivel) values "
@@ -412,5 +383,5 @@ void TestExplanation::explainsSeveralOrdersAndTheirOpenRecords() {
     QCOMPARE(recorder.name(11), QStringLiteral("membro 11"));
 }
 
-QTEST_GUILESS_MAIN(TestExplanation)
-#include "tst_explanation.moc"
+QTEST_GUILESS_MAIN(TestExplanationRecorder)
+#include "tst_explanationrecorder.moc"

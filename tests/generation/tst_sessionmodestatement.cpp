@@ -1,6 +1,7 @@
 // The session's sql_mode against the real server: the statement that takes ANSI_QUOTES and
 // ONLY_FULL_GROUP_BY out of it keeps every other word and adds none, and a run on a server
 // whose mode has both words ("erpdb_strict") writes the same records as on the default one.
+#include "ErpRows.h"
 #include "ErpTestDatabase.h"
 #include "FakeRunWindow.h"
 
@@ -17,40 +18,38 @@ namespace {
 
 // Commission groups 1 (commission) and 2 (none), three levels (the third a fixed amount),
 // graduations of 3, 5 and 8 %, and the chain buyer 100 -> 50 -> 40 -> 30 -> top.
-const char* const Network = R"(
-insert into grupo (codigo, descricao, geracomissao) values (1, 'comissiona', 'S'), (2, 'servicos', 'N');
-insert into produto (codigo, descricao, grupo) values (10, 'kit', 1), (11, 'creme', 1), (20, 'frete', 2);
-insert into nivel_comissao (nivel, percentual, comissaoporvalor) values (1, 10, 0), (2, 5, 0), (3, 2.5, 1);
-insert into graduacao_marketing (codigo, descricao, percentual) values (3, 'bronze', 3), (5, 'prata', 5), (8, 'ouro', 8);
-insert into cliente (codigo, razao, cliente, ativo, compra_minima, graduacao) values (30, 'topo', 0, 'S', 0, 8);
-insert into cliente (codigo, razao, cliente, ativo, compra_minima, graduacao) values (40, 'avo', 30, 'S', 0, 5);
-insert into cliente (codigo, razao, cliente, ativo, compra_minima, graduacao) values (50, 'patrocinador', 40, 'S', 0, 3);
-insert into cliente (codigo, razao, cliente, ativo, compra_minima, graduacao) values (100, 'comprador', 50, 'S', 0, NULL);
-)";
+const QString Network =
+    ErpRows::groups({{1, QStringLiteral("comissiona"), QStringLiteral("S")},
+                     {2, QStringLiteral("servicos"), QStringLiteral("N")}}) +
+    ErpRows::products(
+        {{10, QStringLiteral("kit"), 1}, {11, QStringLiteral("creme"), 1}, {20, QStringLiteral("frete"), 2}}) +
+    ErpRows::levels({{1, QStringLiteral("10"), 0}, {2, QStringLiteral("5"), 0}, {3, QStringLiteral("2.5"), 1}}) +
+    ErpRows::graduations({{3, QStringLiteral("bronze"), QStringLiteral("3")},
+                          {5, QStringLiteral("prata"), QStringLiteral("5")},
+                          {8, QStringLiteral("ouro"), QStringLiteral("8")}}) +
+    ErpRows::member({.codigo = 30, .razao = QStringLiteral("topo"), .graduacao = "8"}) +
+    ErpRows::member({.codigo = 40, .razao = QStringLiteral("avo"), .patrocinador = "30", .graduacao = "5"}) +
+    ErpRows::member({.codigo = 50, .razao = QStringLiteral("patrocinador"), .patrocinador = "40", .graduacao = "3"}) +
+    ErpRows::member({.codigo = 100, .razao = QStringLiteral("comprador"), .patrocinador = "50"});
 
+// An order of buyer 100 closed 2024-03-15, worth 100 towards its minimum purchase. Its items
+// are item()'s.
 QString order(int codigo, int perccomissao) {
-    return QStringLiteral("insert into pedido (codigo, cliente, data, data_encerrado, status, perccomissao, "
-                          "tipomovimento, soma) values (%1, 100, '2024-03-15', '2024-03-15', 'F', %2, 1, 100);\n")
-        .arg(codigo)
-        .arg(perccomissao);
+    return ErpRows::orderWithoutItems(
+        {.codigo = codigo, .perccomissao = QString::number(perccomissao), .soma = QStringLiteral("100")});
 }
 
-QString item(int pedido, int produto, const QString& total, const QString& juros = QStringLiteral("NULL")) {
-    return QStringLiteral("insert into items_pedido (pedido, produto, total, juroscheque) values (%1, %2, %3, %4);\n")
-        .arg(pedido)
-        .arg(produto)
-        .arg(total, juros);
-}
+using ErpRows::item;
 
 QString record(int movimento, const QString& tipo, int cliente, const QString& status) {
-    return QStringLiteral(
-               "insert into comissao_clie (empresa, usuario, data, data_movimento, movimento, tipo, cliente, "
-               "valor, comissao, percentual, status, previsao, nivel) values (1, 37, '2024-03-01', "
-               "'2024-03-01', %1, '%2', %3, 1, 1, 1, '%4', 'S', 1);\n")
-        .arg(movimento)
-        .arg(tipo)
-        .arg(cliente)
-        .arg(status);
+    return ErpRows::record({.data = QStringLiteral("'2024-03-01'"),
+                            .dataMovimento = QStringLiteral("'2024-03-01'"),
+                            .movimento = movimento,
+                            .tipo = tipo,
+                            .cliente = cliente,
+                            .comissao = QStringLiteral("1"),
+                            .percentual = QStringLiteral("1"),
+                            .status = status});
 }
 
 // Fills a fresh database on `server` with `script`, runs the generation from 01/01/2024 on
@@ -85,7 +84,7 @@ QString queryValue(const QSqlDatabase& db, const QString& sql) {
 
 } // namespace
 
-class TestSessionMode : public QObject {
+class TestSessionModeStatement : public QObject {
     Q_OBJECT
 
 private slots:
@@ -97,7 +96,7 @@ private slots:
     void strictServerWritesTheSameRecords();
 };
 
-void TestSessionMode::statementText() {
+void TestSessionModeStatement::statementText() {
     // Single-quoted constants only: the statement must read the same under ANSI_QUOTES.
     const QString sql = sessionModeStatement();
     QVERIFY(!sql.contains(QLatin1Char('"')));
@@ -105,7 +104,7 @@ void TestSessionMode::statementText() {
     QVERIFY(!sql.contains(QStringLiteral("GLOBAL"), Qt::CaseInsensitive));
 }
 
-void TestSessionMode::modeAfterStatement_data() {
+void TestSessionModeStatement::modeAfterStatement_data() {
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("after");
 
@@ -129,7 +128,7 @@ void TestSessionMode::modeAfterStatement_data() {
     // clang-format on
 }
 
-void TestSessionMode::modeAfterStatement() {
+void TestSessionModeStatement::modeAfterStatement() {
     QFETCH(QString, before);
     QFETCH(QString, after);
 
@@ -151,7 +150,7 @@ void TestSessionMode::modeAfterStatement() {
 
 // A run's connection on the strict server has the default server's mode, every other word
 // kept; the server's global mode and any other session keep both words.
-void TestSessionMode::openFitsOnlyTheSession() {
+void TestSessionModeStatement::openFitsOnlyTheSession() {
     ErpTestDatabase plain;
     QVERIFY2(plain.isReady(), qPrintable(plain.error()));
     ErpTestDatabase strict(strictFixtureServer());
@@ -172,7 +171,7 @@ void TestSessionMode::openFitsOnlyTheSession() {
     session.close();
 }
 
-void TestSessionMode::strictServerWritesTheSameRecords_data() {
+void TestSessionModeStatement::strictServerWritesTheSameRecords_data() {
     QTest::addColumn<QString>("script");
     QTest::addColumn<QStringList>("expected");
 
@@ -201,7 +200,7 @@ void TestSessionMode::strictServerWritesTheSameRecords_data() {
                        "1|37|2024-03-15|1|PEDIDO|50|59.2|5.92|10|A|S|1"};
 }
 
-void TestSessionMode::strictServerWritesTheSameRecords() {
+void TestSessionModeStatement::strictServerWritesTheSameRecords() {
     QFETCH(QString, script);
     QFETCH(QStringList, expected);
 
@@ -211,5 +210,5 @@ void TestSessionMode::strictServerWritesTheSameRecords() {
     QCOMPARE(onStrict, onDefault);
 }
 
-QTEST_GUILESS_MAIN(TestSessionMode)
-#include "tst_sessionmode.moc"
+QTEST_GUILESS_MAIN(TestSessionModeStatement)
+#include "tst_sessionmodestatement.moc"

@@ -1,7 +1,7 @@
 // The walks' decisions, written down.
 #include "WalkEventLog.h"
 
-#include "RunEventLog.h"
+#include "EventText.h"
 
 namespace {
 QString purchaseText(const WalkObserver::MinimumPurchase& compra) {

@@ -66,7 +66,7 @@ const QString EveryOrder = QStringLiteral("1001,1002,1003,1004,1005,1006,1007,10
 
 } // namespace
 
-class TestExplainCommand : public QObject {
+class TestExplanationCommand : public QObject {
     Q_OBJECT
 
 private slots:
@@ -76,7 +76,7 @@ private slots:
     void exitStatus();
 };
 
-void TestExplainCommand::sameLinesAsTheRunsCsv_data() {
+void TestExplanationCommand::sameLinesAsTheRunsCsv_data() {
     QTest::addColumn<QString>("script");
     QTest::addColumn<QStringList>("expected"); // lines the explanation prints
 
@@ -112,7 +112,7 @@ void TestExplainCommand::sameLinesAsTheRunsCsv_data() {
     // clang-format on
 }
 
-void TestExplainCommand::sameLinesAsTheRunsCsv() {
+void TestExplanationCommand::sameLinesAsTheRunsCsv() {
     QFETCH(QString, script);
     QFETCH(QStringList, expected);
 
@@ -151,7 +151,7 @@ void TestExplainCommand::sameLinesAsTheRunsCsv() {
         QVERIFY2(explained.contains(it.key()), qPrintable(QString::number(it.key())));
 }
 
-void TestExplainCommand::exitStatus_data() {
+void TestExplanationCommand::exitStatus_data() {
     QTest::addColumn<QString>("setup"); // SQL run on the demo network, or "closed port"
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<int>("status");
@@ -201,7 +201,7 @@ void TestExplainCommand::exitStatus_data() {
     // clang-format on
 }
 
-void TestExplainCommand::exitStatus() {
+void TestExplanationCommand::exitStatus() {
     QFETCH(QString, setup);
     QFETCH(QStringList, options);
     QFETCH(int, status);
@@ -247,5 +247,5 @@ void TestExplainCommand::exitStatus() {
     QVERIFY(!result.out.contains(db.connection().password));
 }
 
-QTEST_GUILESS_MAIN(TestExplainCommand)
-#include "tst_explaincommand.moc"
+QTEST_GUILESS_MAIN(TestExplanationCommand)
+#include "tst_explanationcommand.moc"

@@ -2,6 +2,7 @@
 // beyond its running statement, and the records it shows are those the real run then writes,
 // record for record, on every scenario, including loops, failing checks, an empty level table
 // and a statement that ends the run.
+#include "ErpRows.h"
 #include "ErpTestDatabase.h"
 #include "FakeRunWindow.h"
 
@@ -18,39 +19,26 @@ namespace {
 const QDate Today(2024, 3, 20);
 
 // Levels of 5, 3 and 1 %, graduations of 2, 5 and 8 %, one commission product.
-const QString Catalogue = QStringLiteral(
-    "insert into grupo (codigo, descricao, geracomissao) values (1, 'comissiona', 'S');\n"
-    "insert into produto (codigo, descricao, grupo) values (10, 'kit', 1);\n"
-    "insert into nivel_comissao (nivel, percentual, comissaoporvalor) values (1, 5, 0), (2, 3, 0), (3, 1, 0);\n"
-    "insert into graduacao_marketing (codigo, descricao, percentual) values (2, 'dois', 2), (5, 'cinco', 5), "
-    "(8, 'oito', 8);\n");
+const QString Catalogue =
+    ErpRows::commissionProduct() +
+    ErpRows::levels({{1, QStringLiteral("5"), 0}, {2, QStringLiteral("3"), 0}, {3, QStringLiteral("1"), 0}}) +
+    ErpRows::graduations({{2, QStringLiteral("dois"), QStringLiteral("2")},
+                          {5, QStringLiteral("cinco"), QStringLiteral("5")},
+                          {8, QStringLiteral("oito"), QStringLiteral("8")}});
 
 QString member(int codigo, int patrocinador, const QString& graduacao = QStringLiteral("NULL")) {
-    return QStringLiteral("insert into cliente (codigo, razao, cliente, ativo, compra_minima, graduacao) "
-                          "values (%1, 'membro', %2, 'S', 0, %3);\n")
-        .arg(codigo)
-        .arg(patrocinador)
-        .arg(graduacao);
+    return ErpRows::member({.codigo = codigo,
+                            .razao = QStringLiteral("membro"),
+                            .patrocinador = QString::number(patrocinador),
+                            .graduacao = graduacao});
 }
 
-QString order(int codigo, int cliente, const QString& total) {
-    return QStringLiteral("insert into pedido (codigo, cliente, data, data_encerrado, status, perccomissao, "
-                          "tipomovimento, soma) values (%1, %2, '2024-03-15', '2024-03-15', 'F', 50, 1, 0);\n"
-                          "insert into items_pedido (pedido, produto, total) values (%1, 10, %3);\n")
-        .arg(codigo)
-        .arg(cliente)
-        .arg(total);
-}
+// Closed orders of one commission item.
+using ErpRows::order;
 
+// A record an earlier run left.
 QString existing(int movimento, int cliente, const QString& tipo, const QString& status, int empresa = 1) {
-    return QStringLiteral("insert into comissao_clie (usuario, empresa, data, data_movimento, movimento, tipo, "
-                          "cliente, valor, comissao, percentual, status, previsao, nivel) values (37, %1, "
-                          "'2024-03-16', '2024-03-15', %2, '%3', %4, 1, 9.5, 9, '%5', 'S', 1);\n")
-        .arg(empresa)
-        .arg(movimento)
-        .arg(tipo)
-        .arg(cliente)
-        .arg(status);
+    return ErpRows::existing(movimento, cliente, tipo, status, QString::number(empresa));
 }
 
 // A record as ErpTestDatabase::commissions() shows a row.
@@ -126,7 +114,7 @@ Outcome runOn(ErpTestDatabase& db, bool preview, const std::function<void(FakeRu
 
 } // namespace
 
-class TestPreview : public QObject {
+class TestPreviewRecordWriter : public QObject {
     Q_OBJECT
 
 private slots:
@@ -136,7 +124,7 @@ private slots:
     void holdsNoLockOnPassedOrders();
 };
 
-void TestPreview::previewShowsWhatTheRunWrites_data() {
+void TestPreviewRecordWriter::previewShowsWhatTheRunWrites_data() {
     QTest::addColumn<QString>("script");
     QTest::addColumn<int>("outcome");
 
@@ -174,7 +162,7 @@ void TestPreview::previewShowsWhatTheRunWrites_data() {
 
 // A preview leaves the table as it was; the run right after it on the same data writes
 // exactly the records the preview showed, ends the same way and shows the same messages.
-void TestPreview::previewShowsWhatTheRunWrites() {
+void TestPreviewRecordWriter::previewShowsWhatTheRunWrites() {
     QFETCH(QString, script);
     QFETCH(int, outcome);
 
@@ -202,7 +190,7 @@ void TestPreview::previewShowsWhatTheRunWrites() {
 
 // Open records of the walked orders that no new record replaces: another company's level
 // record, a member no longer paid, a kind the order no longer earns; closed ones never count.
-void TestPreview::reportsOpenRecordsTheRunLeaves() {
+void TestPreviewRecordWriter::reportsOpenRecordsTheRunLeaves() {
     ErpTestDatabase db;
     QVERIFY2(db.isReady(), qPrintable(db.error()));
     QVERIFY2(db.run(Catalogue + member(100, 11) + member(11, 12, "2") + member(12, 0) + order(1, 100, "1000") +
@@ -226,7 +214,7 @@ void TestPreview::reportsOpenRecordsTheRunLeaves() {
 
 // While a preview walks, another session updates and deletes the open records of the order
 // it has just passed, with a lock wait of one second: nothing waits on the preview.
-void TestPreview::holdsNoLockOnPassedOrders() {
+void TestPreviewRecordWriter::holdsNoLockOnPassedOrders() {
     ErpTestDatabase db;
     QVERIFY2(db.isReady(), qPrintable(db.error()));
     QString script = Catalogue + member(100, 11, "2") + member(11, 12, "5") + member(12, 0, "8");
@@ -256,5 +244,5 @@ void TestPreview::holdsNoLockOnPassedOrders() {
     QCOMPARE(int(preview.outcome), int(RunSummary::Outcome::Completed));
 }
 
-QTEST_GUILESS_MAIN(TestPreview)
-#include "tst_preview.moc"
+QTEST_GUILESS_MAIN(TestPreviewRecordWriter)
+#include "tst_previewrecordwriter.moc"

@@ -155,7 +155,7 @@ bool armFailingWrite(ErpTestDatabase& db, const QString& setup, const QString& q
 
 } // namespace
 
-class TestGerarCommand : public QObject {
+class TestGenerationCommand : public QObject {
     Q_OBJECT
 
 private slots:
@@ -163,8 +163,8 @@ private slots:
     void sameRecordsAsTheWindow();
     void exitStatus_data();
     void exitStatus();
-    void check_data();
-    void check();
+    void checkOptionLinesAndStatus_data();
+    void checkOptionLinesAndStatus();
     void previewThenRun_data();
     void previewThenRun();
     void csvInPlace_data();
@@ -176,7 +176,7 @@ private slots:
     void passwordMasking();
 };
 
-void TestGerarCommand::sameRecordsAsTheWindow_data() {
+void TestGenerationCommand::sameRecordsAsTheWindow_data() {
     QTest::addColumn<QString>("script");
     QTest::addColumn<QDate>("base");
     QTest::addColumn<qint64>("tipo");
@@ -205,7 +205,7 @@ void TestGerarCommand::sameRecordsAsTheWindow_data() {
     // clang-format on
 }
 
-void TestGerarCommand::sameRecordsAsTheWindow() {
+void TestGenerationCommand::sameRecordsAsTheWindow() {
     QFETCH(QString, script);
     QFETCH(QDate, base);
     QFETCH(qint64, tipo);
@@ -272,7 +272,7 @@ void TestGerarCommand::sameRecordsAsTheWindow() {
     }
 }
 
-void TestGerarCommand::exitStatus_data() {
+void TestGenerationCommand::exitStatus_data() {
     QTest::addColumn<QString>("setup"); // "" or a trigger: "delete" / "insert" / "no levels" / "another run"
     QTest::addColumn<QStringList>("settings");
     QTest::addColumn<QStringList>("options");
@@ -323,7 +323,7 @@ void TestGerarCommand::exitStatus_data() {
     // clang-format on
 }
 
-void TestGerarCommand::exitStatus() {
+void TestGenerationCommand::exitStatus() {
     QFETCH(QString, setup);
     QFETCH(QStringList, settings);
     QFETCH(QStringList, options);
@@ -391,7 +391,7 @@ void TestGerarCommand::exitStatus() {
     }
 }
 
-void TestGerarCommand::check_data() {
+void TestGenerationCommand::checkOptionLinesAndStatus_data() {
     QTest::addColumn<QString>("script");
     QTest::addColumn<bool>("userWithoutDelete");
     QTest::addColumn<bool>("closedPort");
@@ -425,7 +425,7 @@ void TestGerarCommand::check_data() {
     // clang-format on
 }
 
-void TestGerarCommand::check() {
+void TestGenerationCommand::checkOptionLinesAndStatus() {
     QFETCH(QString, script);
     QFETCH(bool, userWithoutDelete);
     QFETCH(bool, closedPort);
@@ -478,7 +478,7 @@ void TestGerarCommand::check() {
     QVERIFY(!QFile::exists(runLogPath(dir.path())));
 }
 
-void TestGerarCommand::previewThenRun_data() {
+void TestGenerationCommand::previewThenRun_data() {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<int>("status");
 
@@ -503,7 +503,7 @@ void TestGerarCommand::previewThenRun_data() {
 
 // A preview changes nothing in comissao_clie; the run right after it on the same data writes
 // the very CSV the preview wrote, line for line, and those are the run's new rows.
-void TestGerarCommand::previewThenRun() {
+void TestGenerationCommand::previewThenRun() {
     QFETCH(QString, setup);
     QFETCH(int, status);
 
@@ -569,7 +569,7 @@ void TestGerarCommand::previewThenRun() {
 // them or up to the statement that ended it (its last line then says so); a run that paid no
 // order leaves the previous file, and a CSV that cannot be created stops the command before
 // the run with a status of its own.
-void TestGerarCommand::csvInPlace_data() {
+void TestGenerationCommand::csvInPlace_data() {
     QTest::addColumn<QString>("setup");  // "", "insert" (fails from order 1004 on), "no levels", "closed port"
     QTest::addColumn<QString>("target"); // under the test's folder; "pasta" is made a folder
     QTest::addColumn<int>("status");
@@ -591,7 +591,7 @@ void TestGerarCommand::csvInPlace_data() {
     // clang-format on
 }
 
-void TestGerarCommand::csvInPlace() {
+void TestGenerationCommand::csvInPlace() {
     QFETCH(QString, setup);
     QFETCH(QString, target);
     QFETCH(int, status);
@@ -665,7 +665,7 @@ void TestGerarCommand::csvInPlace() {
 // Killed while the server holds it back (another session has locked comissao_clie, so the
 // run waits at its first closed-record check with the CSV's header written): the previous
 // file is still there, whole.
-void TestGerarCommand::killedRunLeavesThePreviousCsv() {
+void TestGenerationCommand::killedRunLeavesThePreviousCsv() {
     ErpTestDatabase db;
     if (!db.isReady() || !db.run(demoData()))
         QFAIL(qPrintable(db.error()));
@@ -694,7 +694,7 @@ void TestGerarCommand::killedRunLeavesThePreviousCsv() {
 
 // A CSV that cannot be put in place at the end (its target turned into a folder while the run
 // waited) is told on standard error; it sets the exit status only when the run went well.
-void TestGerarCommand::csvUnwritableAtTheEnd_data() {
+void TestGenerationCommand::csvUnwritableAtTheEnd_data() {
     QTest::addColumn<bool>("insertFails");
     QTest::addColumn<int>("status");
 
@@ -702,7 +702,7 @@ void TestGerarCommand::csvUnwritableAtTheEnd_data() {
     QTest::newRow("5: the run's own failure wins") << true << 5;
 }
 
-void TestGerarCommand::csvUnwritableAtTheEnd() {
+void TestGenerationCommand::csvUnwritableAtTheEnd() {
     QFETCH(bool, insertFails);
     QFETCH(int, status);
 
@@ -743,7 +743,7 @@ void TestGerarCommand::csvUnwritableAtTheEnd() {
     QVERIFY(QFileInfo(csv).isDir());
 }
 
-void TestGerarCommand::passwordMasking_data() {
+void TestGenerationCommand::passwordMasking_data() {
     QTest::addColumn<QString>("user");     // created with every privilege on the test's database, unless "%PASSWORD%"
     QTest::addColumn<QString>("password"); // %DB%: the database's name
     QTest::addColumn<QString>("setup");    // "", or a trigger that quotes the password: "delete" / "insert"
@@ -789,7 +789,7 @@ void TestGerarCommand::passwordMasking_data() {
 // The password is masked only in what the server or the client library says, and only when
 // it is long enough to mean anything: the log, the report, standard error and --check keep
 // the program's own texts (dates, host, port, database, user, figures) whole.
-void TestGerarCommand::passwordMasking() {
+void TestGenerationCommand::passwordMasking() {
     QFETCH(QString, user);
     QFETCH(QString, password);
     QFETCH(QString, setup);
@@ -852,5 +852,5 @@ void TestGerarCommand::passwordMasking() {
     }
 }
 
-QTEST_GUILESS_MAIN(TestGerarCommand)
-#include "tst_gerarcommand.moc"
+QTEST_GUILESS_MAIN(TestGenerationCommand)
+#include "tst_generationcommand.moc"
