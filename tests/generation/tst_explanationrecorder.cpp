@@ -2,6 +2,7 @@
 // order, one case per reason with the data that causes it, and the records it shows equal to
 // those the run right after it leaves for that order, on a table it left untouched.
 #include "ErpRows.h"
+#include "EventText.h"
 #include "RunScenario.h"
 
 #include "core/Errors.h"
@@ -128,61 +129,40 @@ QString bonusEndName(WalkObserver::BonusWalkEnd end) {
     return "?";
 }
 
-QString amount(double value) {
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
-}
-
 // The order's explanation in short words: why it is left out, or its decisions one by one.
 QStringList traceOf(const OrderExplanation& e) {
     if (!e.taken)
         return {"left out: " + absenceName(e.absence)};
     QStringList trace;
     if (!e.order.paid)
-        return {"net value not positive: " + amount(e.order.valorLiquido)};
-    trace << "base " + amount(e.base.value_or(-1));
+        return {"net value not positive: " + amountText(e.order.valorLiquido)};
+    trace << "base " + amountText(e.base.value_or(-1));
     if (e.buyer)
         trace << QStringLiteral("buyer %1 of %2: %3")
-                     .arg(amount(e.buyer->bought), amount(e.buyer->minimum),
+                     .arg(amountText(e.buyer->bought), amountText(e.buyer->minimum),
                           e.buyer->reached ? QStringLiteral("reached") : QStringLiteral("below"));
     for (const WalkObserver::LevelStep& step : e.levels)
         trace << QStringLiteral("level %1 member %2: %3%4")
                      .arg(step.nivel)
                      .arg(step.membro)
                      .arg(levelName(step.decision),
-                          step.decision == WalkObserver::LevelDecision::Paid ? " " + amount(step.comissao) : "");
+                          step.decision == WalkObserver::LevelDecision::Paid ? " " + amountText(step.comissao) : "");
     if (e.levelEnd)
         trace << "levels end: " + levelEndName(*e.levelEnd);
     for (const WalkObserver::BonusStep& step : e.bonuses)
         trace << QStringLiteral("bonus member %1 (%2 over %3): %4%5")
                      .arg(step.membro)
-                     .arg(amount(step.percentual), amount(step.highestBelow), bonusName(step.decision),
-                          step.decision == WalkObserver::BonusDecision::Paid ? " " + amount(step.comissao) : "");
+                     .arg(amountText(step.percentual), amountText(step.highestBelow), bonusName(step.decision),
+                          step.decision == WalkObserver::BonusDecision::Paid ? " " + amountText(step.comissao) : "");
     if (e.bonusEnd)
         trace << QStringLiteral("bonus end: %1 %2").arg(bonusEndName(*e.bonusEnd)).arg(e.bonusNext);
     return trace;
 }
 
-QString rowOf(const CommissionRecord& r) {
-    return QStringList{QString::number(r.empresa),
-                       QString::number(r.usuario),
-                       r.data.toString(Qt::ISODate),
-                       r.dataMovimento.toString(Qt::ISODate),
-                       QString::number(r.movimento),
-                       r.tipo,
-                       QString::number(r.cliente),
-                       amount(r.valor),
-                       amount(r.comissao),
-                       amount(r.percentual),
-                       r.status,
-                       r.previsao,
-                       QString::number(r.nivel)}
-        .join('|');
-}
-
 QStringList rowsOf(const QList<CommissionRecord>& records) {
     QStringList rows;
     for (const CommissionRecord& record : records)
-        rows << rowOf(record);
+        rows << recordLine(record);
     return rows;
 }
 
@@ -367,7 +347,7 @@ void TestExplanationRecorder::explainsSeveralOrdersAndTheirOpenRecords() {
     const OrderExplanation second = recorder.explanation(2);
     QStringList replaced;
     for (const CommissionRecord& record : second.replaced)
-        replaced << QStringLiteral("%1 %2 %3").arg(record.tipo).arg(record.empresa).arg(amount(record.comissao));
+        replaced << QStringLiteral("%1 %2 %3").arg(record.tipo).arg(record.empresa).arg(amountText(record.comissao));
     replaced.sort();
     // The level record of company 1 and the bonus of any company; company 2's level record stays.
     QCOMPARE(replaced, (QStringList{"BONIFICACAO 2 8.5", "PEDIDO 1 9.5"}));
