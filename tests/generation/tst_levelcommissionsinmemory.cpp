@@ -3,6 +3,8 @@
 // twin there), so that the rules can be changed and checked without a database.
 #include "InMemoryWalk.h"
 
+#include "EventText.h"
+
 #include <QtTest>
 #include <functional>
 
@@ -37,9 +39,6 @@ Setup chain(const QList<qint64>& sponsors) {
     };
 }
 
-QString shortest(double value) {
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
-}
 } // namespace
 
 class TestLevelCommissionsInMemory : public QObject {
@@ -163,7 +162,7 @@ void TestLevelCommissionsInMemory::paysUpTheChain_data() {
     const double base = 33.33 * 999.99 / 100;
     QTest::newRow("amounts written as computed, not rounded")
         << QVector<LevelRow>{level(1, 7)} << chain({11}) << 0.0 << 999.99 << 33.33
-        << QStringList{paid(11, shortest(base), shortest(base * 7 / 100), "7", 1)} << QStringList{};
+        << QStringList{paid(11, amountText(base), amountText(base * 7 / 100), "7", 1)} << QStringList{};
 
     const QVector<LevelRow> two{level(1, 5), level(2, 3)};
     QTest::newRow("closed record of the same company blocks the member") << two << Setup([](InMemoryWalk& walk) {

@@ -1,13 +1,7 @@
 // The commission walks over facts held in memory.
 #include "InMemoryWalk.h"
 
-#include <QLocale>
-
-namespace {
-QString shortest(double value) {
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
-}
-} // namespace
+#include "EventText.h"
 
 InMemoryWalk::InMemoryWalk()
     : m_writer(*this), m_effects(*this), m_route{&source, &m_writer, &events, &m_effects, &m_values}, m_levels(m_route),
@@ -33,7 +27,7 @@ void InMemoryWalk::graduated(qint64 codigo, qint64 patrocinador, double percentu
     row.patrocinador = patrocinador;
     row.graduated = true;
     row.percentual = percentual;
-    row.graduacao = QStringLiteral("G") + shortest(percentual);
+    row.graduacao = QStringLiteral("G") + amountText(percentual);
     source.addMember(codigo, row);
 }
 
@@ -48,9 +42,9 @@ void InMemoryWalk::bought(qint64 cliente, const QDate& day, double total) {
 void InMemoryWalk::Writer::replaceOpenRecord(const OpenRecordRemoval& removal, const CommissionRecord& record) {
     const bool skip = removal.onFailure == OpenRecordRemoval::OnFailure::ShowAndSkipMember;
     m_walk.writes << QStringList{QString::number(record.cliente),
-                                 shortest(record.valor),
-                                 shortest(record.comissao),
-                                 shortest(record.percentual),
+                                 amountText(record.valor),
+                                 amountText(record.comissao),
+                                 amountText(record.percentual),
                                  QString::number(record.nivel),
                                  record.tipo,
                                  removal.key.tally(),
