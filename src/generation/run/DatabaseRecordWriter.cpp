@@ -45,7 +45,7 @@ void DatabaseRecordWriter::replaceOpenRecord(const OpenRecordRemoval& removal, c
 // reach this text only through NamedStatement, which has the driver escape every text, so a
 // value can never end a statement and start one of its own.
 BatchedWrite DatabaseRecordWriter::batchedWrite(const OpenRecordRemoval& removal, const CommissionRecord& record) {
-    // A key of one company is a level record's (recordInsertStatement()).
+    // A key of one company is a level record's; any other a bonus's.
     NamedStatement& insert = removal.key.keepsClosedRecords() ? m_levelInsert : m_bonusInsert;
     for (const CommissionColumn& column : commissionColumns())
         insert.bindValue(column.parameter, column.value(record));

@@ -83,10 +83,6 @@ QString bonusInsertStatement() {
                           ":nivel)");
 }
 
-QString recordInsertStatement(const OpenRecordKey& key) {
-    return key.keepsClosedRecords() ? levelInsertStatement() : bonusInsertStatement();
-}
-
 QString openRecordsOfOrders(const QList<qint64>& movimentos) {
     QStringList codes;
     codes.reserve(movimentos.size());

@@ -2,8 +2,6 @@
 // fragments. Codes are written in decimal, dates as 'yyyy-mm-dd'.
 #pragma once
 
-#include "rules/OpenRecordKey.h"
-
 #include <QDate>
 #include <QString>
 
@@ -26,9 +24,6 @@ QString bonusMemberStatement(qint64 membro);
 // Open bonuses of the order and member, whatever their company.
 QString openBonusRemoval(qint64 movimento, qint64 cliente);
 QString bonusInsertStatement();
-// The insert of a record that replaces the open records of `key`: a key of one company is a
-// level record's (levelInsertStatement()), any other a bonus's.
-QString recordInsertStatement(const OpenRecordKey& key);
 
 // Open records of both kinds for the orders `movimentos`, with the columns of a record
 // (commissionColumns(), in their order).
