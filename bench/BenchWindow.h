@@ -25,13 +25,12 @@ public:
     // Call right before the run starts: stretches are measured from here.
     void startWatch();
 
-    QString hostText() const override { return m_connection.host; }
-    QString databaseText() const override { return m_connection.database; }
-    ServerPort port() const override { return ServerPort(m_connection.port); }
-    QString userText() const override { return m_connection.user; }
-    QString passwordText() const override { return m_connection.password; }
     // In clear and without a time-out: the benchmark measures the run, not the network's end.
-    NetworkSettings network() const override { return {}; }
+    RunConnection connection() const override {
+        return {
+            ServerPort(m_connection.port),
+            {m_connection.host, m_connection.port, m_connection.database, m_connection.user, m_connection.password}};
+    }
     BaseDate baseDate() const override { return BaseDate::fromDate(m_baseDate); }
     qint64 movementType() const override { return 0; }
     qint64 company() const override { return 1; }

@@ -9,6 +9,7 @@
 #include "app/NumberBox.h"
 #include "core/Errors.h"
 #include "core/FailureMessage.h"
+#include "run/GenerationRun.h"
 #include "run/RunEnding.h"
 #include "runlog/RunLog.h"
 #include "settings/NumberText.h"
@@ -56,9 +57,9 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, i
 } // namespace
 
 Quarvel::Quarvel(const QString& settingsPath, QWidget* parent)
-    : QWidget(parent), m_settingsPath(settingsPath), m_generator(*this) {
-    m_generator.setObserver(m_summary);
-    m_generator.setProgram(QStringLiteral("QuarvelAutomatico"));
+    : QWidget(parent), m_settingsPath(settingsPath), m_generator(std::make_unique<GenerationRun>(*this)) {
+    m_generator->setObserver(m_summary);
+    m_generator->setProgram(QStringLiteral("QuarvelAutomatico"));
     setObjectName(QStringLiteral("Form_Quarvel"));
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -318,19 +319,28 @@ void Quarvel::startTimerTicked() {
 
 bool Quarvel::runGeneration(RunStarter starter) {
     m_running = true;
+    m_closeRefused = false;
     m_summary = RunSummary();
     // The boxes as the run reads them when it connects, right at its start.
-    const RunContext context{starter, hostText(), m_portEdit->text(), databaseText(), userText(), passwordText()};
+    const RunConnection connection = this->connection();
+    const RunContext context{starter,
+                             connection.settings.host,
+                             connection.port.text(),
+                             connection.settings.database,
+                             connection.settings.user,
+                             connection.settings.password};
     // A run refused because another holds the database is shown as a failed run: the
     // operator reads why, and a timed run tries again once the display is closed.
-    const RunEnding ending = runToEnd(m_generator, QStringLiteral("Erro inesperado na geração das comissões"));
+    const RunEnding ending = runToEnd(*m_generator, QStringLiteral("Erro inesperado na geração das comissões"));
     m_running = false;
     // The entry goes first: an error display on an unattended machine may stay open for
     // hours, and the log must already tell what happened.
     logRun(context, ending.failure);
     if (ending.failed())
         showRunError(ending.failure);
-    return ending.returned();
+    // A refused close has already shown why (the settings could not be saved); the run still
+    // counts as failed so that a timed run is tried again.
+    return ending.returned() && !m_closeRefused;
 }
 
 void Quarvel::logRun(const RunContext& context, const QString& failure) {
@@ -351,27 +361,15 @@ void Quarvel::showRunError(const QString& message) {
 
 // ---- RunWindow
 
-QString Quarvel::hostText() const {
-    return m_hostEdit->text();
+RunConnection Quarvel::connection() const {
+    RunConnection connection;
+    connection.port = ServerPort::fromText(m_portEdit->text());
+    connection.settings = {m_hostEdit->text(), connection.port.number(), m_databaseEdit->text(),
+                           m_userEdit->text(), m_passwordEdit->text(),   networkInFile()};
+    return connection;
 }
 
-QString Quarvel::databaseText() const {
-    return m_databaseEdit->text();
-}
-
-ServerPort Quarvel::port() const {
-    return ServerPort::fromText(m_portEdit->text());
-}
-
-QString Quarvel::userText() const {
-    return m_userEdit->text();
-}
-
-QString Quarvel::passwordText() const {
-    return m_passwordEdit->text();
-}
-
-NetworkSettings Quarvel::network() const {
+NetworkSettings Quarvel::networkInFile() const {
     NetworkSettings network;
     try {
         network.tls = std::get<qint64>(settingInFile(m_settingsPath, SettingsKey::Ssl)) != 0;
@@ -430,10 +428,7 @@ void Quarvel::processEventsWhileWaiting() {
 }
 
 void Quarvel::closeWindow() {
-    // A refused close has already shown why (the settings could not be saved); the run
-    // must still count as failed so that a timed run is tried again.
-    if (!close())
-        throw SilentAbort();
+    m_closeRefused = !close();
 }
 
 // ---- SettingsBoxes
@@ -474,7 +469,7 @@ void Quarvel::setBoxText(SettingsKey key, const QString& text) {
     case SettingsKey::SslCa:
     case SettingsKey::SslVerificarNome:
     case SettingsKey::TempoLimite:
-        break; // no box: read from the file when a run starts (network())
+        break; // no box: read from the file when a run starts (networkInFile())
     }
 }
 

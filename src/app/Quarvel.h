@@ -3,7 +3,6 @@
 // settings, starts generation runs and shows how they go.
 #pragma once
 
-#include "run/GenerationRun.h"
 #include "run/RunSummary.h"
 #include "run/RunWindow.h"
 #include "runlog/RunEntry.h"
@@ -13,8 +12,10 @@
 #include <QHash>
 #include <QRect>
 #include <QWidget>
+#include <memory>
 
 class DateBox;
+class GenerationRun;
 class LowerCaseEdit;
 class NumberBox;
 class QCheckBox;
@@ -37,13 +38,8 @@ public:
     bool isRunning() const { return m_running; }
 
     // RunWindow: the boxes are read at each call, each turned into its value here.
-    QString hostText() const override;
-    QString databaseText() const override;
-    ServerPort port() const override;
-    QString userText() const override;
-    QString passwordText() const override;
-    // Read from the settings file, which the window has no box for.
-    NetworkSettings network() const override;
+    // The boxes, and the network as the settings file has it (the window has no box for it).
+    RunConnection connection() const override;
     BaseDate baseDate() const override;
     qint64 movementType() const override;
     qint64 company() const override;
@@ -90,12 +86,13 @@ private:
     // passed since the count started.
     void startTimerTicked();
     // Runs ProcessaPedidos, writes its entry in the run log, then shows how it failed; true
-    // only when it returned normally.
+    // only when it returned normally and the window closed at its end.
     bool runGeneration(RunStarter starter);
     // The run log's entry of the run just ended; a log that cannot be written is ignored.
     void logRun(const RunContext& context, const QString& failure);
     void showRunError(const QString& message);
     bool canStartRun() const { return !m_running && !m_runErrorOpen; }
+    NetworkSettings networkInFile() const;
 
     QString m_settingsPath;
 
@@ -135,8 +132,9 @@ private:
     // Set while the error display of a failed run is open: an unattended machine whose runs
     // keep failing must not stack one display per timer tick.
     bool m_runErrorOpen = false;
+    bool m_closeRefused = false; // at the end of the run under way
 
     // What the current run did, for its entry in the run log.
     RunSummary m_summary;
-    GenerationRun m_generator;
+    std::unique_ptr<GenerationRun> m_generator; // lives as long as the window
 };

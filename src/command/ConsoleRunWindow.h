@@ -13,12 +13,7 @@ class ConsoleRunWindow : public RunWindow {
 public:
     ConsoleRunWindow(const CommandSettings& settings, ConsoleOutput& console);
 
-    QString hostText() const override { return m_settings.host(); }
-    QString databaseText() const override { return m_settings.database(); }
-    ServerPort port() const override { return m_settings.port(); }
-    QString userText() const override { return m_settings.user(); }
-    QString passwordText() const override { return m_settings.password(); }
-    NetworkSettings network() const override { return m_settings.network(); }
+    RunConnection connection() const override { return {m_settings.port(), m_settings.connection()}; }
     BaseDate baseDate() const override { return m_settings.baseDate(); }
     qint64 movementType() const override { return m_settings.movementType(); }
     qint64 company() const override { return m_settings.company(); }

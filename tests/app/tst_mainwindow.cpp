@@ -453,7 +453,7 @@ void TestMainWindow::settingsLoadStopsAtBadNumber() {
     QCOMPARE(window.company(), 1);
     QCOMPARE(window.commissionUser(), 37);
     QCOMPARE(window.movementType(), 1);
-    QCOMPARE(window.hostText(), QStringLiteral("h"));
+    QCOMPARE(window.connection().settings.host, QStringLiteral("h"));
 }
 
 // A run reads its inputs from the boxes at the moment it asks, so a typo fixed mid-run counts.
@@ -470,11 +470,13 @@ void TestMainWindow::runReadsBoxes() {
     control<NumberBox>(window, QStringLiteral("tipomovimento"))->setValue(-3);
     control<DateBox>(window, QStringLiteral("DateEdit1"))->setText(QStringLiteral("05/02/2021"));
 
-    QCOMPARE(run.hostText(), QStringLiteral("Maquina"));
-    QCOMPARE(run.databaseText(), QStringLiteral("Vendas"));
-    QCOMPARE(run.port(), ServerPort(3310));
-    QCOMPARE(run.userText(), QStringLiteral("operador"));
-    QCOMPARE(run.passwordText(), QStringLiteral("chave"));
+    const RunConnection connection = run.connection();
+    QCOMPARE(connection.settings.host, QStringLiteral("Maquina"));
+    QCOMPARE(connection.settings.database, QStringLiteral("Vendas"));
+    QCOMPARE(connection.port, ServerPort(3310));
+    QCOMPARE(connection.settings.port, 3310);
+    QCOMPARE(connection.settings.user, QStringLiteral("operador"));
+    QCOMPARE(connection.settings.password, QStringLiteral("chave"));
     QCOMPARE(run.company(), 4);
     QCOMPARE(run.commissionUser(), 99);
     QCOMPARE(run.movementType(), -3);

@@ -84,16 +84,18 @@ void TestSettingsBoxes::windowAndCommandReadAlike() {
     Quarvel window(ini);
     const RunWindow& run = window;
 
-    QCOMPARE(run.hostText(), command.host());
-    QCOMPARE(run.databaseText(), command.database());
-    QCOMPARE(run.port(), command.port());
-    QCOMPARE(run.userText(), command.user());
-    QCOMPARE(run.passwordText(), command.password());
+    const RunConnection connection = run.connection();
+    QCOMPARE(connection.settings.host, command.host());
+    QCOMPARE(connection.settings.database, command.database());
+    QCOMPARE(connection.port, command.port());
+    QCOMPARE(connection.settings.port, command.port().number());
+    QCOMPARE(connection.settings.user, command.user());
+    QCOMPARE(connection.settings.password, command.password());
     QCOMPARE(run.company(), command.company());
     QCOMPARE(run.commissionUser(), command.commissionUser());
     QCOMPARE(run.movementType(), command.movementType());
     QCOMPARE(run.baseDate(), command.baseDate());
-    const NetworkSettings network = run.network();
+    const NetworkSettings network = connection.settings.network;
     QCOMPARE(network.tls, command.network().tls);
     QCOMPARE(network.caFile, command.network().caFile);
     QCOMPARE(network.timeoutSeconds, command.network().timeoutSeconds);
@@ -118,7 +120,7 @@ void TestSettingsBoxes::windowRefusesWhatTheCommandRefuses() {
     QString error;
     QVERIFY(!command.load(ini, error));
     Quarvel window(ini);
-    QCOMPARE(static_cast<const RunWindow&>(window).network().unreadable, error);
+    QCOMPARE(static_cast<const RunWindow&>(window).connection().settings.network.unreadable, error);
 }
 
 QTEST_MAIN(TestSettingsBoxes)

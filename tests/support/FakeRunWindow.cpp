@@ -1,8 +1,6 @@
 // The window as a generation run sees it, for tests without a window.
 #include "FakeRunWindow.h"
 
-#include "core/Errors.h"
-
 FakeRunWindow::FakeRunWindow(const ConnectionSettings& connection)
     : host(connection.host), database(connection.database), user(connection.user), password(connection.password),
       serverPort(connection.port), networkSettings(connection.network) {}
@@ -33,7 +31,4 @@ void FakeRunWindow::processEventsWhileWaiting() {
 
 void FakeRunWindow::closeWindow() {
     ++closes;
-    // The window has already shown why it stayed open (the settings could not be saved).
-    if (refuseClose)
-        throw SilentAbort();
 }

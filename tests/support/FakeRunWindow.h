@@ -29,7 +29,6 @@ public:
     int eventsLetThrough = 0;
     int waitsLetThrough = 0; // processEventsWhileWaiting() calls
     int closes = 0;
-    bool refuseClose = false; // closeWindow() then throws SilentAbort, as the window does
     // Called at each processEvents(), e.g. to change a box in the middle of a run.
     std::function<void()> onProcessEvents;
     // Called at each processEventsWhileWaiting().
@@ -40,12 +39,9 @@ public:
 
     void setBaseDate(const QDate& date) { base = BaseDate::fromDate(date); }
 
-    QString hostText() const override { return host; }
-    QString databaseText() const override { return database; }
-    ServerPort port() const override { return serverPort; }
-    QString userText() const override { return user; }
-    QString passwordText() const override { return password; }
-    NetworkSettings network() const override { return networkSettings; }
+    RunConnection connection() const override {
+        return {serverPort, {host, serverPort.number(), database, user, password, networkSettings}};
+    }
     BaseDate baseDate() const override { return base; }
     qint64 movementType() const override { return tipoMovimento; }
     qint64 company() const override { return empresa; }

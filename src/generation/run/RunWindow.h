@@ -1,13 +1,13 @@
 // What a generation run needs from its front end (the window, or the command standing in for
 // it): the settings' values, typed, asked for at each use so that an edit made in the window
-// while a run lets events through counts from then on; the progress bar; modal message boxes;
-// letting pending events through; closing the window. The front end turns its own text into
-// these values; the run reads no text.
+// while a run lets events through counts from then on (the connection's once, as the run
+// starts); the progress bar; modal message boxes; letting pending events through; closing the
+// window. The front end turns its own text into these values; the run reads no text. The road
+// goes one way: the front end answers the run with values, never with an exception.
 #pragma once
 
-#include "database/NetworkSettings.h"
-#include "database/ServerPort.h"
 #include "rules/BaseDate.h"
+#include "run/RunConnection.h"
 
 #include <QString>
 
@@ -15,13 +15,10 @@ class RunWindow {
 public:
     virtual ~RunWindow() = default;
 
-    virtual QString hostText() const = 0;     // the server; empty: no run at all
-    virtual QString databaseText() const = 0; // the database name
-    virtual ServerPort port() const = 0;      // not a whole number: the run ends silently
-    virtual QString userText() const = 0;     // the database user, as it logs in
-    virtual QString passwordText() const = 0; // the database password, as it logs in
-    // TLS, its CA and the time-out; `unreadable` set: the run ends silently, as without a port
-    virtual NetworkSettings network() const = 0;
+    // The server, the port, the database, the login and how it crosses the network (TLS, its CA
+    // and the time-out). An empty host: no run at all. A port that is not a whole number, or a
+    // network whose settings are `unreadable`: the run ends silently.
+    virtual RunConnection connection() const = 0;
     virtual BaseDate baseDate() const = 0;     // the start of the period
     virtual qint64 movementType() const = 0;   // above 0: only orders of this type
     virtual qint64 company() const = 0;        // written into the records (empresa)
@@ -40,8 +37,8 @@ public:
     // Again and again while the run waits on the server before the walk (connecting and
     // reading the period's orders), a few milliseconds apart.
     virtual void processEventsWhileWaiting() = 0;
-    // Closes the window, which saves the settings. When the close is refused (the settings
-    // could not be saved, which the window has already shown), throws SilentAbort so that
-    // the run still counts as failed.
+    // Closes the window at the end of a walk, which saves the settings. Throws nothing: a close
+    // the window refuses (the settings could not be saved) is the window's to show and to
+    // answer, the run has ended either way.
     virtual void closeWindow() = 0;
 };

@@ -70,7 +70,7 @@ private slots:
     void rejectedOrderStatementEndsTheRun();
     void heldOrderStatementLetsEventsThrough();
     void silentServerLetsEventsThroughWhileConnecting();
-    void refusedCloseEndsTheRunWithItsError();
+    void everyWalkToTheEndClosesTheWindowOnce();
 };
 
 void TestGenerationRun::orderStatementText_data() {
@@ -307,15 +307,17 @@ void TestGenerationRun::silentServerLetsEventsThroughWhileConnecting() {
     QVERIFY(!generator.session().connection().isOpen());
 }
 
-void TestGenerationRun::refusedCloseEndsTheRunWithItsError() {
+// Each walk to the end closes the window once, and nothing comes back from the close: a close
+// the window refuses is the window's to show and to answer (tst_mainwindow). A second run on
+// the same run object connects afresh and walks again.
+void TestGenerationRun::everyWalkToTheEndClosesTheWindowOnce() {
     RunScenario scenario;
     QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
-    scenario.window.refuseClose = true;
-    QVERIFY_THROWS_EXCEPTION(SilentAbort, scenario.run());
-    // A second run reconnects and walks again.
-    scenario.window.refuseClose = false;
+    scenario.run();
+    QCOMPARE(scenario.window.closes, 1);
     scenario.run();
     QCOMPARE(scenario.window.closes, 2);
+    QCOMPARE(scenario.window.progressMaximums.size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestGenerationRun)

@@ -1,0 +1,159 @@
+// A batch of orders: read together, written together, walked as step by step.
+#include "run/BatchWalk.h"
+
+#include "database/DatabaseSession.h"
+#include "database/QueryValues.h"
+#include "database/RecursiveQuerySupport.h"
+#include "rules/CommissionKinds.h"
+#include "run/BatchedWriteSender.h"
+#include "run/OrderWalk.h"
+#include "run/PassStopped.h"
+#include "run/RunObserver.h"
+#include "run/RunWindow.h"
+#include "run/StatementRunner.h"
+#include "statements/BatchStatements.h"
+
+#include "core/Errors.h"
+
+#include <QScopeGuard>
+#include <algorithm>
+
+namespace {
+// The writes of a batch go in multi-statements well under the server's packet limit: a
+// statement over it drops the connection, and nothing would be left to fall back on.
+qsizetype writePacketBytes(qint64 maxAllowedPacket) {
+    constexpr qint64 Least = 16 * 1024;
+    constexpr qint64 Most = 1024 * 1024;
+    return static_cast<qsizetype>(std::clamp(maxAllowedPacket / 2, Least, Most));
+}
+
+QString incompleteChains() {
+    return QStringLiteral("as cadeias de patrocinadores do lote não puderam ser lidas inteiras");
+}
+} // namespace
+
+BatchWalk::BatchWalk(OrderWalk& walk, DatabaseSession& session, StatementRunner& statements, RunWindow& window)
+    : m_walk(walk), m_session(session), m_statements(statements), m_window(window), m_reader(session),
+      m_collector(walk.writer()), m_replay(walk.writer()) {
+    // After a failed write of a batch the rest of its order goes today's road: facts read
+    // afresh, one statement each, and writes one by one.
+    m_replay.setOnDivert([this] { m_walk.routeStepByStep(); });
+}
+
+void BatchWalk::setWriter(BatchingRecordWriter& writer) {
+    m_collector.setTarget(writer);
+    m_replay.setTarget(writer);
+}
+
+bool BatchWalk::start() {
+    if (m_ordersPerBatch <= 0)
+        return false;
+    QString version;
+    qint64 packet = 0;
+    try {
+        m_session.lookup(serverLimitsStatement(), [&](QSqlQuery& query) {
+            if (query.next()) {
+                version = textAt(query, 0);
+                packet = codeAt(query, 1);
+            }
+        });
+    } catch (const DatabaseError& error) {
+        m_statements.observer().walkingStepByStep(
+            QStringLiteral("a versão do servidor não pôde ser lida (%1)").arg(error.message()));
+        return false;
+    }
+    if (!serverRunsRecursiveQueries(version)) {
+        m_statements.observer().walkingStepByStep(
+            QStringLiteral("o servidor (%1) não lê consultas recursivas (WITH RECURSIVE)").arg(version));
+        return false;
+    }
+    m_packetBytes = writePacketBytes(packet);
+    return true;
+}
+
+int BatchWalk::walk(const QList<WalkObserver::Order>& batch) {
+    const auto restore = qScopeGuard([this] {
+        m_source.clear();
+        m_walk.routeStepByStep();
+    });
+    if (const std::optional<QString> failure = readFacts(batch))
+        return walkStepByStep(batch, *failure);
+    // An edit in the window while it is let through counts from the next order on, as in a
+    // step-by-step walk: each order's values are those of the moment it was let in.
+    QVector<FrozenWalkValues> values(batch.size());
+    int letIn = 0;
+    try {
+        letIn = gatherWrites(batch, values);
+    } catch (const BatchIncomplete&) {
+        return walkStepByStep(batch, incompleteChains());
+    }
+    return finishWrites(batch, values, letIn);
+}
+
+std::optional<QString> BatchWalk::readFacts(const QList<WalkObserver::Order>& batch) {
+    try {
+        m_reader.readFacts(batch, LevelCommissionKind, m_source);
+        m_walk.route() = {&m_source, &m_discardingWriter, &WalkObserver::none(), &m_quietEffects, &m_walk.liveValues()};
+        m_source.setDiscovering(true);
+        try {
+            for (const WalkObserver::Order& order : batch) {
+                if (order.paid)
+                    m_walk.walkPaid(order);
+            }
+        } catch (const PassStopped&) {
+        }
+        m_source.setDiscovering(false);
+        m_reader.readPurchases(m_source);
+    } catch (const DatabaseError& error) {
+        return error.message();
+    } catch (const BatchIncomplete&) {
+        return incompleteChains();
+    }
+    return std::nullopt;
+}
+
+int BatchWalk::gatherWrites(const QList<WalkObserver::Order>& batch, QVector<FrozenWalkValues>& values) {
+    m_collector.clear();
+    m_walk.route() = {&m_source, &m_collector, &WalkObserver::none(), &m_quietEffects, nullptr};
+    int letIn = 0;
+    try {
+        while (letIn < batch.size()) {
+            const WalkObserver::Order& order = batch[letIn];
+            m_walk.letIn();
+            values[letIn] = FrozenWalkValues(m_walk.liveValues());
+            m_walk.route().values = &values[letIn];
+            ++letIn;
+            if (order.paid)
+                m_walk.walkPaid(order);
+        }
+    } catch (const PassStopped&) {
+    }
+    return letIn;
+}
+
+int BatchWalk::finishWrites(const QList<WalkObserver::Order>& batch, QVector<FrozenWalkValues>& values, int letIn) {
+    const QVector<BatchedWriteResult> results = sendBatchedWrites(m_session, m_collector.writes(), m_packetBytes);
+    m_replay.start(m_collector.writes(), results);
+    m_collector.clear();
+    m_walk.route() = {&m_source, &m_replay, &m_walk.walkObserver(), &m_walk.effects(), nullptr};
+    for (int i = 0; i < letIn; ++i) {
+        m_walk.route().values = &values[i];
+        // The bar stepped over the batch as its orders were let in; it stands on each order
+        // again as the order's writes are finished, so that a failure is shown with the bar on
+        // its own order.
+        m_window.setProgressPosition(m_walk.ordersWalked() + 1);
+        m_walk.finish(batch[i]);
+        if (m_replay.diverted())
+            return i + 1;
+    }
+    return letIn;
+}
+
+int BatchWalk::walkStepByStep(const QList<WalkObserver::Order>& batch, const QString& why) {
+    m_statements.observer().batchReadFailed(why);
+    m_source.clear();
+    m_walk.routeStepByStep();
+    for (const WalkObserver::Order& order : batch)
+        m_walk.walk(order);
+    return int(batch.size());
+}

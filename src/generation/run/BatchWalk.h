@@ -1,0 +1,74 @@
+// Orders walked by batches: a batch's facts are read first, in a few statements. The walks then
+// go over the batch three times with those facts: to find which purchases they ask for (read
+// next); order by order, with the window let through and the record values of that moment, to
+// gather the writes they make (sent together); and for real, with the same values, each write
+// finished from its own results, with the progress bar, messages and observers as a step-by-step
+// walk has them. A read that fails, or facts that do not hold what a walk asks for, walk the
+// batch step by step instead, before anything of it is written.
+#pragma once
+
+#include "rules/BatchWalkSource.h"
+#include "rules/FrozenWalkValues.h"
+#include "rules/WalkObserver.h"
+#include "run/BatchReader.h"
+#include "run/BatchWritePlan.h"
+#include "run/DiscardingRecordWriter.h"
+#include "run/QuietWalkEffects.h"
+
+#include <QList>
+#include <QVector>
+#include <optional>
+
+class DatabaseSession;
+class OrderWalk;
+class RunWindow;
+class StatementRunner;
+
+class BatchWalk {
+public:
+    // Orders read and written together, at most: their facts are a fraction of a second old
+    // when their writes are sent, and a batch's memory stays small whatever the period.
+    static constexpr int DefaultOrdersPerBatch = 100;
+
+    BatchWalk(OrderWalk& walk, DatabaseSession& session, StatementRunner& statements, RunWindow& window);
+    BatchWalk(const BatchWalk&) = delete;
+    BatchWalk& operator=(const BatchWalk&) = delete;
+
+    // 0 walks every order step by step, one statement per fact, as on a server that cannot
+    // take a batch's statements.
+    void setOrdersPerBatch(int orders) { m_ordersPerBatch = orders; }
+    int ordersPerBatch() const { return m_ordersPerBatch; }
+    // Where the writes go once a batch's replay finishes them: the run's writer.
+    void setWriter(BatchingRecordWriter& writer);
+
+    // Whether this run walks by batches: asked of the server once per run; the observer is told
+    // when it walks step by step instead.
+    bool start();
+    // Walks a batch: read together, written together. Returns how many of its orders were
+    // walked; the rest must come again in the next batch.
+    int walk(const QList<WalkObserver::Order>& batch);
+
+private:
+    // The batch's facts and the purchases its walks ask for; why not, when they cannot be read.
+    std::optional<QString> readFacts(const QList<WalkObserver::Order>& batch);
+    // The writes of the batch's orders, each order let in with the values of that moment;
+    // returns how many orders were let in.
+    int gatherWrites(const QList<WalkObserver::Order>& batch, QVector<FrozenWalkValues>& values);
+    // Sends the gathered writes and walks the let-in orders again, each write finished from its
+    // results; returns how many were walked before a failed write diverted the rest.
+    int finishWrites(const QList<WalkObserver::Order>& batch, QVector<FrozenWalkValues>& values, int letIn);
+    int walkStepByStep(const QList<WalkObserver::Order>& batch, const QString& why);
+
+    OrderWalk& m_walk;
+    DatabaseSession& m_session;
+    StatementRunner& m_statements;
+    RunWindow& m_window;
+    int m_ordersPerBatch = DefaultOrdersPerBatch;
+    qsizetype m_packetBytes = 0; // the most a multi-statement of writes may take
+    BatchReader m_reader;
+    BatchWalkSource m_source;
+    QuietWalkEffects m_quietEffects;
+    DiscardingRecordWriter m_discardingWriter;
+    BatchWriteCollector m_collector;
+    BatchWriteReplay m_replay;
+};

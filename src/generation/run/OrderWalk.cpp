@@ -1,0 +1,57 @@
+// One order of a run, let in and walked.
+#include "run/OrderWalk.h"
+
+#include "claim/RunGuard.h"
+#include "rules/CommissionKinds.h"
+#include "run/RunObserver.h"
+#include "run/RunWindow.h"
+#include "run/StatementRunner.h"
+
+OrderWalk::OrderWalk(RunWindow& window, StatementRunner& statements, RunGuard& guard, const Clock& clock,
+                     BatchingRecordWriter& writer)
+    : m_window(window), m_statements(statements), m_guard(guard), m_writer(&writer), m_stepSource(statements),
+      m_liveValues(window, clock), m_effects(statements, window), m_levels(m_route), m_bonus(m_route) {
+    routeStepByStep();
+}
+
+void OrderWalk::setWriter(BatchingRecordWriter& writer) {
+    m_writer = &writer;
+    routeStepByStep();
+}
+
+void OrderWalk::setWalkObserver(WalkObserver& observer) {
+    m_walkObserver = &observer;
+    routeStepByStep();
+}
+
+void OrderWalk::routeStepByStep() {
+    m_route = {&m_stepSource, m_writer, m_walkObserver, &m_effects, &m_liveValues};
+}
+
+void OrderWalk::walk(const WalkObserver::Order& order) {
+    letIn();
+    finish(order);
+}
+
+void OrderWalk::letIn() {
+    m_window.processEvents();
+    m_guard.keepBetweenOrders();
+    m_window.advanceProgress();
+}
+
+void OrderWalk::finish(const WalkObserver::Order& order) {
+    m_route.events->orderTaken(order);
+    if (order.paid)
+        walkPaid(order);
+    m_statements.observer().orderWalked(order.pedido, order.paid);
+    m_writer->orderWalked(order.pedido);
+    ++m_ordersWalked;
+}
+
+void OrderWalk::walkPaid(const WalkObserver::Order& order) {
+    double maximoGraduacao = 0;
+    const QDate& encerrado = order.encerrado;
+    m_levels.LancaComissaoNiveis(order.pedido, order.comprador, order.compraMinima, order.valorLiquido, encerrado,
+                                 encerrado, encerrado, order.percComissao, LevelCommissionKind, QStringLiteral("S"));
+    m_bonus.LancaBonificacao(order.pedido, order.patrocinador, maximoGraduacao, order.valorLiquido);
+}
