@@ -322,13 +322,12 @@ bool Quarvel::runGeneration(RunStarter starter) {
     m_closeRefused = false;
     m_summary = RunSummary();
     // The boxes as the run reads them when it connects, right at its start.
-    const RunConnection connection = this->connection();
     const RunContext context{starter,
-                             connection.settings.host,
-                             connection.port.text(),
-                             connection.settings.database,
-                             connection.settings.user,
-                             connection.settings.password};
+                             m_hostEdit->text(),
+                             m_portEdit->text(),
+                             m_databaseEdit->text(),
+                             m_userEdit->text(),
+                             m_passwordEdit->text()};
     // A run refused because another holds the database is shown as a failed run: the
     // operator reads why, and a timed run tries again once the display is closed.
     const RunEnding ending = runToEnd(*m_generator, QStringLiteral("Erro inesperado na geração das comissões"));
