@@ -69,9 +69,7 @@ void ExplanationCommand::walk(GenerationRun& generation, ExplanationRecorder& re
     generation.setObserver(recorder);
     generation.setWalkObserver(recorder);
     // A silent abort is the empty level table, already shown.
-    const RunEnding ending = runToEnd(generation, QStringLiteral("falha desconhecida"));
-    if (ending.failed() && recorder.outcome != RunSummary::Outcome::StatementFailed)
-        recorder.failure = ending.failure;
+    runToEnd(generation, QStringLiteral("falha desconhecida")).tellFailureTo(recorder);
     recorder.finish();
 }
 

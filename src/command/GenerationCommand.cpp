@@ -16,7 +16,6 @@
 #include "settings/ProgramSettings.h"
 
 #include "core/Errors.h"
-#include "core/FailureMessage.h"
 #include "run/GenerationRun.h"
 #include "run/RunEnding.h"
 #include "run/RunSummary.h"
@@ -115,9 +114,7 @@ int GenerationCommand::generate(const CommandOptions& options, const QString& in
         summary.onRecordLeft = [&csv](const CommissionRecord& record) { csv->write(record); };
     generation.setObserver(summary);
     // A silent abort has already said why (the empty level table).
-    const RunEnding ending = runToEnd(generation, QStringLiteral("falha desconhecida"));
-    if (ending.failed() && summary.outcome != RunSummary::Outcome::StatementFailed)
-        summary.failure = ending.failure;
+    runToEnd(generation, QStringLiteral("falha desconhecida")).tellFailureTo(summary);
     summary.finish();
     window.closeWindow();
 

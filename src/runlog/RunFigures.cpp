@@ -36,28 +36,19 @@ QString amountText(double amount) {
 }
 
 QString periodText(const QDate& since, PeriodWords words) {
-    if (since.isNull()) {
-        const QString month = QStringLiteral("mês corrente do servidor");
-        switch (words) {
-        case PeriodWords::Caption:
-            break;
-        case PeriodWords::ClosedOrders:
-            return QStringLiteral("pedidos encerrados no ") + month;
-        case PeriodWords::Outside:
-            return QStringLiteral("o ") + month;
-        }
-        return month;
-    }
-    const QString from = QStringLiteral("desde ") + formatDate(since);
+    const bool currentMonth = since.isNull();
+    const QString period =
+        currentMonth ? QStringLiteral("mês corrente do servidor") : QStringLiteral("desde ") + formatDate(since);
     switch (words) {
     case PeriodWords::Caption:
         break;
     case PeriodWords::ClosedOrders:
-        return QStringLiteral("pedidos encerrados ") + from;
+        return (currentMonth ? QStringLiteral("pedidos encerrados no ") : QStringLiteral("pedidos encerrados ")) +
+               period;
     case PeriodWords::Outside:
-        return QStringLiteral("encerrados ") + from;
+        return (currentMonth ? QStringLiteral("o ") : QStringLiteral("encerrados ")) + period;
     }
-    return from;
+    return period;
 }
 
 QString outcomeText(const RunSummary& summary, const QString& password) {

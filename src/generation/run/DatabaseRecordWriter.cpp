@@ -46,7 +46,8 @@ void DatabaseRecordWriter::replaceOpenRecord(const OpenRecordRemoval& removal, c
 // value can never end a statement and start one of its own.
 BatchedWrite DatabaseRecordWriter::batchedWrite(const OpenRecordRemoval& removal, const CommissionRecord& record) {
     // A key of one company is a level record's; any other a bonus's.
-    NamedStatement& insert = removal.key.keepsClosedRecords() ? m_levelInsert : m_bonusInsert;
+    const bool levelRecord = removal.key.keepsClosedRecords();
+    NamedStatement& insert = levelRecord ? m_levelInsert : m_bonusInsert;
     for (const CommissionColumn& column : commissionColumns())
         insert.bindValue(column.parameter, column.value(record));
     BatchedWrite write{removal, record, {}, 0, 0, {}};
@@ -61,11 +62,10 @@ BatchedWrite DatabaseRecordWriter::batchedWrite(const OpenRecordRemoval& removal
     // The same statements, transaction ones included, that the driver's transaction()
     // and commit() send.
     QStringList statements{QStringLiteral("BEGIN WORK")};
-    if (removal.key.keepsClosedRecords())
+    if (levelRecord)
         statements << closedRecordLock(removal.key);
     write.removalStatement = int(statements.size());
-    statements << (removal.key.keepsClosedRecords() ? openRecordsRemovalUnlessClosed(removal.key)
-                                                    : openRecordsRemoval(removal.key));
+    statements << (levelRecord ? openRecordsRemovalUnlessClosed(removal.key) : openRecordsRemoval(removal.key));
     if (write.unwritable) {
         statements << QStringLiteral("ROLLBACK");
     } else {

@@ -2,6 +2,7 @@
 #include "run/RunEnding.h"
 
 #include "run/GenerationRun.h"
+#include "run/RunSummary.h"
 
 #include "core/Errors.h"
 #include "core/FailureMessage.h"
@@ -17,4 +18,9 @@ RunEnding runToEnd(GenerationRun& run, const QString& unknownFailure) {
         ending.failure = currentFailureMessage(unknownFailure);
     }
     return ending;
+}
+
+void RunEnding::tellFailureTo(RunSummary& summary) const {
+    if (failed() && summary.outcome != RunSummary::Outcome::StatementFailed)
+        summary.failure = failure;
 }

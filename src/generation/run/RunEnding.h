@@ -6,6 +6,7 @@
 #include <QString>
 
 class GenerationRun;
+class RunSummary;
 
 struct RunEnding {
     enum class Way {
@@ -18,6 +19,9 @@ struct RunEnding {
 
     bool returned() const { return way == Way::Returned; }
     bool failed() const { return way == Way::Failed; }
+    // Gives `summary` the failure of a run that Failed, unless it holds a failed statement's
+    // own, which it was told in the server's words.
+    void tellFailureTo(RunSummary& summary) const;
 };
 
 // Runs ProcessaPedidos of `run` to its end; a failure that carries no message of its own reads
