@@ -240,6 +240,9 @@ void OrderText::bonuses() {
             case BonusDecision::NoGraduation:
                 result = QStringLiteral("nada: sem graduação");
                 break;
+            case BonusDecision::ClosedRecord:
+                result = QStringLiteral("nada: já há bonificação fechada deste pedido");
+                break;
             }
             rows << QStringList{member(step.membro),
                                 graduated ? (step.graduacao.isEmpty() ? QStringLiteral("(sem nome)") : step.graduacao)

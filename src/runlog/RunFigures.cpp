@@ -115,6 +115,11 @@ QStringList runFigureLines(const RunSummary& summary, const QString& password) {
                  (summary.closedDuringRun > 0
                       ? QStringLiteral(" (registros fechados durante a geração: %1)").arg(summary.closedDuringRun)
                       : QString());
+    lines
+        << QStringLiteral("Bonificações passadas por registro fechado: %1").arg(summary.closedBonusesKept) +
+               (summary.closedBonusesDuringRun > 0
+                    ? QStringLiteral(" (registros fechados durante a geração: %1)").arg(summary.closedBonusesDuringRun)
+                    : QString());
     addFailures(lines, QStringLiteral("Verificações de registro fechado que falharam"), summary.checkFailures,
                 password);
     addFailures(lines, QStringLiteral("Remoções de registro aberto que falharam"), summary.removalFailures, password);

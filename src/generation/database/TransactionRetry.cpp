@@ -6,10 +6,13 @@
 namespace {
 const int ErLockWaitTimeout = 1205;
 const int ErLockDeadlock = 1213;
+// InnoDB's answer when an insert's wait for the table's AUTO-INC lock is broken off as a
+// deadlock's: the transaction is gone as a deadlock victim's is.
+const int ErAutoincReadFailed = 1467;
 } // namespace
 
 TransactionRetry::Step TransactionRetry::afterFailure(int serverError) {
-    if (serverError != ErLockDeadlock && serverError != ErLockWaitTimeout)
+    if (serverError != ErLockDeadlock && serverError != ErLockWaitTimeout && serverError != ErAutoincReadFailed)
         return Step::Fail;
     if (m_retries >= MaxRetries)
         return Step::Fail;

@@ -7,6 +7,8 @@ void BatchWalkSource::clear() {
     m_members.clear();
     m_closedKind.clear();
     m_closed.clear();
+    m_closedBonusesRead = false;
+    m_closedBonuses.clear();
     m_bought.clear();
     m_wanted.clear();
     m_discovering = false;
@@ -73,6 +75,12 @@ ClosedRecordCheck BatchWalkSource::closedRecord(qint64 empresa, qint64 pedido, q
             return ClosedRecordCheck::Found;
     }
     return ClosedRecordCheck::None;
+}
+
+bool BatchWalkSource::closedBonus(qint64 pedido, qint64 membro) {
+    if (!m_closedBonusesRead)
+        throw BatchIncomplete();
+    return m_closedBonuses.contains(qMakePair(pedido, membro));
 }
 
 BonusMemberFacts BatchWalkSource::bonusMember(qint64 membro) {

@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <exception>
 #include <map>
 #include <set>
@@ -56,6 +57,10 @@ public:
     // Closed records of `tipo` for the batch's orders: any other kind is not known.
     void setClosedKind(const QString& tipo) { m_closedKind = tipo; }
     void addClosedRecord(qint64 empresa, qint64 movimento, qint64 cliente, qint64 codigo);
+    // The closed bonuses of the batch's orders were read (of every company): until then a
+    // bonus's check is not known.
+    void setClosedBonusesRead() { m_closedBonusesRead = true; }
+    void addClosedBonus(qint64 movimento, qint64 cliente) { m_closedBonuses.insert(qMakePair(movimento, cliente)); }
     void addPurchase(const Purchase& purchase, double bought) { m_bought[purchase] = bought; }
     void addPurchaseIfAbsent(const Purchase& purchase, double bought) { m_bought.emplace(purchase, bought); }
 
@@ -68,6 +73,7 @@ public:
     WalkObserver::MinimumPurchase buyerPurchase(qint64 comprador, const QDate& inicio, const QDate& fim) override;
     SponsorFacts sponsorOf(qint64 membro, const QDate& inicio, const QDate& fim) override;
     ClosedRecordCheck closedRecord(qint64 empresa, qint64 pedido, qint64 membro, const QString& tipo) override;
+    bool closedBonus(qint64 pedido, qint64 membro) override;
     BonusMemberFacts bonusMember(qint64 membro) override;
 
 private:
@@ -79,6 +85,8 @@ private:
     QString m_closedKind;
     // (order, member) → the company and code of each closed record
     QHash<QPair<qint64, qint64>, QList<QPair<qint64, qint64>>> m_closed;
+    bool m_closedBonusesRead = false;
+    QSet<QPair<qint64, qint64>> m_closedBonuses; // (order, member)
     std::map<Purchase, double> m_bought;
     bool m_discovering = false;
     std::set<Purchase> m_wanted;

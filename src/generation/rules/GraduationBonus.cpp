@@ -41,7 +41,17 @@ void GraduationBonus::LancaBonificacao(qint64 pedido, qint64 membro, double& max
 
         if (percentual > maximo) {
             const double diferenca = percentual - maximo;
+            // The member was paid at this percentage on a closed bonus, so the members above
+            // earn only the difference above it, as they would beside an open one.
             maximo = percentual;
+            if (m_route.source->closedBonus(pedido, facts.codigo)) {
+                step.decision = WalkObserver::BonusDecision::ClosedRecord;
+                step.diferenca = diferenca;
+                m_route.effects->closedRecordKept(pedido, facts.codigo, GraduationBonusKind);
+                m_route.events->bonusStepTaken(pedido, step);
+                membro = facts.patrocinador;
+                continue;
+            }
 
             CommissionRecord record;
             record.empresa = m_route.values->company();
@@ -61,7 +71,7 @@ void GraduationBonus::LancaBonificacao(qint64 pedido, qint64 membro, double& max
             step.comissao = record.comissao;
             m_route.events->bonusStepTaken(pedido, step);
             // The removal names no company: the member's open bonus for the order is replaced
-            // whichever company wrote it. Closed bonuses are never touched.
+            // whichever company wrote it, unless a closed one appeared since the check above.
             m_route.writer->replaceOpenRecord(
                 {OpenRecordKey::anyCompany(pedido, facts.codigo, record.tipo), OpenRecordRemoval::OnFailure::EndRun},
                 record);

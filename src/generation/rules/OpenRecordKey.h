@@ -17,10 +17,8 @@ public:
     // The keys whose removal would take `record`, an open record read back.
     static QList<OpenRecordKey> covering(const CommissionRecord& record);
 
-    // A level record is never written beside a closed record of its company, order, member
-    // and kind, even one the ERP closes while the run goes on. Keys of one company are level
-    // records' and keep to this; bonus keys do not.
-    bool keepsClosedRecords() const { return m_empresa.has_value(); }
+    // No record is written beside a closed record of its key, even one the ERP closes while the
+    // run goes on: a level record's key is of one company, a bonus's of every company.
     // Equal for two keys exactly when their removals take the same records.
     QString tally() const;
 

@@ -67,6 +67,8 @@ public:
         Paid,            // percentual beats the highest met below: the difference is paid
         NotAboveHighest, // percentual is not above the highest met below
         NoGraduation,    // no graduation (or no member): the walk ends here
+        ClosedRecord,    // percentual beats the highest met below, but a closed bonus of the
+                         // member for the order is never replaced: the highest still rises
     };
 
     // One member climbed by the bonus walk.
@@ -75,7 +77,7 @@ public:
         QString graduacao;       // the graduation's description; empty when none
         double percentual = 0;   // the graduation's percentage
         double highestBelow = 0; // the highest percentage met below on the chain
-        double diferenca = 0;    // when Paid: percentual - highestBelow
+        double diferenca = 0;    // when Paid or ClosedRecord: percentual - highestBelow
         double comissao = 0;     // when Paid: the difference on the net value, rounded to cents
         BonusDecision decision = BonusDecision::NoGraduation;
     };

@@ -56,5 +56,8 @@ public:
     virtual SponsorFacts sponsorOf(qint64 membro, const QDate& inicio, const QDate& fim) = 0;
     // Whether a closed record of the kind exists for the company, order and member.
     virtual ClosedRecordCheck closedRecord(qint64 empresa, qint64 pedido, qint64 membro, const QString& tipo) = 0;
+    // Whether a closed bonus exists for the order and member, whatever its company; throws
+    // DatabaseError when it cannot be told, as the bonus's other reads do.
+    virtual bool closedBonus(qint64 pedido, qint64 membro) = 0;
     virtual BonusMemberFacts bonusMember(qint64 membro) = 0;
 };

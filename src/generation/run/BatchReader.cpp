@@ -39,6 +39,16 @@ void readClosedRecords(QSqlQuery& query, BatchWalkSource& source) {
                                codeAt(query, clienteColumn), codeAt(query, codigoColumn));
     }
 }
+void readClosedBonuses(QSqlQuery& query, BatchWalkSource& source) {
+    const int movimentoColumn = columnIndex(query, QStringLiteral("movimento"));
+    const int clienteColumn = columnIndex(query, QStringLiteral("cliente"));
+    while (query.next()) {
+        if (query.isNull(movimentoColumn) || query.isNull(clienteColumn))
+            continue;
+        source.addClosedBonus(codeAt(query, movimentoColumn), codeAt(query, clienteColumn));
+    }
+    source.setClosedBonusesRead();
+}
 } // namespace
 
 BatchReader::BatchReader(DatabaseSession& session) : m_session(session) {}
@@ -65,7 +75,8 @@ void BatchReader::readFacts(const QList<WalkObserver::Order>& orders, const QStr
     const QString sql = levelTableStatement() + QLatin1Char(';') +
                         (starts.isEmpty() ? QStringLiteral("select 1 from cliente where 1 = 0")
                                           : chainMembersStatement(starts, ChainDepthPerRead)) +
-                        QLatin1Char(';') + closedRecordsOfOrdersStatement(pedidos, tipo);
+                        QLatin1Char(';') + closedRecordsOfOrdersStatement(pedidos, tipo) + QLatin1Char(';') +
+                        closedBonusesOfOrdersStatement(pedidos);
     m_session.lookup(sql, [&](QSqlQuery& query) {
         source.setLevels(StepWalkSource::levelRows(query));
         nextResult(m_session, query, sent);
@@ -73,6 +84,8 @@ void BatchReader::readFacts(const QList<WalkObserver::Order>& orders, const QStr
             readMembers(query, source);
         nextResult(m_session, query, sent);
         readClosedRecords(query, source);
+        nextResult(m_session, query, sent);
+        readClosedBonuses(query, source);
     });
     // A start without a row comes back with none.
     for (const qint64 start : starts) {

@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QStringList>
 #include <QThread>
 #include <exception>
@@ -33,21 +34,21 @@ void DatabaseRecordWriter::replaceOpenRecord(const OpenRecordRemoval& removal, c
 // The removal of the member's open record and the insert of its new one run as one
 // transaction: a failing insert rolls the removal back, so the member keeps its earlier
 // record instead of losing it, and a removal that failed writes nothing, so no second open
-// record appears beside the one that could not be removed. A level record's transaction
-// first locks its key's records and writes only while none is closed (see
-// closedRecordLock()): the ERP may close the member's open record at any moment,
-// and a new open record beside a closed one would be paid twice.
+// record appears beside the one that could not be removed. The transaction first locks its
+// key's records and writes only while none is closed (see closedRecordLock()): the ERP may
+// close the member's open record, or insert a closed one, at any moment, and a new open
+// record beside a closed one would be paid twice. It runs at REPEATABLE READ whatever the
+// session's level, so that the lock read also locks the key's gap in the index: under READ
+// COMMITTED a closed record the ERP inserts after the read would go in beside the new one.
 //
-// The transaction goes to the server as one multi-statement, one round trip instead of four:
+// The transaction goes to the server as one multi-statement, one round trip instead of five:
 // across an office network the run's time is its number of round trips. The server runs the
 // statements in order and stops at the first that fails, so the results read back tell
 // which one it was. The driver opens every connection with multi-statements on; values
 // reach this text only through NamedStatement, which has the driver escape every text, so a
 // value can never end a statement and start one of its own.
 BatchedWrite DatabaseRecordWriter::batchedWrite(const OpenRecordRemoval& removal, const CommissionRecord& record) {
-    // A key of one company is a level record's; any other a bonus's.
-    const bool levelRecord = removal.key.keepsClosedRecords();
-    NamedStatement& insert = levelRecord ? m_levelInsert : m_bonusInsert;
+    NamedStatement& insert = removal.key.empresa() ? m_levelInsert : m_bonusInsert;
     for (const CommissionColumn& column : commissionColumns())
         insert.bindValue(column.parameter, column.value(record));
     BatchedWrite write{removal, record, {}, 0, 0, {}};
@@ -61,11 +62,10 @@ BatchedWrite DatabaseRecordWriter::batchedWrite(const OpenRecordRemoval& removal
     }
     // The same statements, transaction ones included, that the driver's transaction()
     // and commit() send.
-    QStringList statements{QStringLiteral("BEGIN WORK")};
-    if (levelRecord)
-        statements << closedRecordLock(removal.key);
+    QStringList statements{QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"),
+                           QStringLiteral("BEGIN WORK"), closedRecordLock(removal.key)};
     write.removalStatement = int(statements.size());
-    statements << (levelRecord ? openRecordsRemovalUnlessClosed(removal.key) : openRecordsRemoval(removal.key));
+    statements << openRecordsRemovalUnlessClosed(removal.key);
     if (write.unwritable) {
         statements << QStringLiteral("ROLLBACK");
     } else {
@@ -82,9 +82,16 @@ void DatabaseRecordWriter::finishBatchedWrite(const BatchedWrite& write, const B
     finishReplacement(write, result);
 }
 
+// The guard's failure leaves the transaction open with its lock read in effect, and the
+// session variable the read set: it tells the guard apart from a trigger's own subquery.
 bool DatabaseRecordWriter::stoppedByClosedRecord(const BatchedWrite& write, const BatchedWriteResult& result) {
-    return write.removal.key.keepsClosedRecords() && write.insertStatement >= 0 &&
-           write.insertStatement < result.statements.size() && result.statements[write.insertStatement].affected == 0;
+    if (result.failedStatement != write.insertStatement ||
+        result.failure.nativeErrorCode().toInt() != ClosedRecordGuardError)
+        return false;
+    bool found = false;
+    m_session.lookup(closedRecordsFoundRead(),
+                     [&](QSqlQuery& query) { found = query.next() && query.value(0).toLongLong() > 0; });
+    return found;
 }
 
 void DatabaseRecordWriter::finishReplacement(const BatchedWrite& write, BatchedWriteResult result) {
@@ -97,9 +104,16 @@ void DatabaseRecordWriter::finishReplacement(const BatchedWrite& write, BatchedW
         // The server left the transaction open at the failed statement (a lock wait that
         // timed out leaves even the removal before it in effect): its locks are let go before
         // anything is shown, since a message box may stay open for hours on an unattended
-        // machine. A BEGIN that failed opened nothing.
-        if (result.failedStatement > 0)
+        // machine. A failure before the lock read opened nothing.
+        if (result.failedStatement >= LockStatement)
             con.rollback();
+        if (stoppedByClosedRecord(write, result)) {
+            // The ERP closed the record after the run read the key: the member is passed over
+            // as for a closed record read in time, and told apart.
+            m_statements.observer().closedRecordKept(write.record.movimento, write.record.cliente, write.record.tipo);
+            m_statements.observer().recordClosedDuringRun(write.record);
+            return;
+        }
         if (retry.afterFailure(result.failure) == TransactionRetry::Step::Fail)
             break;
         m_statements.observer().transactionRetried(databaseError(result.failure).message());
@@ -111,19 +125,12 @@ void DatabaseRecordWriter::finishReplacement(const BatchedWrite& write, BatchedW
     if (failed < 0) {
         if (write.unwritable)
             std::rethrow_exception(write.unwritable);
-        if (stoppedByClosedRecord(write, result)) {
-            // The ERP closed the record after the run read the key: the member is passed over
-            // as for a closed record read in time, and told apart.
-            m_statements.observer().closedRecordKept(write.record.movimento, write.record.cliente, write.record.tipo);
-            m_statements.observer().recordClosedDuringRun(write.record);
-            return;
-        }
         m_statements.observer().recordWritten(write.record, result.statements.value(write.removalStatement).affected);
         return;
     }
     const DatabaseError error = m_session.failure(result.failure, result.sentAt);
     // The lock read is the removal's own condition: its failure takes the removal's road.
-    if (failed > 0 && failed <= write.removalStatement &&
+    if (failed >= LockStatement && failed <= write.removalStatement &&
         write.removal.onFailure == OpenRecordRemoval::OnFailure::ShowAndSkipMember) {
         m_statements.showStatementFailure(error.message(), QStringLiteral("E"));
         return;

@@ -23,8 +23,11 @@ private:
     // tells the observer, shows the failure or throws it.
     void finishReplacement(const BatchedWrite& write, BatchedWriteResult result);
     // Whether the write of `write`'s record was stopped by a record of its key that was closed
-    // when its transaction ran.
-    static bool stoppedByClosedRecord(const BatchedWrite& write, const BatchedWriteResult& result);
+    // when its transaction ran (asks the server once when the insert failed as its guard does).
+    bool stoppedByClosedRecord(const BatchedWrite& write, const BatchedWriteResult& result);
+
+    // The lock read's place among a write's statements: after the isolation level and BEGIN.
+    static constexpr int LockStatement = 2;
 
     StatementRunner& m_statements;
     DatabaseSession& m_session;

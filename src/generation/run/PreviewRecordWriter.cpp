@@ -24,9 +24,9 @@ PreviewRecordWriter::PreviewRecordWriter(StatementRunner& statements)
 
 namespace {
 // The removal's own condition, read instead of deleted: under the same rule as the write's,
-// a level record whose key has a closed record now is not written.
+// a record whose key has a closed record now is not written.
 QString countStatement(const OpenRecordRemoval& removal) {
-    return removal.key.keepsClosedRecords() ? openRecordsCountUnlessClosed(removal.key) : openRecordsCount(removal.key);
+    return openRecordsCountUnlessClosed(removal.key);
 }
 } // namespace
 

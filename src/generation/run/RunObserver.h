@@ -43,7 +43,8 @@ public:
     // A preview only: those open records could not be read (the preview itself goes on, as
     // the run it shows would).
     virtual void openRecordsLeftInPlaceUnread(const QString& message) { Q_UNUSED(message); }
-    // The member has a closed record of the kind for the order and is passed over.
+    // The member has a closed record of the kind for the order and is passed over (a level's
+    // of the run's company; a bonus's of any company).
     virtual void closedRecordKept(qint64 pedido, qint64 cliente, const QString& tipo) {
         Q_UNUSED(pedido);
         Q_UNUSED(cliente);

@@ -1,6 +1,8 @@
 // What one run did, counted as it goes.
 #include "run/RunSummary.h"
 
+#include "rules/CommissionKinds.h"
+
 #include <algorithm>
 
 void RunSummary::runStarted(const QDate& runBase, qint64 runMovementType) {
@@ -51,12 +53,18 @@ void RunSummary::openRecordsLeftInPlaceUnread(const QString& message) {
     leftInPlaceUnread << message;
 }
 
-void RunSummary::closedRecordKept(qint64, qint64, const QString&) {
-    ++closedRecordsKept;
+void RunSummary::closedRecordKept(qint64, qint64, const QString& tipo) {
+    if (tipo == GraduationBonusKind)
+        ++closedBonusesKept;
+    else
+        ++closedRecordsKept;
 }
 
-void RunSummary::recordClosedDuringRun(const CommissionRecord&) {
-    ++closedDuringRun;
+void RunSummary::recordClosedDuringRun(const CommissionRecord& record) {
+    if (record.tipo == GraduationBonusKind)
+        ++closedBonusesDuringRun;
+    else
+        ++closedDuringRun;
 }
 
 void RunSummary::checkFailed(const QString& message) {

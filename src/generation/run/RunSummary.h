@@ -52,8 +52,10 @@ public:
     QMap<QString, int> replacedByKind;
     QMap<QString, KindTotals> leftInPlace; // a preview's open records that a run would leave
     QStringList leftInPlaceUnread;         // why some of them could not be read
-    int closedRecordsKept = 0;             // members passed over because of a closed record
+    int closedRecordsKept = 0;             // members passed over because of a closed level record
     int closedDuringRun = 0;               // of those, closed by the ERP between the run's read and its write
+    int closedBonusesKept = 0;             // bonuses passed over because of a closed bonus
+    int closedBonusesDuringRun = 0;        // of those, closed by the ERP between the run's read and its write
     QStringList checkFailures;
     QStringList removalFailures;
     int transactionRetries = 0;           // members' transactions run again after a deadlock or lock wait

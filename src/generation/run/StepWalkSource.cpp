@@ -75,6 +75,13 @@ ClosedRecordCheck StepWalkSource::closedRecord(qint64 empresa, qint64 pedido, qi
     return fechado.isEmpty() ? ClosedRecordCheck::None : ClosedRecordCheck::Found;
 }
 
+bool StepWalkSource::closedBonus(qint64 pedido, qint64 membro) {
+    bool found = false;
+    m_session.lookup(closedBonusCheck(pedido, membro),
+                     [&](QSqlQuery& query) { found = query.next() && query.value(0).toLongLong() > 0; });
+    return found;
+}
+
 // Inner join: no graduation, or a graduation without a row, gives no row, which reads as
 // percentage 0 and sponsor 0.
 BonusMemberFacts StepWalkSource::bonusMember(qint64 membro) {

@@ -25,6 +25,7 @@ public:
     WalkObserver::MinimumPurchase buyerPurchase(qint64 comprador, const QDate& inicio, const QDate& fim) override;
     SponsorFacts sponsorOf(qint64 membro, const QDate& inicio, const QDate& fim) override;
     ClosedRecordCheck closedRecord(qint64 empresa, qint64 pedido, qint64 membro, const QString& tipo) override;
+    bool closedBonus(qint64 pedido, qint64 membro) override;
     BonusMemberFacts bonusMember(qint64 membro) override;
 
 private:

@@ -2,6 +2,7 @@
 #include "statements/BatchStatements.h"
 
 #include "database/SqlText.h"
+#include "rules/CommissionKinds.h"
 
 #include <QStringList>
 
@@ -38,6 +39,11 @@ QString closedRecordsOfOrdersStatement(const QList<qint64>& movimentos, const QS
     // The kind is one of the generator's own constants, never outside input.
     return QStringLiteral("select empresa, movimento, cliente, codigo from comissao_clie  where movimento in (") +
            codeList(movimentos) + QStringLiteral(") and tipo = \"") + tipo + QStringLiteral("\" and status = \"F\" ");
+}
+
+QString closedBonusesOfOrdersStatement(const QList<qint64>& movimentos) {
+    return QStringLiteral("select movimento, cliente from comissao_clie  where movimento in (") + codeList(movimentos) +
+           QStringLiteral(") and tipo = \"") + GraduationBonusKind + QStringLiteral("\" and status = \"F\" ");
 }
 
 QString purchasesStatement(const QList<PurchaseWindow>& windows) {

@@ -18,6 +18,9 @@ QString chainMembersStatement(const QList<qint64>& starts, int depth);
 // The closed records of `tipo` of the orders `movimentos`, of every company: `empresa`,
 // `movimento`, `cliente`, `codigo`.
 QString closedRecordsOfOrdersStatement(const QList<qint64>& movimentos, const QString& tipo);
+// The closed bonuses of the orders `movimentos` of every company: the key's columns only, as
+// the step-by-step check reads them (closedBonusCheck()).
+QString closedBonusesOfOrdersStatement(const QList<qint64>& movimentos);
 
 // What members bought, closed within a window: one select per window, each summing the
 // window's members' closed orders as the step-by-step statements do; columns `janela` (the

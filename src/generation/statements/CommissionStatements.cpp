@@ -55,14 +55,14 @@ QString openRecordRemoval(qint64 empresa, qint64 movimento, qint64 cliente, cons
     return openRecordsRemoval(OpenRecordKey::ofCompany(empresa, movimento, cliente, tipo));
 }
 
-// A level record goes in only when the lock read before it (closedRecordLock)
-// found no closed record of its key; the statement's own count says which it was.
+// A record goes in only when the lock read before it (closedRecordLock) found no closed record
+// of its key: otherwise closedRecordGuard() makes the insert fail.
 QString levelInsertStatement() {
     return QStringLiteral("insert into comissao_clie(usuario, empresa, data, data_movimento, movimento, tipo, cliente, "
-                          "valor, comissao, percentual, status, previsao, nivel) select :usuario, :empresa, :data, "
+                          "valor, comissao, percentual, status, previsao, nivel) values(:usuario, :empresa, :data, "
                           ":data_movimento, :movimento,  :tipo, :cliente, :valor, :comissao,:perc, :status, :previsao, "
-                          ":nivel from dual where ") +
-           closedRecordsFound() + QStringLiteral(" = 0");
+                          ":nivel + ") +
+           closedRecordGuard() + QLatin1Char(')');
 }
 
 QString bonusMemberStatement(qint64 membro) {
@@ -76,11 +76,18 @@ QString openBonusRemoval(qint64 movimento, qint64 cliente) {
     return openRecordsRemoval(OpenRecordKey::anyCompany(movimento, cliente, GraduationBonusKind));
 }
 
+QString closedBonusCheck(qint64 movimento, qint64 cliente) {
+    return QStringLiteral("select count(*) from comissao_clie  where movimento = ") + code(movimento) +
+           QStringLiteral(" and cliente = ") + code(cliente) + QStringLiteral(" and tipo = \"") + GraduationBonusKind +
+           QStringLiteral("\" and status = \"F\" ");
+}
+
 QString bonusInsertStatement() {
     return QStringLiteral("insert into comissao_clie(empresa, usuario, data, data_movimento, movimento, tipo, cliente, "
                           "valor, comissao, percentual, status, previsao, nivel) values(:empresa, :usuario, :data, "
                           ":data_movimento, :movimento, :tipo, :cliente, :valor, :comissao,:perc, :status, :previsao, "
-                          ":nivel)");
+                          ":nivel + ") +
+           closedRecordGuard() + QLatin1Char(')');
 }
 
 QString openRecordsOfOrders(const QList<qint64>& movimentos) {

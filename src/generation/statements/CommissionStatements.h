@@ -14,15 +14,17 @@ QString sponsorStatement(qint64 membro, const QDate& inicio, const QDate& fim);
 QString closedRecordCheck(qint64 empresa, qint64 movimento, qint64 cliente, const QString& tipo);
 // The removals of open records (openRecordsRemoval()).
 QString openRecordRemoval(qint64 empresa, qint64 movimento, qint64 cliente, const QString& tipo);
-// The inserts' columns and parameters are those of commissionColumns(). The bonus insert keeps
-// its text as the ERP's other programs write it; the level insert writes its record only
-// where closedRecordLock(), run before it in the member's transaction, found no
-// closed record.
+// The inserts' columns and parameters are those of commissionColumns(), in the order the ERP's
+// other programs write them. Each writes its record only where closedRecordLock(), run before
+// it in the member's transaction, found no closed record (closedRecordGuard()).
 QString levelInsertStatement();
 
 QString bonusMemberStatement(qint64 membro);
 // Open bonuses of the order and member, whatever their company.
 QString openBonusRemoval(qint64 movimento, qint64 cliente);
+// The closed bonuses of the order and member, whatever their company, counted. It names only
+// the key's columns (movimento, cliente, tipo, status), so a user granted those alone may run.
+QString closedBonusCheck(qint64 movimento, qint64 cliente);
 QString bonusInsertStatement();
 
 // Open records of both kinds for the orders `movimentos`, with the columns of a record

@@ -21,12 +21,14 @@ QString openRecords(const OpenRecordKey& key) {
            QStringLiteral(" and cliente = ") + code(key.cliente());
 }
 
-// Every record of a key of one company, whatever its status.
+// Every record of a key, whatever its status: of one company (a level record's key) or of
+// every company (a bonus's).
 QString keyRecords(const OpenRecordKey& key) {
-    Q_ASSERT(key.empresa());
-    return QStringLiteral("comissao_clie where empresa = ") + code(key.empresa().value_or(0)) +
-           QStringLiteral(" and movimento = ") + code(key.movimento()) + QStringLiteral(" and cliente = ") +
-           code(key.cliente()) + QStringLiteral(" and tipo = \"") + key.tipo() + QLatin1Char('"');
+    const QString company =
+        key.empresa() ? QStringLiteral("empresa = ") + code(*key.empresa()) + QStringLiteral(" and ") : QString();
+    return QStringLiteral("comissao_clie where ") + company + QStringLiteral("movimento = ") + code(key.movimento()) +
+           QStringLiteral(" and cliente = ") + code(key.cliente()) + QStringLiteral(" and tipo = \"") + key.tipo() +
+           QLatin1Char('"');
 }
 } // namespace
 
@@ -55,6 +57,19 @@ QString closedRecordLock(const OpenRecordKey& key) {
 
 QString openRecordsRemovalUnlessClosed(const OpenRecordKey& key) {
     return openRecordsRemoval(key) + QStringLiteral(" and ") + closedRecordsFound() + QStringLiteral(" = 0");
+}
+
+// An insert of VALUES, unlike an INSERT ... SELECT, lets the ERP's BEFORE INSERT triggers fill
+// the columns the program does not write, and takes no table-wide AUTO-INC lock; it cannot be
+// made conditional, so the guard makes it fail instead. A closing during the run is rare: its
+// member costs one more round trip, every other member none.
+QString closedRecordGuard() {
+    return QStringLiteral("(select 0 union all select 0 from dual where ") + closedRecordsFound() +
+           QStringLiteral(" > 0)");
+}
+
+QString closedRecordsFoundRead() {
+    return QStringLiteral("select ") + closedRecordsFound();
 }
 
 QString openRecordsCountUnlessClosed(const OpenRecordKey& key) {

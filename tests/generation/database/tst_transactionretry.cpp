@@ -26,6 +26,7 @@ void TestTransactionRetry::firstFailure_data() {
     QTest::addColumn<Step>("step");
     QTest::newRow("1213 deadlock victim, also Galera's certification failure") << 1213 << Step::RollBackAndRetry;
     QTest::newRow("1205 lock wait time-out, transaction left open") << 1205 << Step::RollBackAndRetry;
+    QTest::newRow("1467 AUTO-INC lock wait broken off as a deadlock") << 1467 << Step::RollBackAndRetry;
     QTest::newRow("1062 duplicate key") << 1062 << Step::Fail;
     QTest::newRow("1644 signalled by a trigger") << 1644 << Step::Fail;
     QTest::newRow("1047 node without quorum") << 1047 << Step::Fail;

@@ -6,6 +6,8 @@
 
 #include "core/Errors.h"
 #include "run/GenerationRun.h"
+#include "run/RunSummary.h"
+#include "runlog/RunFigures.h"
 
 #include <QtTest>
 
@@ -105,6 +107,8 @@ private slots:
     void secondRunReplacesOnlyWhatItEarnsAgain();
     void removalTouchesOnlyOpenBonusesOfThePaidMember_data();
     void removalTouchesOnlyOpenBonusesOfThePaidMember();
+    void closedBonusIsNeverPaidAgain_data();
+    void closedBonusIsNeverPaidAgain();
     void failingWriteEndsTheRunAndKeepsTheEarlierBonus_data();
     void failingWriteEndsTheRunAndKeepsTheEarlierBonus();
 };
@@ -271,8 +275,6 @@ void TestGraduationBonus::removalTouchesOnlyOpenBonusesOfThePaidMember_data() {
     QTest::newRow("open bonus of the member is removed") << "4|9|2020-01-02|1|BONIFICACAO|11|500|7|1|A|S|0" << true;
     QTest::newRow("open bonus of another company is removed")
         << "2|5|2020-01-02|1|BONIFICACAO|11|500|7|1|A|S|0" << true;
-    QTest::newRow("closed bonus stays beside the new open one")
-        << "4|9|2020-01-02|1|BONIFICACAO|11|500|7|1|F|S|0" << false;
     QTest::newRow("bonus neither open nor closed stays") << "4|9|2020-01-02|1|BONIFICACAO|11|500|7|1|X|S|0" << false;
     QTest::newRow("open bonus of another order stays") << "4|9|2020-01-02|2|BONIFICACAO|11|500|7|1|A|S|0" << false;
     QTest::newRow("open level commission of the member stays") << "4|9|2020-01-02|1|PEDIDO|11|500|7|1|A|S|1" << false;
@@ -296,6 +298,78 @@ void TestGraduationBonus::removalTouchesOnlyOpenBonusesOfThePaidMember() {
         expected << earlier;
     expected.sort();
     QCOMPARE(written, expected);
+}
+
+void TestGraduationBonus::closedBonusIsNeverPaidAgain_data() {
+    QTest::addColumn<int>("batchOrders"); // 0: step by step
+    QTest::addColumn<QStringList>("earlier");
+    QTest::addColumn<QStringList>("paid"); // the bonuses written by the run
+    QTest::addColumn<int>("passedOver");   // bonuses passed over for a closed one
+
+    // Chain 11, 12, 13, 14 with 5, 3, 8, 10 % on a net value of 1000: 11 earns 50, 13 earns
+    // 30 (8 - 5) and 14 earns 20 (10 - 8).
+    const QString closed11 = QStringLiteral("4|9|2031-04-02|1|BONIFICACAO|11|1000|50|5|F|S|0");
+    const QString paid11 = bonus(11, "1000", "50", "5");
+    const QString paid13 = bonus(13, "1000", "30", "3");
+    const QString paid14 = bonus(14, "1000", "20", "2");
+    const QList<QPair<const char*, int>> roads{{"step by step", 0}, {"by batches", 100}};
+    for (const auto& [road, batchOrders] : roads) {
+        // The member was paid at 5 % on the closed bonus: the maximum still rises to 5, so 13
+        // earns only 3 and 14 only 2, as beside an open bonus.
+        QTest::addRow("closed bonus of the member, same company, %s", road)
+            << batchOrders << QStringList{closed11} << QStringList{paid13, paid14} << 1;
+        QTest::addRow("closed bonus of the member under another company, %s", road)
+            << batchOrders << QStringList{"2|5|2031-04-02|1|BONIFICACAO|11|1000|50|5|F|S|0"}
+            << QStringList{paid13, paid14} << 1;
+        // A key paid twice by an earlier program: its open bonus is not removed either.
+        QTest::addRow("closed bonus beside an open one, %s", road)
+            << batchOrders
+            << QStringList{"4|9|2031-04-02|1|BONIFICACAO|13|1000|30|3|F|S|0",
+                           "4|9|2031-04-02|1|BONIFICACAO|13|1000|30|3|A|S|0"}
+            << QStringList{paid11, paid14} << 1;
+        QTest::addRow("closed bonus of the top member, %s", road)
+            << batchOrders << QStringList{"4|9|2031-04-02|1|BONIFICACAO|14|1000|20|2|F|S|0"}
+            << QStringList{paid11, paid13} << 1;
+        QTest::addRow("closed bonus of another order does not stop it, %s", road)
+            << batchOrders << QStringList{"4|9|2031-04-02|2|BONIFICACAO|11|1000|50|5|F|S|0"}
+            << QStringList{paid11, paid13, paid14} << 0;
+        QTest::addRow("closed level record of the member does not stop it, %s", road)
+            << batchOrders << QStringList{"4|9|2031-04-02|1|PEDIDO|11|1000|50|5|F|S|1"}
+            << QStringList{paid11, paid13, paid14} << 0;
+    }
+}
+
+void TestGraduationBonus::closedBonusIsNeverPaidAgain() {
+    QFETCH(int, batchOrders);
+    QFETCH(QStringList, earlier);
+    QFETCH(QStringList, paid);
+    QFETCH(int, passedOver);
+
+    QString script = Base + member(100, "11", "NULL") + member(11, "12", "5") + member(12, "13", "3") +
+                     member(13, "14", "8") + member(14, "0", "10") + order(1, 100, "1000");
+    for (const QString& row : earlier)
+        script += insertRecord(row);
+    RunScenario scenario(script, Today);
+    QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
+    forCompany4User9(scenario);
+    scenario.generator.setBatchOrders(batchOrders);
+    RunSummary summary;
+    scenario.generator.setObserver(summary);
+
+    QStringList expected = paid + earlier;
+    expected.sort();
+    QCOMPARE(scenario.run(), expected);
+    QCOMPARE(summary.closedBonusesKept, passedOver);
+    QCOMPARE(summary.closedBonusesDuringRun, 0);
+    QCOMPARE(summary.closedRecordsKept, 0);
+    QVERIFY(runFigureLines(summary, QString())
+                .contains(QStringLiteral("Bonificações passadas por registro fechado: %1").arg(passedOver)));
+
+    // A rerun writes the same bonuses again and leaves every closed one alone.
+    RunSummary rerun;
+    scenario.generator.setObserver(rerun);
+    QCOMPARE(scenario.run(), expected);
+    QCOMPARE(rerun.closedBonusesKept, passedOver);
 }
 
 void TestGraduationBonus::failingWriteEndsTheRunAndKeepsTheEarlierBonus_data() {

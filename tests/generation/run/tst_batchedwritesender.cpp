@@ -117,15 +117,16 @@ void TestBatchedWriteSender::replacedCountsAndFailedWrite() {
         }
         QVERIFY(result.sent);
         if (i == failedWrite) {
-            QCOMPARE(result.failedStatement, 3); // BEGIN WORK, the lock read, the removal, the insert
+            // The isolation level, BEGIN WORK, the lock read, the removal, the insert
+            QCOMPARE(result.failedStatement, 4);
             QCOMPARE(result.failure.databaseText(), QStringLiteral("recusado para 12"));
-            QCOMPARE(result.statements.size(), 3);
+            QCOMPARE(result.statements.size(), 4);
             continue;
         }
         QCOMPARE(result.failedStatement, -1);
-        QCOMPARE(result.statements.size(), 5);
-        QCOMPARE(result.statements[2].affected, replaced[i]);
-        QCOMPARE(result.statements[3].affected, 1); // the insert
+        QCOMPARE(result.statements.size(), 6);
+        QCOMPARE(result.statements[3].affected, replaced[i]);
+        QCOMPARE(result.statements[4].affected, 1); // the insert
     }
     if (failedWrite >= 0)
         QVERIFY(session.connection().rollback());

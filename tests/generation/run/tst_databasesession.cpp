@@ -139,18 +139,27 @@ void TestDatabaseSession::writeReplacesOpenRecords_data() {
         << Level << earlier(12, Level) + earlier(12, Level, "F") + earlier(12, Bonus) << ""
         << QStringList{"closed record kept 1 12 PEDIDO", "closed during the run PEDIDO 12"} << QStringList{} << ""
         << QStringList{earlierRow(12, Level), earlierRow(12, Level, "F"), earlierRow(12, Bonus)};
-    QTest::newRow("bonus: a closed bonus of the key does not stop it")
+    // A bonus's key is of every company: a closed bonus under another company stops it too.
+    QTest::newRow("bonus: a closed bonus of the key; nothing removed, nothing written")
         << Bonus << earlier(12, Bonus) + earlier(12, Bonus, "F") << ""
+        << QStringList{"closed record kept 1 12 BONIFICACAO", "closed during the run BONIFICACAO 12"} << QStringList{} << ""
+        << QStringList{earlierRow(12, Bonus), earlierRow(12, Bonus, "F")};
+    QTest::newRow("bonus: a closed bonus of another company; nothing removed, nothing written")
+        << Bonus << earlier(12, Bonus) + earlier(12, Bonus, "F", 2) + earlier(12, Level, "F") << ""
+        << QStringList{"closed record kept 1 12 BONIFICACAO", "closed during the run BONIFICACAO 12"} << QStringList{} << ""
+        << QStringList{earlierRow(12, Bonus), earlierRow(12, Bonus, "F", 2), earlierRow(12, Level, "F")};
+    QTest::newRow("bonus: a closed level record or another order's closed bonus does not stop it")
+        << Bonus << earlier(12, Bonus) + earlier(12, Level, "F") + earlier(12, Bonus, "F", 1, 2) + earlier(11, Bonus, "F") << ""
         << QStringList{"written BONIFICACAO 12 in place of 1"} << QStringList{} << ""
-        << QStringList{earlierRow(12, Bonus, "F"), written(12, Bonus)};
+        << QStringList{earlierRow(12, Level, "F"), earlierRow(12, Bonus, "F", 1, 2), earlierRow(11, Bonus, "F"), written(12, Bonus)};
     QTest::newRow("level: two open records replaced; other company's kept")
         << Level << earlier(12, Level) + earlier(12, Level) + earlier(12, Level, "A", 2) << ""
         << QStringList{"written PEDIDO 12 in place of 2"} << QStringList{} << ""
         << QStringList{earlierRow(12, Level, "A", 2), written(12, Level)};
     QTest::newRow("bonus: open bonuses of every company replaced")
-        << Bonus << earlier(12, Bonus) + earlier(12, Bonus, "A", 2) + earlier(12, Bonus, "F") + earlier(12, Level) << ""
+        << Bonus << earlier(12, Bonus) + earlier(12, Bonus, "A", 2) + earlier(12, Level) << ""
         << QStringList{"written BONIFICACAO 12 in place of 2"} << QStringList{} << ""
-        << QStringList{earlierRow(12, Level), earlierRow(12, Bonus, "F"), written(12, Bonus)};
+        << QStringList{earlierRow(12, Level), written(12, Bonus)};
     QTest::newRow("level removal fails: shown, nothing written")
         << Level << earlier(12, Level) << "DELETE"
         << QStringList{"removal failed: " + blocked} << QStringList{blocked} << ""

@@ -112,6 +112,8 @@ QString bonusName(WalkObserver::BonusDecision decision) {
         return "not above highest";
     case D::NoGraduation:
         return "no graduation";
+    case D::ClosedRecord:
+        return "closed record";
     }
     return "?";
 }

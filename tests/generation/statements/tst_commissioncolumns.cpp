@@ -2,6 +2,7 @@
 // binds each to its own parameter, whatever their order.
 #include "statements/CommissionColumns.h"
 #include "statements/CommissionStatements.h"
+#include "statements/OpenRecordStatements.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -46,14 +47,16 @@ void TestCommissionColumns::insertMatchesTheList_data() {
 void TestCommissionColumns::insertMatchesTheList() {
     QFETCH(QString, insert);
 
-    // The level insert takes its values from a select that yields them only while its key has
-    // no closed record.
-    const QRegularExpression shape(QStringLiteral(
-        R"(^insert into comissao_clie\(([^)]*)\) (?:values\(([^)]*)\)|select ([^)]*) from dual where @quarvel_fechados = 0)$)"));
-    const QRegularExpressionMatch match = shape.match(insert);
+    // Both inserts are of VALUES (the ERP's BEFORE INSERT triggers fill the columns they leave
+    // out), the last value carrying the guard that refuses the insert while its key has a
+    // closed record.
+    const QString guard = QStringLiteral(" + ") + closedRecordGuard();
+    QVERIFY2(insert.endsWith(guard + QLatin1Char(')')), qPrintable(insert));
+    const QRegularExpression shape(QStringLiteral(R"(^insert into comissao_clie\(([^)]*)\) values\(([^)]*)\)$)"));
+    const QRegularExpressionMatch match = shape.match(insert.chopped(guard.size() + 1) + QLatin1Char(')'));
     QVERIFY2(match.hasMatch(), qPrintable(insert));
     const QStringList names = listed(match.captured(1));
-    const QStringList values = listed(match.hasCaptured(2) ? match.captured(2) : match.captured(3));
+    const QStringList values = listed(match.captured(2));
     QCOMPARE(names.size(), commissionColumns().size());
     QCOMPARE(values.size(), names.size());
     QSet<QString> seen;

@@ -7,6 +7,7 @@ InMemoryWalk::InMemoryWalk()
     : m_writer(*this), m_effects(*this), m_route{&source, &m_writer, &events, &m_effects, &m_values}, m_levels(m_route),
       m_bonus(m_route) {
     source.setClosedKind(QStringLiteral("PEDIDO"));
+    source.setClosedBonusesRead();
     // A purchase not given reads as nothing bought, as the server's sum over no orders does.
     source.setDiscovering(true);
 }
