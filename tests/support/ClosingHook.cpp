@@ -3,8 +3,9 @@
 
 #include "ErpClosing.h"
 
-ClosingHook::ClosingHook(RunScenario& scenario, int batchOrders, Moment moment, std::function<QString()> close)
-    : m_moment(moment), m_close(std::move(close)) {
+ClosingHook::ClosingHook(RunScenario& scenario, int batchOrders, Moment moment, std::function<QString()> close,
+                         const QString& tipo)
+    : m_moment(moment), m_tipo(tipo), m_close(std::move(close)) {
     scenario.generator.setObserver(*this);
     if (moment == Moment::AfterWrite)
         return;
@@ -24,12 +25,19 @@ ClosingHook::ClosingHook(RunScenario& scenario, int batchOrders, Moment moment, 
 void ClosingHook::recordWritten(const CommissionRecord& record, int replaced) {
     RunSummary::recordWritten(record, replaced);
     if (m_moment == Moment::AfterWrite && record.movimento == ErpClosing::ClosedOrder &&
-        record.cliente == ErpClosing::Sponsor)
+        record.cliente == ErpClosing::Sponsor && record.tipo == m_tipo)
         fire();
 }
 
 void ClosingHook::StepObserver::levelStepTaken(qint64 pedido, const LevelStep& step) {
-    if (pedido == ErpClosing::ClosedOrder && step.membro == ErpClosing::Sponsor && step.decision == LevelDecision::Paid)
+    if (m_hook.m_tipo == QLatin1String("PEDIDO") && pedido == ErpClosing::ClosedOrder &&
+        step.membro == ErpClosing::Sponsor && step.decision == LevelDecision::Paid)
+        m_hook.fire();
+}
+
+void ClosingHook::StepObserver::bonusStepTaken(qint64 pedido, const BonusStep& step) {
+    if (m_hook.m_tipo == QLatin1String("BONIFICACAO") && pedido == ErpClosing::ClosedOrder &&
+        step.membro == ErpClosing::Sponsor && step.decision == BonusDecision::Paid)
         m_hook.fire();
 }
 

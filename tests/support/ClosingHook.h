@@ -17,7 +17,9 @@ public:
 
     // Points `scenario`'s run, walked by batches of `batchOrders` (0: step by step), at this
     // hook; `close` runs the closing and returns "" or why it failed.
-    ClosingHook(RunScenario& scenario, int batchOrders, Moment moment, std::function<QString()> close);
+    // `tipo`: the kind of sponsor 50's record that the closing meets.
+    ClosingHook(RunScenario& scenario, int batchOrders, Moment moment, std::function<QString()> close,
+                const QString& tipo = QStringLiteral("PEDIDO"));
 
     bool fired = false;
     QString error; // what `close` returned
@@ -25,12 +27,13 @@ public:
     void recordWritten(const CommissionRecord& record, int replaced) override;
 
 private:
-    // Step by step, the walk tells a paid level step just before its write, after the
+    // Step by step, the walk tells a paid level or bonus step just before its write, after the
     // read-time check of the closed record.
     class StepObserver : public WalkObserver {
     public:
         explicit StepObserver(ClosingHook& hook) : m_hook(hook) {}
         void levelStepTaken(qint64 pedido, const LevelStep& step) override;
+        void bonusStepTaken(qint64 pedido, const BonusStep& step) override;
 
     private:
         ClosingHook& m_hook;
@@ -39,6 +42,7 @@ private:
     void fire();
 
     Moment m_moment;
+    QString m_tipo;
     std::function<QString()> m_close;
     StepObserver m_steps{*this};
 };

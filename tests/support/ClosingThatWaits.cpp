@@ -32,7 +32,7 @@ void ClosingThatWaits::hold(std::promise<QString>& locked) {
         return;
     }
     const QString begun = closing.value(QStringLiteral("begin"));
-    const QString updated = closing.value(ErpClosing::closing());
+    const QString updated = closing.value(m_closing.isEmpty() ? ErpClosing::closing() : m_closing);
     if (!begun.isEmpty() || !updated.isEmpty()) {
         locked.set_value(begun + updated);
         return;

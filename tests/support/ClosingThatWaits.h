@@ -11,7 +11,9 @@
 
 class ClosingThatWaits {
 public:
-    explicit ClosingThatWaits(const ConnectionSettings& server) : m_server(server) {}
+    // `closing`: the statement held open; the closing of order 3's open level records unless told.
+    explicit ClosingThatWaits(const ConnectionSettings& server, const QString& closing = QString())
+        : m_server(server), m_closing(closing) {}
     ~ClosingThatWaits();
     ClosingThatWaits(const ClosingThatWaits&) = delete;
     ClosingThatWaits& operator=(const ClosingThatWaits&) = delete;
@@ -25,6 +27,7 @@ private:
     void hold(std::promise<QString>& locked);
 
     ConnectionSettings m_server;
+    QString m_closing;
     std::thread m_thread;
     QString m_outcome = QStringLiteral("never started");
 };
