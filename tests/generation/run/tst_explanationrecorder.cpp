@@ -226,6 +226,15 @@ void TestExplanationRecorder::explainsEachDecision_data() {
             "base 500", "buyer 0 of 0: reached",
             "level 1 member 11: closed record", "level 2 member 12: paid 15", "level 3 member 0: end of chain",
             "levels end: end of chain", "bonus member 11 (0 over 0): no graduation", "bonus end: no graduation 0"};
+    // The closed bonus was paid at 5 %: the member above earns only the difference above it.
+    QTest::newRow("closed bonus of the member")
+        << member(100, 11) + member(11, 12, "5") + member(12, 0, "8") + order() +
+               ErpRows::existing(1, 11, QStringLiteral("BONIFICACAO"), QStringLiteral("F"), QStringLiteral("2"))
+        << qint64(1) << QStringList{
+            "base 500", "buyer 0 of 0: reached",
+            "level 1 member 11: paid 25", "level 2 member 12: paid 15", "level 3 member 0: end of chain",
+            "levels end: end of chain", "bonus member 11 (5 over 0): closed record",
+            "bonus member 12 (8 over 5): paid 30", "bonus end: end of chain 0"};
     QTest::newRow("failing closed-record check")
         << member(100, 11) + member(11, 0) + order() +
                "alter table comissao_clie change status situacao char(1) null;\n" << qint64(1) << QStringList{
