@@ -146,7 +146,7 @@ bool hasLines(const QString& text, const QStringList& lines) {
 
 } // namespace
 
-class TestStoredAmounts : public QObject {
+class TestGerarStoredAmounts : public QObject {
     Q_OBJECT
 
 private slots:
@@ -154,7 +154,7 @@ private slots:
     void figuresAreTheTables();
 };
 
-void TestStoredAmounts::figuresAreTheTables_data() {
+void TestGerarStoredAmounts::figuresAreTheTables_data() {
     QTest::addColumn<QString>("alter");
     QTest::addColumn<QString>("levelOne"); // order 1's level-1 record: valor;percentual;comissao as the CSV has it
     QTest::addColumn<QString>("paid");     // the explanation's result for order 2's level 1
@@ -172,7 +172,7 @@ void TestStoredAmounts::figuresAreTheTables_data() {
                                    << "paga 2,67";
 }
 
-void TestStoredAmounts::figuresAreTheTables() {
+void TestGerarStoredAmounts::figuresAreTheTables() {
     QFETCH(QString, alter);
     QFETCH(QString, levelOne);
     QFETCH(QString, paid);
@@ -218,5 +218,5 @@ void TestStoredAmounts::figuresAreTheTables() {
     QVERIFY2(explanation.contains(paid), qPrintable(explanation));
 }
 
-QTEST_GUILESS_MAIN(TestStoredAmounts)
-#include "tst_storedamounts.moc"
+QTEST_GUILESS_MAIN(TestGerarStoredAmounts)
+#include "tst_gerarstoredamounts.moc"
