@@ -24,10 +24,13 @@ DecimalDigits decimalDigits(const QString& literal) {
     qsizetype i = 0;
     if (i < text.size() && (text[i] == '-' || text[i] == '+'))
         value.negative = text[i++] == '-';
+    bool fraction = false;
     for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
-        if (text[i] == '.')
+        if (text[i] == '.') {
+            fraction = true;
             continue;
-        if (text.indexOf('.') >= 0 && text.indexOf('.') < i)
+        }
+        if (fraction)
             --value.exponent;
         value.digits += text[i];
     }
