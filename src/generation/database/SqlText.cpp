@@ -26,6 +26,10 @@ QString sqlDate(const QDate& date) {
     return text;
 }
 
+QString sqlNumber(double value) {
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
 NamedStatement::NamedStatement(const QString& text) {
     QString piece;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -73,7 +77,7 @@ static QString literal(const QVariant& value, const QString& name, const QSqlDri
         const double v = value.toDouble();
         if (!std::isfinite(v))
             throw AppError(QStringLiteral("Invalid floating point value for parameter \"%1\"").arg(name));
-        return QString::number(v, 'g', QLocale::FloatingPointShortest);
+        return sqlNumber(v);
     }
     case QMetaType::QDate:
         return sqlDate(value.toDate());

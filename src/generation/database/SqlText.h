@@ -13,6 +13,12 @@ class QSqlDriver;
 // A date inside a statement: 'yyyy-mm-dd', single quotes included.
 QString sqlDate(const QDate& date);
 
+// An amount inside a statement: the shortest text that reads back as the same double. Qt
+// writes it in exponent form whenever that is shorter ("1e+05", "5e-05"), and the server
+// reads such a literal as a DOUBLE, any other as an exact DECIMAL: how a column stores the
+// amount depends on which (NumberColumn).
+QString sqlNumber(double value);
+
 // A statement with named parameters (":empresa") whose bound values are written into its
 // text, each in a form that reads back exactly: whole numbers in decimal, amounts in the
 // shortest form that reads back as the same double, dates as 'yyyy-mm-dd', texts escaped by

@@ -29,9 +29,11 @@ void ExplanationRecorder::orderTaken(const Order& order) {
     explanation.order = order;
 }
 
+// The walks' amounts are shown as the records hold them: the base as `valor`, what a member
+// is paid as `comissao`, the bonus's difference as `percentual`.
 void ExplanationRecorder::levelBase(qint64 pedido, double base) {
     if (m_orders.contains(pedido))
-        m_orders[pedido].base = base;
+        m_orders[pedido].base = storedAmounts.valor().stored(base);
 }
 
 void ExplanationRecorder::buyerQualified(qint64 pedido, qint64, const MinimumPurchase& compra, bool read) {
@@ -42,8 +44,11 @@ void ExplanationRecorder::buyerQualified(qint64 pedido, qint64, const MinimumPur
 }
 
 void ExplanationRecorder::levelStepTaken(qint64 pedido, const LevelStep& step) {
-    if (m_orders.contains(pedido))
-        m_orders[pedido].levels << step;
+    if (!m_orders.contains(pedido))
+        return;
+    LevelStep shown = step;
+    shown.comissao = storedAmounts.comissao().stored(step.comissao);
+    m_orders[pedido].levels << shown;
 }
 
 void ExplanationRecorder::levelWalkEnded(qint64 pedido, LevelWalkEnd end) {
@@ -52,8 +57,12 @@ void ExplanationRecorder::levelWalkEnded(qint64 pedido, LevelWalkEnd end) {
 }
 
 void ExplanationRecorder::bonusStepTaken(qint64 pedido, const BonusStep& step) {
-    if (m_orders.contains(pedido))
-        m_orders[pedido].bonuses << step;
+    if (!m_orders.contains(pedido))
+        return;
+    BonusStep shown = step;
+    shown.comissao = storedAmounts.comissao().stored(step.comissao);
+    shown.diferenca = storedAmounts.percentual().stored(step.diferenca);
+    m_orders[pedido].bonuses << shown;
 }
 
 void ExplanationRecorder::bonusWalkEnded(qint64 pedido, BonusWalkEnd end, qint64 membro) {

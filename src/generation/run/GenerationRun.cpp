@@ -45,6 +45,7 @@ bool GenerationRun::openConnection() {
         return false;
     m_orders.attach(m_session.connection());
     m_walk.stepSource().attach();
+    m_storedAmounts = StoredAmounts::read(m_session);
     return true;
 }
 
@@ -105,6 +106,7 @@ bool GenerationRun::selectOrders() {
         observer.connectionFailed(m_session.connectionFailure());
         return false;
     }
+    observer.amountsStoredAs(m_storedAmounts);
     if (refusal) {
         observer.runRefused(*refusal);
         throw RunRefused(*refusal);

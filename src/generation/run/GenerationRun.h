@@ -16,6 +16,7 @@
 #include "run/PeriodOrders.h"
 #include "run/PreviewRecordWriter.h"
 #include "run/StatementRunner.h"
+#include "statements/StoredAmounts.h"
 
 #include <QList>
 
@@ -75,7 +76,8 @@ private:
     RunGuard m_guard; // one run at a time on the database
     DatabaseRecordWriter m_databaseWriter;
     PreviewRecordWriter m_previewWriter;
-    QList<qint64> m_pedidos; // empty: every order of the period
+    StoredAmounts m_storedAmounts; // read at each connection
+    QList<qint64> m_pedidos;       // empty: every order of the period
     PeriodOrders m_orders;
     OrderWalk m_walk;
     BatchWalk m_batches;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "rules/CommissionRecord.h"
+#include "statements/StoredAmounts.h"
 
 #include <QDate>
 #include <QString>
@@ -21,6 +22,10 @@ public:
     // The connection was refused or the server did not answer: `reason` is the server's or
     // the client library's text (never the password).
     virtual void connectionFailed(const QString& reason) { Q_UNUSED(reason); }
+    // Connected: the types of comissao_clie's amount columns, read once (as computed when they
+    // could not be read). Every record told after it was written as computed; what the table
+    // holds of it is `amounts.stored(record)`.
+    virtual void amountsStoredAs(const StoredAmounts& amounts) { Q_UNUSED(amounts); }
     // The period's orders were read: `count` orders will be walked.
     virtual void ordersSelected(int count) { Q_UNUSED(count); }
     // One order walked; `paid` is false when its net value was 0 or less and it was skipped.

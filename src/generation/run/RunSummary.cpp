@@ -18,6 +18,10 @@ void RunSummary::connectionFailed(const QString& reason) {
     failure = reason;
 }
 
+void RunSummary::amountsStoredAs(const StoredAmounts& amounts) {
+    storedAmounts = amounts;
+}
+
 void RunSummary::ordersSelected(int count) {
     ordersInPeriod = count;
 }
@@ -27,7 +31,8 @@ void RunSummary::orderWalked(qint64, bool paid) {
     settleOrder();
 }
 
-void RunSummary::recordWritten(const CommissionRecord& record, int replaced) {
+void RunSummary::recordWritten(const CommissionRecord& written, int replaced) {
+    const CommissionRecord record = storedAmounts.stored(written);
     // The same member, order and kind written again in this order: the removal took the
     // record this run had just written, not one of an earlier run.
     for (CommissionRecord& earlier : m_order) {

@@ -38,6 +38,9 @@ public:
     std::function<void(const CommissionRecord&)> onRecordLeft;
 
     bool preview = false; // the run wrote nothing: every figure is what it would have done
+    // How the table stores the amounts: every record counted and handed to onRecordLeft is
+    // taken through it, so that the figures are the table's, not the amounts as computed.
+    StoredAmounts storedAmounts;
 
     QDateTime startedAt;
     QDateTime endedAt;
@@ -74,6 +77,7 @@ public:
 
     void runStarted(const QDate& base, qint64 movementType) override;
     void connectionFailed(const QString& reason) override;
+    void amountsStoredAs(const StoredAmounts& amounts) override;
     void ordersSelected(int count) override;
     void orderWalked(qint64 pedido, bool paid) override;
     void recordWritten(const CommissionRecord& record, int replaced) override;
