@@ -48,6 +48,11 @@ ConnectionSettings readCommittedFixtureServer() {
     return serverOf("QUARVEL_TEST_RC_DB_ENV");
 }
 
+QString schemaFile() {
+    const QString chosen = qEnvironmentVariable("QUARVEL_TEST_SCHEMA_FILE");
+    return chosen.isEmpty() ? QStringLiteral(QUARVEL_SCHEMA_FILE) : chosen;
+}
+
 static QStringList splitStatements(const QString& script) {
     QStringList statements;
     QString current;
@@ -95,7 +100,7 @@ ErpTestDatabase::ErpTestDatabase(const ConnectionSettings& server) {
         return;
     }
     m_connection.database = name;
-    QFile schema(QStringLiteral(QUARVEL_SCHEMA_FILE));
+    QFile schema(schemaFile());
     if (!schema.open(QIODevice::ReadOnly)) {
         m_error = QStringLiteral("cannot read ") + schema.fileName();
         return;

@@ -1,6 +1,6 @@
 // A fresh ERP database for one test on the throwaway MariaDB server started by the
 // "erpdb" CTest fixture (scripts/erp_db.sh), or another fixture's server: created with the
-// ERP schema, filled from an inline SQL script, dropped again at the end.
+// ERP schema (schemaFile()), filled from an inline SQL script, dropped again at the end.
 #pragma once
 
 #include "devsupport/ConnectionFile.h"
@@ -44,6 +44,11 @@ private:
     QString m_adminName;
     ConnectionSettings m_connection;
 };
+
+// The schema every ErpTestDatabase is made with: the file named by QUARVEL_TEST_SCHEMA_FILE, so
+// that a test registered a second time runs on another shape of the same tables
+// (scripts/erp_schema_field.sql), or else scripts/erp_schema.sql.
+QString schemaFile();
 
 // The connection of the server started by the fixture (QUARVEL_TEST_DB_ENV); empty host
 // when none is there.
