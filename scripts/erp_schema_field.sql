@@ -95,14 +95,16 @@ CREATE TABLE comissao_clie (
   KEY idx_comissao_cliente (cliente)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
--- Who changed a commission record, and how; the ERP's own screens read it.
+-- Who changed a commission record, and how; the ERP's own screens read it. Its text is wider
+-- than comissao_clie's, so that no audit row refuses a value the table took (a test widens
+-- comissao_clie.tipo to store odd texts whole).
 CREATE TABLE comissao_clie_auditoria (
   codigo         INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
   operacao       CHAR(1) NOT NULL COMMENT 'I inclusão, A alteração, E exclusão',
   comissao_clie  INT NOT NULL,
   movimento      INT NULL,
   cliente        INT NULL,
-  tipo           VARCHAR(20) NULL,
+  tipo           VARCHAR(255) NULL,
   status_antes   CHAR(1) NULL,
   status_depois  CHAR(1) NULL,
   comissao_antes   DECIMAL(15,2) NULL,

@@ -50,6 +50,13 @@ private:
 // (scripts/erp_schema_field.sql), or else scripts/erp_schema.sql.
 QString schemaFile();
 
+// `value` as comissao_clie's amount column `column` ("valor", "comissao", "percentual") keeps it
+// on the schema the tests run on, written as commissions() shows it: whole in a DOUBLE column,
+// rounded half away from zero to the scale of a DECIMAL one, as the server rounds the decimal
+// text it is sent. The column types are read once from a database made with schemaFile(), so a
+// test's expectation of an amount with more decimals than the table keeps holds on either schema.
+QString storedAmount(const QString& column, double value);
+
 // The connection of the server started by the fixture (QUARVEL_TEST_DB_ENV); empty host
 // when none is there.
 ConnectionSettings fixtureServer();
