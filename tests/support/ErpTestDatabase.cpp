@@ -6,10 +6,14 @@
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
+#include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
+
+#include <cmath>
 
 static ConnectionSettings serverOf(const char* variable) {
     ConnectionSettings connection;
@@ -46,6 +50,11 @@ QString tlsFixtureValue(const QString& name) {
 
 ConnectionSettings readCommittedFixtureServer() {
     return serverOf("QUARVEL_TEST_RC_DB_ENV");
+}
+
+QString schemaFile() {
+    const QString chosen = qEnvironmentVariable("QUARVEL_TEST_SCHEMA_FILE");
+    return chosen.isEmpty() ? QStringLiteral(QUARVEL_SCHEMA_FILE) : chosen;
 }
 
 static QStringList splitStatements(const QString& script) {
@@ -95,7 +104,7 @@ ErpTestDatabase::ErpTestDatabase(const ConnectionSettings& server) {
         return;
     }
     m_connection.database = name;
-    QFile schema(QStringLiteral(QUARVEL_SCHEMA_FILE));
+    QFile schema(schemaFile());
     if (!schema.open(QIODevice::ReadOnly)) {
         m_error = QStringLiteral("cannot read ") + schema.fileName();
         return;
@@ -154,6 +163,58 @@ QStringList ErpTestDatabase::commissions() {
         "previsao, nivel from comissao_clie"));
     result.sort();
     return result;
+}
+
+// The scale of each DECIMAL amount column of comissao_clie on the schema in use; a column absent
+// is not DECIMAL.
+static QHash<QString, int> decimalScales() {
+    QHash<QString, int> scales;
+    ErpTestDatabase db;
+    if (!db.isReady())
+        qFatal("storedAmount: %s", qPrintable(db.error()));
+    const QStringList columns = db.rows(QStringLiteral(
+        "select lower(column_name), numeric_scale from information_schema.columns where table_schema = database() "
+        "and table_name = 'comissao_clie' and lower(data_type) = 'decimal'"));
+    for (const QString& column : columns) {
+        if (column.startsWith(QLatin1String("ERROR: ")))
+            qFatal("storedAmount: %s", qPrintable(column));
+        scales.insert(column.section('|', 0, 0), column.section('|', 1, 1).toInt());
+    }
+    return scales;
+}
+
+// The shortest decimal text of `value` rounded half away from zero to `scale` places.
+static QString roundedDecimal(double value, int scale) {
+    QString text = QString::number(std::abs(value), 'f', QLocale::FloatingPointShortest);
+    const qsizetype point = text.indexOf('.');
+    if (point < 0 || text.size() - point - 1 <= scale)
+        return QString::number(value, 'g', QLocale::FloatingPointShortest);
+    const bool up = text.at(point + 1 + scale) >= '5';
+    QString digits = text.left(point) + text.mid(point + 1, scale);
+    for (qsizetype i = digits.size() - 1; up && i >= -1; --i) {
+        if (i < 0) {
+            digits.prepend('1');
+            break;
+        }
+        if (digits.at(i) != '9') {
+            digits[i] = QChar(digits.at(i).unicode() + 1);
+            break;
+        }
+        digits[i] = '0';
+    }
+    const qsizetype whole = digits.size() - scale;
+    const QString rounded =
+        (value < 0 ? QStringLiteral("-") : QString()) + digits.left(whole) + '.' + digits.mid(whole);
+    // As the driver hands a DECIMAL to commissions(): a double, in its shortest text.
+    return QString::number(rounded.toDouble(), 'g', QLocale::FloatingPointShortest);
+}
+
+QString storedAmount(const QString& column, double value) {
+    static const QHash<QString, int> scales = decimalScales();
+    const auto scale = scales.constFind(column.toLower());
+    if (scale == scales.constEnd())
+        return QString::number(value, 'g', QLocale::FloatingPointShortest);
+    return roundedDecimal(value, *scale);
 }
 
 bool ErpTestDatabase::failOnCommission(const QString& operation, const QString& condition, const QString& message) {

@@ -1,6 +1,6 @@
 // A fresh ERP database for one test on the throwaway MariaDB server started by the
 // "erpdb" CTest fixture (scripts/erp_db.sh), or another fixture's server: created with the
-// ERP schema, filled from an inline SQL script, dropped again at the end.
+// ERP schema (schemaFile()), filled from an inline SQL script, dropped again at the end.
 #pragma once
 
 #include "devsupport/ConnectionFile.h"
@@ -44,6 +44,18 @@ private:
     QString m_adminName;
     ConnectionSettings m_connection;
 };
+
+// The schema every ErpTestDatabase is made with: the file named by QUARVEL_TEST_SCHEMA_FILE, so
+// that a test registered a second time runs on another shape of the same tables
+// (scripts/erp_schema_field.sql), or else scripts/erp_schema.sql.
+QString schemaFile();
+
+// `value` as comissao_clie's amount column `column` ("valor", "comissao", "percentual") keeps it
+// on the schema the tests run on, written as commissions() shows it: whole in a DOUBLE column,
+// rounded half away from zero to the scale of a DECIMAL one, as the server rounds the decimal
+// text it is sent. The column types are read once from a database made with schemaFile(), so a
+// test's expectation of an amount with more decimals than the table keeps holds on either schema.
+QString storedAmount(const QString& column, double value);
 
 // The connection of the server started by the fixture (QUARVEL_TEST_DB_ENV); empty host
 // when none is there.

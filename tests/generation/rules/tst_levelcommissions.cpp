@@ -91,10 +91,6 @@ QString existing(int cliente, const QString& valor, const QString& comissao, con
                             .nivel = nivel});
 }
 
-QString shortest(double value) {
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
-}
-
 } // namespace
 
 class TestLevelCommissions : public QObject {
@@ -185,10 +181,11 @@ void TestLevelCommissions::writesLevelRecords_data() {
     QTest::newRow("perccomissao 0 or NULL writes nothing")
         << chain({11}) + levels + order(1, 100, "1000", "0") + order(2, 100, "1000", "NULL") << QStringList{};
 
+    // The run rounds nothing; a DECIMAL column keeps the amounts to its own scale.
     const double base = 33.33 * 999.99 / 100;
     QTest::newRow("amounts written as computed, not rounded")
         << chain({11}) + level(1, "7") + order(1, 100, "999.99", "33.33")
-        << QStringList{row(11, shortest(base), shortest(base * 7 / 100), "7", 1)};
+        << QStringList{row(11, storedAmount("valor", base), storedAmount("comissao", base * 7 / 100), "7", 1)};
 
     const QString two = chain({11, 12}) + level(1, "5") + level(2, "3") + order1;
     QTest::newRow("closed record of the same company blocks the member")

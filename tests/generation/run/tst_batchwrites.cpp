@@ -183,7 +183,9 @@ NamedScenarios scenarios() {
         // The count of member 12's open level records fails on the run's connection (the
         // column `empresa` is read through a function that refuses it there): the member is
         // shown and passed over, as a removal that fails. The test's own connection, which
-        // made the table, reads it whole.
+        // made the table, reads it whole. The view reads through the key index, so that a closed-record
+        // check filters member 12's open record by its status before the function sees it, whatever
+        // order the server gives the conditions (on utf8mb4 tables it puts the function first).
         Scenario s;
         s.script = chain3 + Levels + fiveOrders + existing(2, 12, "PEDIDO", "A") + existing(2, 11, "PEDIDO", "A") +
                    "create table conexao_de_teste (id bigint);\n"
@@ -195,7 +197,7 @@ NamedScenarios scenarios() {
                    "if; return empresa; end;\n"
                    "create view comissao_clie as select codigo, usuario, empresa_de(empresa, cliente, status) as "
                    "empresa, data, data_movimento, movimento, tipo, cliente, valor, comissao, percentual, status, "
-                   "previsao, nivel from comissao_guardada;\n";
+                   "previsao, nivel from comissao_guardada force index (idx_comissao_movimento);\n";
         s.preview = true;
         s.mustSee = StatementFailure + "contagem bloqueada";
         add("preview: a count that fails", s);
