@@ -224,25 +224,31 @@ void TestClosingDuringRun::closedRecordInsertedUnderTheWriteWaits() {
 }
 
 void TestClosingDuringRun::previewCountsByTheSameRule_data() {
+    QTest::addColumn<QString>("tipo");
     QTest::addColumn<int>("batchOrders");
-    QTest::newRow("step by step") << 0;
-    QTest::newRow("by batches") << 100;
+    for (const QString& tipo : {QStringLiteral("PEDIDO"), QStringLiteral("BONIFICACAO")}) {
+        QTest::addRow("%s, step by step", qPrintable(tipo)) << tipo << 0;
+        QTest::addRow("%s, by batches", qPrintable(tipo)) << tipo << 100;
+    }
 }
 
 // The preview reads, between its read of the closed records and its count, a record the ERP has
 // just closed: it counts the member as a run would, passed over, and writes nothing.
 void TestClosingDuringRun::previewCountsByTheSameRule() {
+    QFETCH(QString, tipo);
     QFETCH(int, batchOrders);
+    const bool bonus = tipo == QLatin1String("BONIFICACAO");
 
-    RunScenario scenario(network(), Today);
+    RunScenario scenario(network(tipo), Today);
     QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
     scenario.generator.setBatchOrders(batchOrders);
     scenario.generator.setPreview(true);
     scenario.window.setBaseDate(PeriodStart);
     OwnConnection erp(scenario.db.connection());
     QVERIFY2(erp.isOpen(), qPrintable(erp.error()));
-    ClosingHook figures(scenario, batchOrders, ClosingHook::Moment::BetweenReadAndWrite,
-                        [&] { return erp.value(closing()); });
+    ClosingHook figures(
+        scenario, batchOrders, ClosingHook::Moment::BetweenReadAndWrite, [&] { return erp.value(closing(tipo)); },
+        tipo);
 
     const QStringList before = scenario.db.commissions();
     scenario.run();
@@ -250,13 +256,13 @@ void TestClosingDuringRun::previewCountsByTheSameRule() {
     QCOMPARE(figures.error, QString());
 
     QCOMPARE(figures.outcome, RunSummary::Outcome::Completed);
-    QCOMPARE(figures.byKind.value(QStringLiteral("PEDIDO")).records, 4);
-    QCOMPARE(figures.replacedByKind.value(QStringLiteral("PEDIDO")), 4);
-    QCOMPARE(figures.closedRecordsKept, 1);
-    QCOMPARE(figures.closedDuringRun, 1);
+    QCOMPARE(figures.byKind.value(tipo).records, 4);
+    QCOMPARE(figures.replacedByKind.value(tipo), 4);
+    QCOMPARE(bonus ? figures.closedBonusesKept : figures.closedRecordsKept, 1);
+    QCOMPARE(bonus ? figures.closedBonusesDuringRun : figures.closedDuringRun, 1);
     // Only the closing changed the table.
     QCOMPARE(keysPaidTwice(scenario.db), QStringList());
-    QCOMPARE(closedOrderRecords(scenario.db), QStringList{"F|99"});
+    QCOMPARE(closedOrderRecords(scenario.db, tipo), QStringList{"F|99"});
     QCOMPARE(scenario.db.commissions().size(), before.size());
 }
 
