@@ -7,10 +7,12 @@
 #
 #   bench/write_forms.sh [--rounds N]
 #
-# Forms: old (the removal and the insert), lock (today's: a locking read of the key, then
-# the removal and the insert guarded by what it found), unlocked (the same read without FOR
+# Forms: old (the removal and the insert), lock (a locking read of the key, then the removal
+# and an INSERT ... SELECT guarded by what it found), unlocked (the same read without FOR
 # UPDATE), extra (the old write with a trivial statement more: what one statement costs),
-# notexists (the removal and the insert each guarded by NOT EXISTS on the table).
+# notexists (the removal and the insert each guarded by NOT EXISTS on the table), guard (the
+# locking read, the guarded removal and an INSERT ... VALUES whose scalar subquery refuses it
+# when a closed record was found), guardrr (today's: guard at REPEATABLE READ, set before BEGIN).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 rounds=3
@@ -30,7 +32,7 @@ awk 'BEGIN { srand(2); printf "insert into comissao_clie(usuario, empresa, data,
   for (i = 0; i < 23000; i++) printf "%s(37,1,\"2024-03-20\",\"2024-03-15\",%d,\"PEDIDO\",%d,100,10,10,\"%s\",\"S\",1)",
     (i ? "," : ""), 10000 + int(rand() * 6000), 1000 + int(rand() * 5000), (rand() < 0.5 ? "A" : "F"); print ";" }' | sql
 
-forms="old lock unlocked extra notexists"
+forms="old lock unlocked extra notexists guard guardrr"
 for form in $forms; do
     awk -v form="$form" 'BEGIN {
       cols = "usuario, empresa, data, data_movimento, movimento, tipo, cliente, valor, comissao, percentual, status, previsao, nivel";
@@ -45,6 +47,12 @@ for form in $forms; do
         del = "delete from comissao_clie  where " key " and status = \"A\" ";
         if (form == "old") w = "BEGIN WORK;" del ";insert into comissao_clie(" cols ") values(" vals ");COMMIT";
         else if (form == "extra") w = "BEGIN WORK;do 1;" del ";insert into comissao_clie(" cols ") values(" vals ");COMMIT";
+        else if (form == "guard" || form == "guardrr") {
+          gvals = sprintf("37, 1, \"2024-03-20\", \"2024-03-15\", %d, \"PEDIDO\", %d, 100, 10, 10, \"A\", \"S\", 1 + (select 0 union all select 0 from dual where @quarvel_fechados > 0)", m, c);
+          w = (form == "guardrr" ? "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ;" : "") \
+              "BEGIN WORK;select coalesce(sum(status = \"F\"), 0) into @quarvel_fechados from comissao_clie where " key " for update;" \
+              del " and @quarvel_fechados = 0;insert into comissao_clie(" cols ") values(" gvals ");COMMIT";
+        }
         else if (form == "notexists") w = "BEGIN WORK;" del " and " ne ";insert into comissao_clie(" cols ") select " vals " from dual where " ne ";COMMIT";
         else {
           lock = (form == "lock") ? " for update" : "";

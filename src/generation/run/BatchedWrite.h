@@ -31,6 +31,7 @@ struct BatchedWrite {
     int statements = 0;
     qsizetype bytes = 0;           // the text's length as sent
     std::exception_ptr unwritable; // the record cannot be written: nothing is sent after this write
+    int lockStatement = -1;        // the place of the lock read of the key; -1: none
     int removalStatement = -1;     // the removal's place among the statements; -1: none
     int insertStatement = -1;      // the insert's place; -1: none
 };

@@ -62,8 +62,9 @@ BatchedWrite DatabaseRecordWriter::batchedWrite(const OpenRecordRemoval& removal
     }
     // The same statements, transaction ones included, that the driver's transaction()
     // and commit() send.
-    QStringList statements{QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"),
-                           QStringLiteral("BEGIN WORK"), closedRecordLock(removal.key)};
+    QStringList statements = transactionStart();
+    write.lockStatement = int(statements.size());
+    statements << closedRecordLock(removal.key);
     write.removalStatement = int(statements.size());
     statements << openRecordsRemovalUnlessClosed(removal.key);
     if (write.unwritable) {
@@ -76,6 +77,28 @@ BatchedWrite DatabaseRecordWriter::batchedWrite(const OpenRecordRemoval& removal
     write.statements = int(statements.size());
     write.bytes = utf8Bytes(write.text);
     return write;
+}
+
+QStringList DatabaseRecordWriter::transactionStart() const {
+    if (m_sessionRepeatableRead)
+        return {QStringLiteral("BEGIN WORK")};
+    return {QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"), QStringLiteral("BEGIN WORK")};
+}
+
+// MariaDB names the variable tx_isolation, MySQL 8 transaction_isolation; a server that answers
+// neither gets the statement with every write.
+void DatabaseRecordWriter::walkStarted() {
+    m_sessionRepeatableRead = false;
+    for (const QString& variable :
+         {QStringLiteral("@@session.tx_isolation"), QStringLiteral("@@session.transaction_isolation")}) {
+        try {
+            m_session.lookup(QStringLiteral("select ") + variable, [&](QSqlQuery& query) {
+                m_sessionRepeatableRead = query.next() && query.value(0).toString() == QLatin1String("REPEATABLE-READ");
+            });
+            return;
+        } catch (const DatabaseError&) {
+        }
+    }
 }
 
 void DatabaseRecordWriter::finishBatchedWrite(const BatchedWrite& write, const BatchedWriteResult& result) {
@@ -105,7 +128,7 @@ void DatabaseRecordWriter::finishReplacement(const BatchedWrite& write, BatchedW
         // timed out leaves even the removal before it in effect): its locks are let go before
         // anything is shown, since a message box may stay open for hours on an unattended
         // machine. A failure before the lock read opened nothing.
-        if (result.failedStatement >= LockStatement)
+        if (result.failedStatement >= write.lockStatement)
             con.rollback();
         if (stoppedByClosedRecord(write, result)) {
             // The ERP closed the record after the run read the key: the member is passed over
@@ -130,7 +153,7 @@ void DatabaseRecordWriter::finishReplacement(const BatchedWrite& write, BatchedW
     }
     const DatabaseError error = m_session.failure(result.failure, result.sentAt);
     // The lock read is the removal's own condition: its failure takes the removal's road.
-    if (failed >= LockStatement && failed <= write.removalStatement &&
+    if (failed >= write.lockStatement && failed <= write.removalStatement &&
         write.removal.onFailure == OpenRecordRemoval::OnFailure::ShowAndSkipMember) {
         m_statements.showStatementFailure(error.message(), QStringLiteral("E"));
         return;

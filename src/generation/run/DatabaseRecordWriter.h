@@ -15,6 +15,9 @@ public:
     void replaceOpenRecord(const OpenRecordRemoval& removal, const CommissionRecord& record) override;
     BatchedWrite batchedWrite(const OpenRecordRemoval& removal, const CommissionRecord& record) override;
     void finishBatchedWrite(const BatchedWrite& write, const BatchedWriteResult& result) override;
+    // Asks the session's isolation level once: a session at REPEATABLE READ needs no statement
+    // that sets it for each write.
+    void walkStarted() override;
 
 private:
     // Sends `write` on its own and reads every result.
@@ -26,8 +29,11 @@ private:
     // when its transaction ran (asks the server once when the insert failed as its guard does).
     bool stoppedByClosedRecord(const BatchedWrite& write, const BatchedWriteResult& result);
 
-    // The lock read's place among a write's statements: after the isolation level and BEGIN.
-    static constexpr int LockStatement = 2;
+    // The write's statements up to its lock read: the isolation level where the session's is
+    // not REPEATABLE READ, then BEGIN.
+    QStringList transactionStart() const;
+
+    bool m_sessionRepeatableRead = false;
 
     StatementRunner& m_statements;
     DatabaseSession& m_session;
