@@ -329,8 +329,18 @@ bool Quarvel::runGeneration(RunStarter starter) {
                              m_userEdit->text(),
                              m_passwordEdit->text()};
     // A run refused because another holds the database is shown as a failed run: the
-    // operator reads why, and a timed run tries again once the display is closed.
-    const RunEnding ending = runToEnd(*m_generator, QStringLiteral("Erro inesperado na geração das comissões"));
+    // operator reads why, and a timed run tries again once the display is closed. So is a
+    // company or user code the record's columns cannot hold: the run does not even connect.
+    RunEnding ending;
+    const QString refusal = codeRefusal();
+    if (refusal.isEmpty()) {
+        ending = runToEnd(*m_generator, QStringLiteral("Erro inesperado na geração das comissões"));
+    } else {
+        m_summary.runStarted(baseDate().since(), movementType());
+        m_summary.failure = refusal;
+        ending.way = RunEnding::Way::Failed;
+        ending.failure = refusal;
+    }
     m_running = false;
     // The entry goes first: an error display on an unattended machine may stay open for
     // hours, and the log must already tell what happened.
@@ -340,6 +350,16 @@ bool Quarvel::runGeneration(RunStarter starter) {
     // A refused close has already shown why (the settings could not be saved); the run still
     // counts as failed so that a timed run is tried again.
     return ending.returned() && !m_closeRefused;
+}
+
+QString Quarvel::codeRefusal() const {
+    // With no host there is no run to refuse.
+    if (m_hostEdit->text().isEmpty())
+        return QString();
+    QString refusal = settingRefusal(SettingsKey::Empresa, company());
+    if (refusal.isEmpty())
+        refusal = settingRefusal(SettingsKey::UsuarioComissao, commissionUser());
+    return refusal;
 }
 
 void Quarvel::logRun(const RunContext& context, const QString& failure) {
