@@ -42,12 +42,15 @@ QSet<QString> ErpSchema::columnsOf(const QString& name) const {
     return columns;
 }
 
-QStringList ErpSchema::unfilledColumns(const QString& table, const QStringList& written) const {
-    QSet<QString> filled;
+bool ErpSchema::filledByTrigger(const QString& table, const QString& column) const {
     for (const auto& [triggerTable, statement] : m_insertTriggers) {
-        if (sameTable(triggerTable, table))
-            filled.unite(assignedColumns(statement));
+        if (sameTable(triggerTable, table) && assignedColumns(statement).contains(column.toLower()))
+            return true;
     }
+    return false;
+}
+
+QStringList ErpSchema::unfilledColumns(const QString& table, const QStringList& written, bool triggersFill) const {
     QStringList unfilled;
     for (const Column& column : m_columns) {
         if (!sameTable(column.table, table) || column.nullable || column.hasDefault)
@@ -60,7 +63,7 @@ QStringList ErpSchema::unfilledColumns(const QString& table, const QStringList& 
             extra.contains(QLatin1String("virtual")) || extra.contains(QLatin1String("persistent")) ||
             extra.contains(QLatin1String("stored")))
             continue;
-        if (written.contains(name, Qt::CaseInsensitive) || filled.contains(name))
+        if (written.contains(name, Qt::CaseInsensitive) || (triggersFill && filledByTrigger(table, name)))
             continue;
         unfilled << name;
     }

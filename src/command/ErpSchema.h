@@ -36,9 +36,11 @@ public:
     // The columns of the table `name`, in lower case.
     QSet<QString> columnsOf(const QString& name) const;
     // The NOT NULL columns of `table` without a default that an insert naming only `written`
-    // leaves to the server: neither AUTO_INCREMENT nor generated, and set by no BEFORE INSERT
-    // trigger. In the table's order.
-    QStringList unfilledColumns(const QString& table, const QStringList& written) const;
+    // leaves to the server: neither AUTO_INCREMENT nor generated, and, when `triggersFill`,
+    // set by no BEFORE INSERT trigger. In the table's order.
+    QStringList unfilledColumns(const QString& table, const QStringList& written, bool triggersFill = true) const;
+    // A BEFORE INSERT trigger of `table` assigns `column`.
+    bool filledByTrigger(const QString& table, const QString& column) const;
     // The DATA_TYPE of `table`.`column`, lower case; empty when there is no such column.
     QString dataType(const QString& table, const QString& column) const;
 

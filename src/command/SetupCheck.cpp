@@ -187,10 +187,12 @@ void SetupCheck::checkLoginMethod() {
 void SetupCheck::readServerVariables() {
     QList<QStringList> found;
     QString error;
+    if (rows(QStringLiteral("select @@session.sql_mode"), found, m_sqlModeError))
+        m_sqlMode = found.value(0).value(0);
     // SHOW reads on MySQL and MariaDB alike, and leaves out a variable the server does not have
     // (super_read_only is MySQL's), where a select of it would fail.
     if (!rows(QStringLiteral("show global variables where variable_name in ('lower_case_table_names', "
-                             "'read_only', 'super_read_only', 'innodb_read_only')"),
+                             "'read_only', 'super_read_only', 'innodb_read_only', 'gtid_domain_id')"),
               found, error)) {
         info(QStringLiteral("não foi possível ler as variáveis do servidor: ") + error);
         return;
@@ -268,13 +270,38 @@ void SetupCheck::checkInsertFillsEveryColumn() {
     QStringList written;
     for (const CommissionColumn& column : commissionColumns())
         written << column.name;
-    for (const QString& column : m_schema.unfilledColumns(table, written)) {
+    // MariaDB under a strict sql_mode refuses an INSERT ... SELECT (the level records' insert)
+    // that leaves such a column out before any BEFORE INSERT trigger runs; MySQL, and MariaDB
+    // without strict mode, let the trigger fill it. MariaDB alone has gtid_domain_id, whatever
+    // its version() says.
+    const QStringList mode = m_sqlMode.value_or(QString()).toUpper().split(u',');
+    const bool strict =
+        mode.contains(QLatin1String("STRICT_TRANS_TABLES")) || mode.contains(QLatin1String("STRICT_ALL_TABLES"));
+    const bool triggersFill = !(strict && m_variables.contains(QStringLiteral("gtid_domain_id")));
+    for (const QString& column : m_schema.unfilledColumns(table, written, false)) {
+        if (m_schema.filledByTrigger(table, column)) {
+            if (triggersFill)
+                continue;
+            fix(QStringLiteral("a coluna %1.%2 é NOT NULL, não tem valor padrão e a geração não a grava; um "
+                               "gatilho BEFORE INSERT a preenche, mas neste servidor (MariaDB com sql_mode estrito) "
+                               "isso não basta: a inclusão dos registros de nível, um INSERT ... SELECT, falha antes "
+                               "do gatilho; dê a ela um DEFAULT ou permita NULL")
+                    .arg(table, column));
+            continue;
+        }
+        // Without strict mode the insert goes in, the column holding the type's implicit 0 or
+        // empty text: no failure, but a value nobody chose.
+        const QString what = strict ? QStringLiteral("a inclusão de cada registro falha")
+                                    : QStringLiteral("sem sql_mode estrito, o servidor grava nela 0 ou vazio, um "
+                                                     "valor que ninguém escolheu");
+        const QString remedy = triggersFill
+                                   ? QStringLiteral("dê a ela um DEFAULT, permita NULL ou preencha-a num gatilho "
+                                                    "BEFORE INSERT")
+                                   : QStringLiteral("dê a ela um DEFAULT ou permita NULL");
         const QString text =
-            QStringLiteral("a coluna %1.%2 é NOT NULL, não tem valor padrão e a geração não a grava: a inclusão de "
-                           "cada registro falha; dê a ela um DEFAULT, permita NULL ou preencha-a num gatilho BEFORE "
-                           "INSERT")
-                .arg(table, column);
-        if (m_triggersRead)
+            QStringLiteral("a coluna %1.%2 é NOT NULL, não tem valor padrão e a geração não a grava: %3; %4")
+                .arg(table, column, what, remedy);
+        if (m_triggersRead || !triggersFill)
             fix(text);
         else
             advise(text + QStringLiteral(" (os gatilhos do banco não puderam ser lidos: se um deles a preenche, "
@@ -402,13 +429,11 @@ void SetupCheck::checkLevelTable() {
 }
 
 void SetupCheck::checkSqlMode() {
-    QList<QStringList> found;
-    QString error;
-    if (!rows(QStringLiteral("select @@session.sql_mode"), found, error)) {
-        fix(QStringLiteral("não foi possível ler o sql_mode do servidor: ") + error);
+    if (!m_sqlMode) {
+        fix(QStringLiteral("não foi possível ler o sql_mode do servidor: ") + m_sqlModeError);
         return;
     }
-    const QString mode = found.value(0).value(0);
+    const QString mode = *m_sqlMode;
     info(QStringLiteral("sql_mode do servidor: ") + (mode.isEmpty() ? QStringLiteral("(vazio)") : outside(mode)));
     QStringList removed;
     const QStringList words = mode.toUpper().split(u',');

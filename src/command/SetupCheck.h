@@ -20,6 +20,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class SetupCheck {
 public:
     SetupCheck(const ConnectionSettings& connection, ConsoleOutput& console);
@@ -67,6 +69,8 @@ private:
     QSqlDatabase m_db;
     QStringList m_missingTables;        // named by the statements, not visible to the user
     QMap<QString, QString> m_variables; // lower-case name to value
+    std::optional<QString> m_sqlMode;   // the session's, as a run's starts; empty when unreadable
+    QString m_sqlModeError;
     ErpSchema m_schema;
     bool m_triggersRead = false;
     bool m_mustFix = false;

@@ -1,0 +1,196 @@
+// quarvel-gerar --check as a process against schemas a run fails on or reads wrong: a column of
+// comissao_clie that no insert fills (and the same column filled by a trigger or a default), a
+// table there only in another letter case, a closing day kept with its time, number columns
+// held as text. Each is one line naming what to fix, and the exit status a run would need.
+#include "ErpTestDatabase.h"
+#include "GerarProcess.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+// The printed lines that mention `word`.
+QStringList linesWith(const QString& out, const QString& word) {
+    QStringList found;
+    for (const QString& line : out.split(u'\n')) {
+        if (line.contains(word))
+            found << line;
+    }
+    return found;
+}
+} // namespace
+
+class TestSetupCheck : public QObject {
+    Q_OBJECT
+
+private slots:
+    void insertFillsEveryColumn_data();
+    void insertFillsEveryColumn();
+    void columnTypes_data();
+    void columnTypes();
+    void tableInOtherCase();
+
+private:
+    // --check on a fresh demo database changed by `script`.
+    CommandResult check(const QString& script, ErpTestDatabase& db);
+};
+
+CommandResult TestSetupCheck::check(const QString& script, ErpTestDatabase& db) {
+    if (!db.isReady() || !db.run(demoData()) || !db.run(script)) {
+        qWarning("%s", qPrintable(db.error()));
+        return CommandResult();
+    }
+    QTemporaryDir dir;
+    const CommandResult result = runGerar({"--ini", writeSettings(dir.path(), db.connection()), "--check"});
+    if (!result.err.isEmpty())
+        qWarning("%s", qPrintable(result.err));
+    return result;
+}
+
+void TestSetupCheck::insertFillsEveryColumn_data() {
+    QTest::addColumn<bool>("lax"); // the server without strict mode, or the default one
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("lines"); // the lines that name comissao_clie.lote
+    QTest::addColumn<int>("runStatus");     // of a run on that schema
+
+    const QString added = QStringLiteral("alter table comissao_clie add column lote int not null;\n");
+    const QString head = QStringLiteral("corrigir: a coluna comissao_clie.lote é NOT NULL, não tem valor padrão e a "
+                                        "geração não a grava");
+    const QString strict = head + QStringLiteral(": a inclusão de cada registro falha; dê a ela um DEFAULT ou "
+                                                 "permita NULL");
+    const QString triggerNotEnough = head + QStringLiteral("; um gatilho BEFORE INSERT a preenche, mas neste servidor "
+                                                           "(MariaDB com sql_mode estrito) isso não basta: a inclusão "
+                                                           "dos registros de nível, um INSERT ... SELECT, falha antes "
+                                                           "do gatilho; dê a ela um DEFAULT ou permita NULL");
+    const QString lax = head + QStringLiteral(": sem sql_mode estrito, o servidor grava nela 0 ou vazio, um valor que "
+                                              "ninguém escolheu; dê a ela um DEFAULT, permita NULL ou preencha-a num "
+                                              "gatilho BEFORE INSERT");
+    const QString fills = QStringLiteral("create trigger lote_novo before insert on comissao_clie for each row set "
+                                         "new.lote = 1;");
+    // clang-format off
+    QTest::newRow("strict: NOT NULL without a default") << false << added << 2 << QStringList{strict} << 5;
+    QTest::newRow("strict: a BEFORE INSERT trigger does not save it") << false << added + fills << 2
+        << QStringList{triggerNotEnough} << 5;
+    QTest::newRow("strict: a trigger that only compares it") << false << added +
+        "create trigger lote_novo before insert on comissao_clie for each row begin if new.lote = 0 then "
+        "set @vazio = 1; end if; end;" << 2 << QStringList{strict} << 5;
+    QTest::newRow("strict: a text column") << false << "alter table comissao_clie add column lote varchar(10) not null;"
+        << 2 << QStringList{strict} << 5;
+    QTest::newRow("strict: with a default") << false << "alter table comissao_clie add column lote int not null default 0;"
+        << 0 << QStringList() << 0;
+    QTest::newRow("strict: nullable without a default") << false << "alter table comissao_clie add column lote int null;"
+        << 0 << QStringList() << 0;
+    QTest::newRow("strict: a column the run writes may be NOT NULL") << false <<
+        "alter table comissao_clie modify column empresa int not null;" << 0 << QStringList() << 0;
+    QTest::newRow("lax: NOT NULL without a default") << true << added << 2 << QStringList{lax} << 0;
+    QTest::newRow("lax: filled by a BEFORE INSERT trigger") << true << added + fills << 0 << QStringList() << 0;
+    QTest::newRow("lax: filled among other assignments, backquoted, :=") << true << added +
+        "create trigger lote_novo before insert on comissao_clie for each row begin set @n = coalesce(@n, 0) + 1, "
+        "NEW.`Lote` := @n; end;" << 0 << QStringList() << 0;
+    QTest::newRow("lax: a trigger that only compares it") << true << added +
+        "create trigger lote_novo before insert on comissao_clie for each row begin if new.lote = 0 then "
+        "set @vazio = 1; end if; end;" << 2 << QStringList{lax} << 0;
+    QTest::newRow("lax: an AFTER INSERT trigger comes too late") << true << added +
+        "create trigger lote_novo after insert on comissao_clie for each row set @lote = new.lote;" << 2
+        << QStringList{lax} << 0;
+    QTest::newRow("lax: a BEFORE INSERT trigger of another table") << true << added +
+        "create trigger lote_novo before insert on pedido for each row set new.soma = 0;" << 2 << QStringList{lax} << 0;
+    // clang-format on
+}
+
+// The run inserts exactly the record's columns: a NOT NULL column without a default that no
+// BEFORE INSERT trigger fills (on MariaDB under strict mode, even one a trigger fills) fails
+// the inserts or takes a value nobody chose, and --check names it without inserting. A run on
+// the same schema shows the check told the truth.
+void TestSetupCheck::insertFillsEveryColumn() {
+    QFETCH(bool, lax);
+    QFETCH(QString, script);
+    QFETCH(int, status);
+    QFETCH(QStringList, lines);
+    QFETCH(int, runStatus);
+
+    ErpTestDatabase db(lax ? laxFixtureServer() : fixtureServer());
+    const CommandResult result = check(script, db);
+    QCOMPARE(result.err, QString());
+    QCOMPARE(linesWith(result.out, QStringLiteral("comissao_clie.lote")), lines);
+    QCOMPARE(result.status, status);
+    // The check inserted nothing, not even to try.
+    QCOMPARE(db.rows(QStringLiteral("select count(*) from comissao_clie")), QStringList{QStringLiteral("0")});
+
+    QTemporaryDir dir;
+    const CommandResult run = runGerar({"--ini", writeSettings(dir.path(), db.connection())});
+    QVERIFY2(run.status == runStatus, qPrintable(QString::number(run.status) + u' ' + run.err));
+    if (runStatus == 0)
+        QVERIFY(db.commissions().size() > 10);
+    else
+        QVERIFY2(run.err.contains(QStringLiteral("Field 'lote' doesn't have a default value")), qPrintable(run.err));
+}
+
+void TestSetupCheck::columnTypes_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("line"); // empty: none names the column
+
+    const QString text = QStringLiteral("atenção: a coluna %1 é %2, texto, e a geração a lê como número: um valor "
+                                        "como \"1.234,50\" ou \"10%\" vira outro número; use um tipo numérico (INT "
+                                        "ou DECIMAL)");
+    const QString closing = QStringLiteral("atenção: a coluna pedido.data_encerrado é %1, não DATE: a compra mínima "
+                                           "compara o encerramento com <= 'aaaa-mm-dd', e os pedidos encerrados "
+                                           "depois da meia-noite do último dia não entram na soma das compras; "
+                                           "guarde nela só a data (DATE)");
+    // clang-format off
+    QTest::newRow("data_encerrado DATE") << "" << "pedido.data_encerrado" << "";
+    QTest::newRow("data_encerrado DATETIME") << "alter table pedido modify data_encerrado datetime null;"
+        << "pedido.data_encerrado" << closing.arg("DATETIME");
+    QTest::newRow("data_encerrado TIMESTAMP") << "alter table pedido modify data_encerrado timestamp null;"
+        << "pedido.data_encerrado" << closing.arg("TIMESTAMP");
+    QTest::newRow("compra_minima VARCHAR") << "alter table cliente modify compra_minima varchar(20) null;"
+        << "cliente.compra_minima" << text.arg("cliente.compra_minima", "VARCHAR");
+    QTest::newRow("sponsor CHAR") << "alter table cliente modify cliente char(10) null;"
+        << "cliente.cliente" << text.arg("cliente.cliente", "CHAR");
+    QTest::newRow("level percentage TEXT") << "alter table nivel_comissao modify percentual text null;"
+        << "nivel_comissao.percentual" << text.arg("nivel_comissao.percentual", "TEXT");
+    QTest::newRow("item total DECIMAL") << "" << "items_pedido.total" << "";
+    // clang-format on
+}
+
+// Types a run lives with but reads wrong: a warning naming the column, and the check still
+// passes.
+void TestSetupCheck::columnTypes() {
+    QFETCH(QString, script);
+    QFETCH(QString, column);
+    QFETCH(QString, line);
+
+    ErpTestDatabase db;
+    const CommandResult result = check(script, db);
+    QCOMPARE(result.err, QString());
+    QCOMPARE(linesWith(result.out, QStringLiteral("coluna ") + column + u' '),
+             line.isEmpty() ? QStringList() : QStringList{line});
+    QCOMPARE(result.status, 0);
+}
+
+// On a server that tells `Pedido` from `pedido` (lower_case_table_names = 0, Linux's default)
+// a table kept in another letter case is one the run's statements do not find.
+void TestSetupCheck::tableInOtherCase() {
+    ErpTestDatabase db;
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    if (db.rows(QStringLiteral("select @@lower_case_table_names")) != QStringList{QStringLiteral("0")})
+        QSKIP("the test server does not tell table names apart by letter case");
+    const CommandResult result = check(QStringLiteral("rename table pedido to Pedido;"), db);
+    QCOMPARE(result.err, QString());
+    QCOMPARE(linesWith(result.out, QStringLiteral("Pedido")),
+             QStringList{QStringLiteral("corrigir: a tabela pedido não existe no banco %1, mas Pedido existe: este "
+                                        "servidor distingue maiúsculas de minúsculas nos nomes das tabelas "
+                                        "(lower_case_table_names = 0) e a geração usa pedido; renomeie a tabela "
+                                        "(RENAME TABLE Pedido TO pedido) ou use um servidor com "
+                                        "lower_case_table_names = 1")
+                             .arg(db.connection().database)});
+    QCOMPARE(result.status, 2);
+    // The other tables are still checked as usual.
+    QVERIFY2(result.out.split(u'\n').contains(QStringLiteral("ok: tabela cliente com as colunas usadas")),
+             qPrintable(result.out));
+}
+
+QTEST_GUILESS_MAIN(TestSetupCheck)
+#include "tst_setupcheck.moc"
