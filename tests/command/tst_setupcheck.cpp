@@ -29,6 +29,7 @@ private slots:
     void columnTypes_data();
     void columnTypes();
     void tableInOtherCase();
+    void readOnlyServer();
 
 private:
     // --check on a fresh demo database changed by `script`.
@@ -190,6 +191,36 @@ void TestSetupCheck::tableInOtherCase() {
     // The other tables are still checked as usual.
     QVERIFY2(result.out.split(u'\n').contains(QStringLiteral("ok: tabela cliente com as colunas usadas")),
              qPrintable(result.out));
+}
+
+// A server that takes no writes: the check says so and fails, and a run by a user of the
+// kind the README asks for (SELECT, and INSERT and DELETE on comissao_clie) indeed writes
+// nothing. The fixture's own user may write on it anyway (READ ONLY ADMIN) and loads the data.
+void TestSetupCheck::readOnlyServer() {
+    ErpTestDatabase db(readOnlyFixtureServer());
+    QVERIFY2(db.isReady() && db.run(demoData()), qPrintable(db.error()));
+    ConnectionSettings connection = db.connection();
+    connection.user = QStringLiteral("ro_") + connection.database;
+    connection.password = QStringLiteral("sogravar");
+    const QString account = QStringLiteral("'%1'@'127.0.0.1'").arg(connection.user);
+    QVERIFY2(db.run(QStringLiteral("drop user if exists %1;\ncreate user %1 identified by '%2';\n"
+                                   "grant select on %3.* to %1;\ngrant insert, delete on %3.comissao_clie to %1;")
+                        .arg(account, connection.password, connection.database)),
+             qPrintable(db.error()));
+    QTemporaryDir dir;
+    const QString ini = writeSettings(dir.path(), connection);
+    const CommandResult result = runGerar({"--ini", ini, "--check"});
+    const CommandResult run = runGerar({"--ini", ini});
+    db.run(QStringLiteral("drop user if exists %1;").arg(account));
+
+    QCOMPARE(result.err, QString());
+    QCOMPARE(linesWith(result.out, QStringLiteral("leitura")),
+             QStringList{QStringLiteral("corrigir: o servidor está só para leitura (read_only = ON): a geração não "
+                                        "consegue gravar em comissao_clie; aponte HOST para o servidor principal ou "
+                                        "peça ao administrador SET GLOBAL read_only = OFF")});
+    QCOMPARE(result.status, 2);
+    QVERIFY2(run.status != 0 && run.err.contains(QStringLiteral("read-only")), qPrintable(run.err));
+    QCOMPARE(db.commissions(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestSetupCheck)
