@@ -216,13 +216,14 @@ void SetupCheck::checkColumns() {
     for (const QStringList& row : std::as_const(found))
         m_schema.addColumn({row.value(0), row.value(1), row.value(2) == QLatin1String("1"),
                             row.value(3) == QLatin1String("1"), row.value(4), row.value(5)});
-    // The user sees only the triggers of the tables it holds TRIGGER on; below, a column no
-    // trigger it sees fills is then told as a doubt, not as a failure.
+    // The user sees only the triggers of the tables it holds TRIGGER on (and reads no error for
+    // the others); below, a column no trigger it sees fills is then told as a doubt, not as a
+    // failure.
     if (rows(QStringLiteral("select event_object_table, action_statement from information_schema.triggers "
                             "where trigger_schema = database() and event_manipulation = 'INSERT' "
                             "and action_timing = 'BEFORE'"),
              found, error)) {
-        m_triggersRead = true;
+        m_triggersRead = readGrants() && hasPrivilege(QStringLiteral("comissao_clie"), QStringLiteral("TRIGGER"));
         for (const QStringList& row : std::as_const(found))
             m_schema.addInsertTrigger(row.value(0), row.value(1));
     } else {
@@ -304,8 +305,9 @@ void SetupCheck::checkInsertFillsEveryColumn() {
         if (m_triggersRead || !triggersFill)
             fix(text);
         else
-            advise(text + QStringLiteral(" (os gatilhos do banco não puderam ser lidos: se um deles a preenche, "
-                                         "a inclusão funciona)"));
+            advise(text + QStringLiteral(" (o usuário não pode ver os gatilhos de %1, sem o privilégio TRIGGER: "
+                                         "se um gatilho BEFORE INSERT a preenche, a inclusão funciona)")
+                              .arg(table));
     }
 }
 
@@ -351,9 +353,12 @@ void SetupCheck::checkColumnTypes() {
 
 // A privilege may be given for every database, for this one (its name may be a LIKE
 // pattern) or for one table; any of the three is enough.
-void SetupCheck::checkPrivileges() {
+bool SetupCheck::readGrants() {
+    if (m_granted)
+        return true;
+    if (!m_grantsError.isEmpty())
+        return false;
     QList<QStringList> found;
-    QString error;
     const QString sql =
         QStringLiteral("select '', privilege_type from information_schema.user_privileges where grantee = %1 "
                        "union select '', privilege_type from information_schema.schema_privileges "
@@ -361,16 +366,24 @@ void SetupCheck::checkPrivileges() {
                        "union select lower(table_name), privilege_type from information_schema.table_privileges "
                        "where grantee = %1 and table_schema = database()")
             .arg(Grantee);
-    if (!rows(sql, found, error)) {
-        fix(QStringLiteral("não foi possível ler os privilégios do usuário: ") + error);
+    if (!rows(sql, found, m_grantsError))
+        return false;
+    m_granted.emplace();
+    for (const QStringList& row : std::as_const(found))
+        *m_granted << row[0] + u'|' + row[1].toUpper();
+    return true;
+}
+
+bool SetupCheck::hasPrivilege(const QString& table, const QString& privilege) const {
+    return m_granted && (m_granted->contains(u'|' + privilege) || m_granted->contains(table + u'|' + privilege));
+}
+
+void SetupCheck::checkPrivileges() {
+    if (!readGrants()) {
+        fix(QStringLiteral("não foi possível ler os privilégios do usuário: ") + m_grantsError);
         return;
     }
-    QSet<QString> granted; // "table|PRIVILEGE", table "" for every table
-    for (const QStringList& row : std::as_const(found))
-        granted << row[0] + u'|' + row[1].toUpper();
-    auto has = [&](const QString& table, const QString& privilege) {
-        return granted.contains(u'|' + privilege) || granted.contains(table + u'|' + privilege);
-    };
+    auto has = [&](const QString& table, const QString& privilege) { return hasPrivilege(table, privilege); };
 
     const QString user = QStringLiteral("'%1'@'<host>'").arg(m_connection.user);
     for (const StatementTable& table : statementTables()) {

@@ -55,6 +55,9 @@ private:
     void checkColumns();
     void checkInsertFillsEveryColumn();
     void checkColumnTypes();
+    // The user's privileges on this database, read once; false with m_grantsError set.
+    bool readGrants();
+    bool hasPrivilege(const QString& table, const QString& privilege) const;
     void checkPrivileges();
     void checkServerWrites();
     void checkLevelTable();
@@ -72,7 +75,9 @@ private:
     std::optional<QString> m_sqlMode;   // the session's, as a run's starts; empty when unreadable
     QString m_sqlModeError;
     ErpSchema m_schema;
-    bool m_triggersRead = false;
+    bool m_triggersRead = false;            // and every trigger of comissao_clie is visible to the user
+    std::optional<QSet<QString>> m_granted; // "table|PRIVILEGE", table "" for every table
+    QString m_grantsError;
     bool m_mustFix = false;
     bool m_clusterNode = false; // a failure is told as the cluster's (clusterFailureMessage)
 };

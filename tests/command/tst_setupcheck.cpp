@@ -5,6 +5,7 @@
 #include "ErpTestDatabase.h"
 #include "GerarProcess.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -17,6 +18,12 @@ QStringList linesWith(const QString& out, const QString& word) {
             found << line;
     }
     return found;
+}
+
+// A run on the database as `connection`.
+CommandResult runAs(const ConnectionSettings& connection) {
+    QTemporaryDir dir;
+    return runGerar({"--ini", writeSettings(dir.path(), connection)});
 }
 } // namespace
 
@@ -32,28 +39,45 @@ private slots:
     void readOnlyServer();
 
 private:
-    // --check on a fresh demo database changed by `script`.
-    CommandResult check(const QString& script, ErpTestDatabase& db);
+    // --check on a fresh demo database changed by `script`; as `user` when its name is set, a
+    // user made for it with what a run needs (SELECT, INSERT and DELETE on comissao_clie).
+    CommandResult check(const QString& script, ErpTestDatabase& db, const ConnectionSettings& user = {});
+    void dropUser(ErpTestDatabase& db, const ConnectionSettings& connection);
 };
 
-CommandResult TestSetupCheck::check(const QString& script, ErpTestDatabase& db) {
+CommandResult TestSetupCheck::check(const QString& script, ErpTestDatabase& db, const ConnectionSettings& user) {
     if (!db.isReady() || !db.run(demoData()) || !db.run(script)) {
         qWarning("%s", qPrintable(db.error()));
         return CommandResult();
     }
+    if (!user.user.isEmpty() &&
+        !db.run(QStringLiteral("drop user if exists '%1'@'127.0.0.1';\ncreate user '%1'@'127.0.0.1' identified by "
+                               "'%2';\ngrant select on %3.* to '%1'@'127.0.0.1';\ngrant insert, delete on "
+                               "%3.comissao_clie to '%1'@'127.0.0.1';")
+                    .arg(user.user, user.password, db.connection().database))) {
+        qWarning("%s", qPrintable(db.error()));
+        return CommandResult();
+    }
     QTemporaryDir dir;
-    const CommandResult result = runGerar({"--ini", writeSettings(dir.path(), db.connection()), "--check"});
+    const CommandResult result =
+        runGerar({"--ini", writeSettings(dir.path(), user.user.isEmpty() ? db.connection() : user), "--check"});
     if (!result.err.isEmpty())
         qWarning("%s", qPrintable(result.err));
     return result;
+}
+
+void TestSetupCheck::dropUser(ErpTestDatabase& db, const ConnectionSettings& connection) {
+    if (connection.user != db.connection().user)
+        db.run(QStringLiteral("drop user if exists '%1'@'127.0.0.1';").arg(connection.user));
 }
 
 void TestSetupCheck::insertFillsEveryColumn_data() {
     QTest::addColumn<bool>("lax"); // the server without strict mode, or the default one
     QTest::addColumn<QString>("script");
     QTest::addColumn<int>("status");
-    QTest::addColumn<QStringList>("lines"); // the lines that name comissao_clie.lote
-    QTest::addColumn<int>("runStatus");     // of a run on that schema
+    QTest::addColumn<QStringList>("lines");   // the lines that name comissao_clie.lote
+    QTest::addColumn<int>("runStatus");       // of a run on that schema
+    QTest::addColumn<bool>("withoutTrigger"); // the check and the run by a user without TRIGGER
 
     const QString added = QStringLiteral("alter table comissao_clie add column lote int not null;\n");
     const QString head = QStringLiteral("corrigir: a coluna comissao_clie.lote é NOT NULL, não tem valor padrão e a "
@@ -67,36 +91,43 @@ void TestSetupCheck::insertFillsEveryColumn_data() {
     const QString lax = head + QStringLiteral(": sem sql_mode estrito, o servidor grava nela 0 ou vazio, um valor que "
                                               "ninguém escolheu; dê a ela um DEFAULT, permita NULL ou preencha-a num "
                                               "gatilho BEFORE INSERT");
+    const QString hidden = lax.section(u':', 1).prepend(QStringLiteral("atenção:")) +
+                           QStringLiteral(" (o usuário não pode ver os gatilhos de comissao_clie, sem o privilégio "
+                                          "TRIGGER: se um gatilho BEFORE INSERT a preenche, a inclusão funciona)");
     const QString fills = QStringLiteral("create trigger lote_novo before insert on comissao_clie for each row set "
                                          "new.lote = 1;");
     // clang-format off
-    QTest::newRow("strict: NOT NULL without a default") << false << added << 2 << QStringList{strict} << 5;
+    QTest::newRow("strict: NOT NULL without a default") << false << added << 2 << QStringList{strict} << 5 << false;
     QTest::newRow("strict: a BEFORE INSERT trigger does not save it") << false << added + fills << 2
-        << QStringList{triggerNotEnough} << 5;
+        << QStringList{triggerNotEnough} << 5 << false;
     QTest::newRow("strict: a trigger that only compares it") << false << added +
         "create trigger lote_novo before insert on comissao_clie for each row begin if new.lote = 0 then "
-        "set @vazio = 1; end if; end;" << 2 << QStringList{strict} << 5;
+        "set @vazio = 1; end if; end;" << 2 << QStringList{strict} << 5 << false;
     QTest::newRow("strict: a text column") << false << "alter table comissao_clie add column lote varchar(10) not null;"
-        << 2 << QStringList{strict} << 5;
+        << 2 << QStringList{strict} << 5 << false;
     QTest::newRow("strict: with a default") << false << "alter table comissao_clie add column lote int not null default 0;"
-        << 0 << QStringList() << 0;
+        << 0 << QStringList() << 0 << false;
     QTest::newRow("strict: nullable without a default") << false << "alter table comissao_clie add column lote int null;"
-        << 0 << QStringList() << 0;
+        << 0 << QStringList() << 0 << false;
     QTest::newRow("strict: a column the run writes may be NOT NULL") << false <<
-        "alter table comissao_clie modify column empresa int not null;" << 0 << QStringList() << 0;
-    QTest::newRow("lax: NOT NULL without a default") << true << added << 2 << QStringList{lax} << 0;
-    QTest::newRow("lax: filled by a BEFORE INSERT trigger") << true << added + fills << 0 << QStringList() << 0;
+        "alter table comissao_clie modify column empresa int not null;" << 0 << QStringList() << 0 << false;
+    QTest::newRow("lax: NOT NULL without a default") << true << added << 2 << QStringList{lax} << 0 << false;
+    QTest::newRow("lax: filled by a BEFORE INSERT trigger") << true << added + fills << 0 << QStringList() << 0 << false;
     QTest::newRow("lax: filled among other assignments, backquoted, :=") << true << added +
         "create trigger lote_novo before insert on comissao_clie for each row begin set @n = coalesce(@n, 0) + 1, "
-        "NEW.`Lote` := @n; end;" << 0 << QStringList() << 0;
+        "NEW.`Lote` := @n; end;" << 0 << QStringList() << 0 << false;
     QTest::newRow("lax: a trigger that only compares it") << true << added +
         "create trigger lote_novo before insert on comissao_clie for each row begin if new.lote = 0 then "
-        "set @vazio = 1; end if; end;" << 2 << QStringList{lax} << 0;
+        "set @vazio = 1; end if; end;" << 2 << QStringList{lax} << 0 << false;
     QTest::newRow("lax: an AFTER INSERT trigger comes too late") << true << added +
         "create trigger lote_novo after insert on comissao_clie for each row set @lote = new.lote;" << 2
-        << QStringList{lax} << 0;
+        << QStringList{lax} << 0 << false;
     QTest::newRow("lax: a BEFORE INSERT trigger of another table") << true << added +
-        "create trigger lote_novo before insert on pedido for each row set new.soma = 0;" << 2 << QStringList{lax} << 0;
+        "create trigger lote_novo before insert on pedido for each row set new.soma = 0;" << 2 << QStringList{lax} << 0 << false;
+    QTest::newRow("lax: filled by a trigger the user cannot see") << true << added + fills << 0
+        << QStringList{hidden} << 0 << true;
+    QTest::newRow("strict: filled by a trigger the user cannot see") << false << added + fills << 2
+        << QStringList{strict} << 5 << true;
     // clang-format on
 }
 
@@ -110,17 +141,23 @@ void TestSetupCheck::insertFillsEveryColumn() {
     QFETCH(int, status);
     QFETCH(QStringList, lines);
     QFETCH(int, runStatus);
+    QFETCH(bool, withoutTrigger);
 
     ErpTestDatabase db(lax ? laxFixtureServer() : fixtureServer());
-    const CommandResult result = check(script, db);
+    ConnectionSettings connection = db.connection();
+    if (withoutTrigger) {
+        connection.user = QStringLiteral("nt_") + connection.database;
+        connection.password = QStringLiteral("semgatilho");
+    }
+    const CommandResult result = check(script, db, withoutTrigger ? connection : ConnectionSettings());
+    const auto dropped = qScopeGuard([&] { dropUser(db, connection); });
     QCOMPARE(result.err, QString());
     QCOMPARE(linesWith(result.out, QStringLiteral("comissao_clie.lote")), lines);
     QCOMPARE(result.status, status);
     // The check inserted nothing, not even to try.
     QCOMPARE(db.rows(QStringLiteral("select count(*) from comissao_clie")), QStringList{QStringLiteral("0")});
 
-    QTemporaryDir dir;
-    const CommandResult run = runGerar({"--ini", writeSettings(dir.path(), db.connection())});
+    const CommandResult run = runAs(connection);
     QVERIFY2(run.status == runStatus, qPrintable(QString::number(run.status) + u' ' + run.err));
     if (runStatus == 0)
         QVERIFY(db.commissions().size() > 10);
