@@ -128,6 +128,10 @@ void Quarvel::createControls() {
     m_commissionUserLabel = addLabel("Label2", QStringLiteral("Usuário:"), {72, 59, 39, 13});
     m_commissionUserBox = placed(new NumberBox(this), "usuario", 116, 56, 65, 21);
     m_commissionUserBox->setValue(37);
+    // What comissao_clie's INT columns hold: a run lets the operator type while it writes, and
+    // a code typed past them would be written clipped (settingRefusal()).
+    m_companyBox->setRange(MinRecordCode, MaxRecordCode);
+    m_commissionUserBox->setRange(MinRecordCode, MaxRecordCode);
     m_databaseLabel = addLabel("Label3", QStringLiteral("Banco:"), {79, 84, 34, 13});
     m_databaseEdit = placed(new QLineEdit(this), "banco", 116, 80, 121, 21);
     m_hostLabel = addLabel("Label4", QStringLiteral("Host:"), {87, 106, 25, 13});

@@ -198,7 +198,7 @@ void TestWindowRunLog::networkKeysReadWhenARunStarts() {
 void TestWindowRunLog::codeOutsideIntRefused_data() {
     QTest::addColumn<bool>("byTimer");
     QTest::addColumn<QByteArray>("lines"); // the file's codes, loaded into the boxes
-    QTest::addColumn<QString>("typed");    // then typed into the box "empresa", unless empty
+    QTest::addColumn<QString>("typed");    // then put into the box "empresa", unless empty
     QTest::addColumn<QString>("refusal");  // empty: the run goes on and writes
 
     const QString above = QStringLiteral("o valor de %1 está fora do intervalo de -2147483648 a 2147483647 que a "
@@ -206,7 +206,7 @@ void TestWindowRunLog::codeOutsideIntRefused_data() {
     // clang-format off
     QTest::newRow("timer, company 2147483648 from ERP.INI") << true << QByteArray("EMPRESA=2147483648\r\n") << ""
         << above.arg("EMPRESA", "empresa", "2147483648");
-    QTest::newRow("gerar, company typed past INT") << false << QByteArray() << "2147483648"
+    QTest::newRow("gerar, company past INT put into the box") << false << QByteArray() << "2147483648"
         << above.arg("EMPRESA", "empresa", "2147483648");
     QTest::newRow("gerar, user -2147483649 from ERP.INI") << false << QByteArray("USUARIO_COMISSAO=-2147483649\r\n") << ""
         << above.arg("USUARIO_COMISSAO", "usuario", "-2147483649");
