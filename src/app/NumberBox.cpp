@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QValidator>
 
+#include <limits>
+
 namespace {
 
 // A text the box may hold: an optional leading "-" and ASCII digits, within the qint64
@@ -36,10 +38,10 @@ bool isBeingEdited(const QWidget* box) {
 // dropping, undoing into a foreign text.
 class WholeNumberValidator : public QValidator {
 public:
-    explicit WholeNumberValidator(QLineEdit* box) : QValidator(box), m_box(box) {}
+    explicit WholeNumberValidator(NumberBox* box) : QValidator(box), m_box(box) {}
 
     State validate(QString& input, int&) const override {
-        if (isWholeNumberText(input))
+        if (isWholeNumberText(input) && m_box->keepsToRange(input))
             return Acceptable;
         if (isBeingEdited(m_box))
             QApplication::beep();
@@ -47,13 +49,15 @@ public:
     }
 
 private:
-    QLineEdit* m_box;
+    NumberBox* m_box;
 };
 
 } // namespace
 
-NumberBox::NumberBox(QWidget* parent) : QLineEdit(parent) {
+NumberBox::NumberBox(QWidget* parent)
+    : QLineEdit(parent), m_minimum(std::numeric_limits<qint64>::min()), m_maximum(std::numeric_limits<qint64>::max()) {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { m_held = text; });
     setValidator(new WholeNumberValidator(this));
 
     // The zero shown for an empty box is its placeholder; it must look like a typed zero.
@@ -84,6 +88,26 @@ QString NumberBox::settingsText() const {
     return number == 0 ? QString() : QString::number(number);
 }
 
+void NumberBox::setRange(qint64 minimum, qint64 maximum) {
+    m_minimum = minimum;
+    m_maximum = maximum;
+}
+
+bool NumberBox::inRange(const QString& text) const {
+    if (text.isEmpty() || text == QLatin1String("-"))
+        return 0 >= m_minimum && 0 <= m_maximum;
+    bool ok = false;
+    const qint64 number = text.toLongLong(&ok);
+    return ok && number >= m_minimum && number <= m_maximum;
+}
+
+// An edit never takes a value inside the range out of it, so that a code the run may write
+// stays one while a run lets the operator type; a value loaded from outside may be corrected
+// digit by digit.
+bool NumberBox::keepsToRange(const QString& candidate) const {
+    return inRange(candidate) || !inRange(m_held);
+}
+
 void NumberBox::paintEvent(QPaintEvent* event) {
     // Focus changes repaint the box, so settling the placeholder here follows every one of
     // them, including those made while the window is inactive.
@@ -104,7 +128,7 @@ void NumberBox::keyPressEvent(QKeyEvent* event) {
             candidate.replace(selectionStart(), selectedText().size(), typed);
         else
             candidate.insert(cursorPosition(), typed);
-        if (!isWholeNumberText(candidate)) {
+        if (!isWholeNumberText(candidate) || !keepsToRange(candidate)) {
             QApplication::beep();
             event->accept();
             return;

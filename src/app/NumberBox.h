@@ -18,6 +18,12 @@ public:
     void setTextFromSettings(const QString& text);
     // The text saved to the settings: the number in decimal, "" when it is 0.
     QString settingsText() const;
+    // Typing and pasting may not take the value out of minimum..maximum (a refused key beeps);
+    // a value already outside (set from the settings) can still be edited back. Unlimited
+    // (the qint64 range) unless set.
+    void setRange(qint64 minimum, qint64 maximum);
+    // Whether an edit to `candidate` keeps to the range, from the text the box holds now.
+    bool keepsToRange(const QString& candidate) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -25,4 +31,9 @@ protected:
 
 private:
     void focusOutEvent(QFocusEvent* event) override;
+    bool inRange(const QString& text) const;
+
+    qint64 m_minimum;
+    qint64 m_maximum;
+    QString m_held; // the text before the edit being validated
 };

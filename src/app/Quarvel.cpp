@@ -128,6 +128,10 @@ void Quarvel::createControls() {
     m_commissionUserLabel = addLabel("Label2", QStringLiteral("Usuário:"), {72, 59, 39, 13});
     m_commissionUserBox = placed(new NumberBox(this), "usuario", 116, 56, 65, 21);
     m_commissionUserBox->setValue(37);
+    // What comissao_clie's INT columns hold: a run lets the operator type while it writes, and
+    // a code typed past them would be written clipped (settingRefusal()).
+    m_companyBox->setRange(MinRecordCode, MaxRecordCode);
+    m_commissionUserBox->setRange(MinRecordCode, MaxRecordCode);
     m_databaseLabel = addLabel("Label3", QStringLiteral("Banco:"), {79, 84, 34, 13});
     m_databaseEdit = placed(new QLineEdit(this), "banco", 116, 80, 121, 21);
     m_hostLabel = addLabel("Label4", QStringLiteral("Host:"), {87, 106, 25, 13});
@@ -329,8 +333,18 @@ bool Quarvel::runGeneration(RunStarter starter) {
                              m_userEdit->text(),
                              m_passwordEdit->text()};
     // A run refused because another holds the database is shown as a failed run: the
-    // operator reads why, and a timed run tries again once the display is closed.
-    const RunEnding ending = runToEnd(*m_generator, QStringLiteral("Erro inesperado na geração das comissões"));
+    // operator reads why, and a timed run tries again once the display is closed. So is a
+    // company or user code the record's columns cannot hold: the run does not even connect.
+    RunEnding ending;
+    const QString refusal = codeRefusal();
+    if (refusal.isEmpty()) {
+        ending = runToEnd(*m_generator, QStringLiteral("Erro inesperado na geração das comissões"));
+    } else {
+        m_summary.runStarted(baseDate().since(), movementType());
+        m_summary.failure = refusal;
+        ending.way = RunEnding::Way::Failed;
+        ending.failure = refusal;
+    }
     m_running = false;
     // The entry goes first: an error display on an unattended machine may stay open for
     // hours, and the log must already tell what happened.
@@ -340,6 +354,16 @@ bool Quarvel::runGeneration(RunStarter starter) {
     // A refused close has already shown why (the settings could not be saved); the run still
     // counts as failed so that a timed run is tried again.
     return ending.returned() && !m_closeRefused;
+}
+
+QString Quarvel::codeRefusal() const {
+    // With no host there is no run to refuse.
+    if (m_hostEdit->text().isEmpty())
+        return QString();
+    QString refusal = settingRefusal(SettingsKey::Empresa, company());
+    if (refusal.isEmpty())
+        refusal = settingRefusal(SettingsKey::UsuarioComissao, commissionUser());
+    return refusal;
 }
 
 void Quarvel::logRun(const RunContext& context, const QString& failure) {

@@ -88,6 +88,9 @@ private:
     // Runs ProcessaPedidos, writes its entry in the run log, then shows how it failed; true
     // only when it returned normally and the window closed at its end.
     bool runGeneration(RunStarter starter);
+    // Why the boxes' company or user code cannot be written (settingRefusal()); empty when
+    // they can, or when the host is empty and no run would start.
+    QString codeRefusal() const;
     // The run log's entry of the run just ended; a log that cannot be written is ignored.
     void logRun(const RunContext& context, const QString& failure);
     void showRunError(const QString& message);

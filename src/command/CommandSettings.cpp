@@ -93,6 +93,13 @@ bool CommandSettings::validate(QString& error) const {
         error = QStringLiteral("a porta não é um número inteiro: \"%1\"").arg(port().text());
         return false;
     }
+    // Before anything connects: a code the record's columns cannot hold would be written
+    // clipped, and found again by no later run.
+    for (SettingsKey key : {SettingsKey::Empresa, SettingsKey::UsuarioComissao}) {
+        error = settingRefusal(key, m_values.value(key));
+        if (!error.isEmpty())
+            return false;
+    }
     error = connectionRefusal(connection());
     return error.isEmpty();
 }

@@ -26,7 +26,8 @@ public:
     // The password from QUARVEL_SENHA, when it is set, in place of SENHA.
     void takePasswordFromEnvironment();
     // False with `error` set when the run could not even try: an empty host, a port that is
-    // not a whole number, a CA file that cannot be used (connectionRefusal()).
+    // not a whole number, a company or user code outside what comissao_clie holds
+    // (settingRefusal()), a CA file that cannot be used (connectionRefusal()).
     bool validate(QString& error) const;
 
     QString host() const { return text(SettingsKey::Host); }

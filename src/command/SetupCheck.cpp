@@ -5,12 +5,14 @@
 #include "claim/TableClaim.h"
 #include "command/ExitStatus.h"
 #include "command/LoginMethod.h"
+#include "command/ReadOnlyServer.h"
 #include "database/ClientLibrary.h"
 #include "database/ClusterNode.h"
 #include "database/ClusterStatus.h"
 #include "database/MysqlConnection.h"
 #include "database/SqlFailure.h"
 #include "runlog/PasswordScrub.h"
+#include "statements/CommissionColumns.h"
 #include "statements/StatementTables.h"
 
 #include <QSet>
@@ -108,8 +110,10 @@ int SetupCheck::run() {
     if (!serves)
         return ExitUsage;
     checkServer();
+    readServerVariables();
     checkColumns();
     checkPrivileges();
+    checkServerWrites();
     checkLevelTable();
     checkSqlMode();
     checkIndexes();
@@ -180,31 +184,71 @@ void SetupCheck::checkLoginMethod() {
         info(QStringLiteral("método de login do usuário: ") + methods.join(QStringLiteral(" ou ")));
 }
 
+void SetupCheck::readServerVariables() {
+    QList<QStringList> found;
+    QString error;
+    if (rows(QStringLiteral("select @@session.sql_mode"), found, m_sqlModeError))
+        m_sqlMode = found.value(0).value(0);
+    // SHOW reads on MySQL and MariaDB alike, and leaves out a variable the server does not have
+    // (super_read_only is MySQL's), where a select of it would fail.
+    if (!rows(QStringLiteral("show global variables where variable_name in ('lower_case_table_names', "
+                             "'read_only', 'super_read_only', 'innodb_read_only', 'gtid_domain_id')"),
+              found, error)) {
+        info(QStringLiteral("não foi possível ler as variáveis do servidor: ") + error);
+        return;
+    }
+    for (const QStringList& row : std::as_const(found))
+        m_variables.insert(row.value(0).toLower(), row.value(1));
+    m_schema.setCaseSensitiveNames(m_variables.value(QStringLiteral("lower_case_table_names")) == QLatin1String("0"));
+}
+
 void SetupCheck::checkColumns() {
     QList<QStringList> found;
     QString error;
-    if (!rows(QStringLiteral("select lower(table_name), lower(column_name) from information_schema.columns "
-                             "where table_schema = database()"),
+    // Every column of the database at once, the table as the server spells it.
+    if (!rows(QStringLiteral("select table_name, column_name, is_nullable = 'YES', column_default is not null, "
+                             "extra, lower(data_type) from information_schema.columns "
+                             "where table_schema = database() order by table_name, ordinal_position"),
               found, error)) {
         fix(QStringLiteral("não foi possível ler as colunas do banco: ") + error);
         return;
     }
-    QSet<QString> columns;
-    QSet<QString> tables;
-    for (const QStringList& row : std::as_const(found)) {
-        tables << row[0];
-        columns << row[0] + u'.' + row[1];
+    for (const QStringList& row : std::as_const(found))
+        m_schema.addColumn({row.value(0), row.value(1), row.value(2) == QLatin1String("1"),
+                            row.value(3) == QLatin1String("1"), row.value(4), row.value(5)});
+    // The user sees only the triggers of the tables it holds TRIGGER on (and reads no error for
+    // the others); below, a column no trigger it sees fills is then told as a doubt, not as a
+    // failure.
+    if (rows(QStringLiteral("select event_object_table, action_statement from information_schema.triggers "
+                            "where trigger_schema = database() and event_manipulation = 'INSERT' "
+                            "and action_timing = 'BEFORE'"),
+             found, error)) {
+        m_triggersRead = readGrants() && hasPrivilege(QStringLiteral("comissao_clie"), QStringLiteral("TRIGGER"));
+        for (const QStringList& row : std::as_const(found))
+            m_schema.addInsertTrigger(row.value(0), row.value(1));
+    } else {
+        info(QStringLiteral("não foi possível ler os gatilhos do banco: ") + error);
     }
+
     for (const StatementTable& table : statementTables()) {
-        if (!tables.contains(table.name)) {
+        if (!m_schema.hasTable(table.name)) {
             m_missingTables << table.name;
-            fix(QStringLiteral("a tabela %1 não existe no banco %2 ou o usuário não tem acesso a ela")
-                    .arg(table.name, m_connection.database));
+            const QString other = m_schema.tableInOtherCase(table.name);
+            if (!other.isEmpty())
+                fix(QStringLiteral("a tabela %1 não existe no banco %2, mas %3 existe: este servidor distingue "
+                                   "maiúsculas de minúsculas nos nomes das tabelas (lower_case_table_names = 0) e "
+                                   "a geração usa %1; renomeie a tabela (RENAME TABLE %3 TO %1) ou use um servidor "
+                                   "com lower_case_table_names = 1")
+                        .arg(table.name, m_connection.database, other));
+            else
+                fix(QStringLiteral("a tabela %1 não existe no banco %2 ou o usuário não tem acesso a ela")
+                        .arg(table.name, m_connection.database));
             continue;
         }
+        const QSet<QString> columns = m_schema.columnsOf(table.name);
         QStringList missing;
         for (const QString& column : table.columns) {
-            if (!columns.contains(table.name + u'.' + column))
+            if (!columns.contains(column))
                 missing << column;
         }
         if (missing.isEmpty())
@@ -212,13 +256,109 @@ void SetupCheck::checkColumns() {
         else
             fix(QStringLiteral("faltam colunas na tabela %1: %2").arg(table.name, missing.join(QStringLiteral(", "))));
     }
+    checkInsertFillsEveryColumn();
+    checkColumnTypes();
+}
+
+// The insert names exactly the record's columns; a NOT NULL column without a default that
+// neither it nor a BEFORE INSERT trigger fills makes every insert fail (under a strict
+// sql_mode) or take a value nobody chose. Read from the schema: a trial insert would stay
+// behind in a table that keeps no transaction (MyISAM, an audit copy).
+void SetupCheck::checkInsertFillsEveryColumn() {
+    const QString table = QStringLiteral("comissao_clie");
+    if (m_missingTables.contains(table))
+        return;
+    QStringList written;
+    for (const CommissionColumn& column : commissionColumns())
+        written << column.name;
+    // MariaDB under a strict sql_mode refuses an INSERT ... SELECT (the level records' insert)
+    // that leaves such a column out before any BEFORE INSERT trigger runs; MySQL, and MariaDB
+    // without strict mode, let the trigger fill it. MariaDB alone has gtid_domain_id, whatever
+    // its version() says.
+    const QStringList mode = m_sqlMode.value_or(QString()).toUpper().split(u',');
+    const bool strict =
+        mode.contains(QLatin1String("STRICT_TRANS_TABLES")) || mode.contains(QLatin1String("STRICT_ALL_TABLES"));
+    const bool triggersFill = !(strict && m_variables.contains(QStringLiteral("gtid_domain_id")));
+    for (const QString& column : m_schema.unfilledColumns(table, written, false)) {
+        if (m_schema.filledByTrigger(table, column)) {
+            if (triggersFill)
+                continue;
+            fix(QStringLiteral("a coluna %1.%2 é NOT NULL, não tem valor padrão e a geração não a grava; um "
+                               "gatilho BEFORE INSERT a preenche, mas neste servidor (MariaDB com sql_mode estrito) "
+                               "isso não basta: a inclusão dos registros de nível, um INSERT ... SELECT, falha antes "
+                               "do gatilho; dê a ela um DEFAULT ou permita NULL")
+                    .arg(table, column));
+            continue;
+        }
+        // Without strict mode the insert goes in, the column holding the type's implicit 0 or
+        // empty text: no failure, but a value nobody chose.
+        const QString what = strict ? QStringLiteral("a inclusão de cada registro falha")
+                                    : QStringLiteral("sem sql_mode estrito, o servidor grava nela 0 ou vazio, um "
+                                                     "valor que ninguém escolheu");
+        const QString remedy = triggersFill
+                                   ? QStringLiteral("dê a ela um DEFAULT, permita NULL ou preencha-a num gatilho "
+                                                    "BEFORE INSERT")
+                                   : QStringLiteral("dê a ela um DEFAULT ou permita NULL");
+        const QString text =
+            QStringLiteral("a coluna %1.%2 é NOT NULL, não tem valor padrão e a geração não a grava: %3; %4")
+                .arg(table, column, what, remedy);
+        if (m_triggersRead || !triggersFill)
+            fix(text);
+        else
+            advise(text + QStringLiteral(" (o usuário não pode ver os gatilhos de %1, sem o privilégio TRIGGER: "
+                                         "se um gatilho BEFORE INSERT a preenche, a inclusão funciona)")
+                              .arg(table));
+    }
+}
+
+// Types a run can live with but that make it read or compare another value than the ERP means.
+void SetupCheck::checkColumnTypes() {
+    if (!m_missingTables.contains(QStringLiteral("pedido"))) {
+        const QString type = m_schema.dataType(QStringLiteral("pedido"), QStringLiteral("data_encerrado"));
+        if (type == QLatin1String("datetime") || type == QLatin1String("timestamp"))
+            advise(QStringLiteral("a coluna pedido.data_encerrado é %1, não DATE: a compra mínima compara o "
+                                  "encerramento com <= 'aaaa-mm-dd', e os pedidos encerrados depois da meia-noite "
+                                  "do último dia não entram na soma das compras; guarde nela só a data (DATE)")
+                       .arg(type.toUpper()));
+    }
+    // The number columns the run reads: held as text, each is turned into a number by the
+    // server, and "1.234,50" or "10%" is then another number.
+    static const QList<QPair<const char*, const char*>> numbers = {
+        {"pedido", "cliente"},
+        {"pedido", "perccomissao"},
+        {"pedido", "soma"},
+        {"pedido", "tipomovimento"},
+        {"items_pedido", "total"},
+        {"items_pedido", "juroscheque"},
+        {"cliente", "cliente"},
+        {"cliente", "compra_minima"},
+        {"cliente", "graduacao"},
+        {"graduacao_marketing", "percentual"},
+        {"nivel_comissao", "percentual"},
+        {"nivel_comissao", "comissaoporvalor"},
+    };
+    static const QStringList textTypes = {QStringLiteral("char"),       QStringLiteral("varchar"),
+                                          QStringLiteral("tinytext"),   QStringLiteral("text"),
+                                          QStringLiteral("mediumtext"), QStringLiteral("longtext")};
+    for (const auto& [table, column] : numbers) {
+        if (m_missingTables.contains(QLatin1String(table)))
+            continue;
+        const QString type = m_schema.dataType(QLatin1String(table), QLatin1String(column));
+        if (textTypes.contains(type))
+            advise(QStringLiteral("a coluna %1.%2 é %3, texto, e a geração a lê como número: um valor como "
+                                  "\"1.234,50\" ou \"10%\" vira outro número; use um tipo numérico (INT ou DECIMAL)")
+                       .arg(QLatin1String(table), QLatin1String(column), type.toUpper()));
+    }
 }
 
 // A privilege may be given for every database, for this one (its name may be a LIKE
 // pattern) or for one table; any of the three is enough.
-void SetupCheck::checkPrivileges() {
+bool SetupCheck::readGrants() {
+    if (m_granted)
+        return true;
+    if (!m_grantsError.isEmpty())
+        return false;
     QList<QStringList> found;
-    QString error;
     const QString sql =
         QStringLiteral("select '', privilege_type from information_schema.user_privileges where grantee = %1 "
                        "union select '', privilege_type from information_schema.schema_privileges "
@@ -226,16 +366,24 @@ void SetupCheck::checkPrivileges() {
                        "union select lower(table_name), privilege_type from information_schema.table_privileges "
                        "where grantee = %1 and table_schema = database()")
             .arg(Grantee);
-    if (!rows(sql, found, error)) {
-        fix(QStringLiteral("não foi possível ler os privilégios do usuário: ") + error);
+    if (!rows(sql, found, m_grantsError))
+        return false;
+    m_granted.emplace();
+    for (const QStringList& row : std::as_const(found))
+        *m_granted << row[0] + u'|' + row[1].toUpper();
+    return true;
+}
+
+bool SetupCheck::hasPrivilege(const QString& table, const QString& privilege) const {
+    return m_granted && (m_granted->contains(u'|' + privilege) || m_granted->contains(table + u'|' + privilege));
+}
+
+void SetupCheck::checkPrivileges() {
+    if (!readGrants()) {
+        fix(QStringLiteral("não foi possível ler os privilégios do usuário: ") + m_grantsError);
         return;
     }
-    QSet<QString> granted; // "table|PRIVILEGE", table "" for every table
-    for (const QStringList& row : std::as_const(found))
-        granted << row[0] + u'|' + row[1].toUpper();
-    auto has = [&](const QString& table, const QString& privilege) {
-        return granted.contains(u'|' + privilege) || granted.contains(table + u'|' + privilege);
-    };
+    auto has = [&](const QString& table, const QString& privilege) { return hasPrivilege(table, privilege); };
 
     const QString user = QStringLiteral("'%1'@'<host>'").arg(m_connection.user);
     for (const StatementTable& table : statementTables()) {
@@ -255,6 +403,28 @@ void SetupCheck::checkPrivileges() {
     }
 }
 
+// A server that takes no writes (read only, or a replica of another) passes every check above
+// and fails at the first record.
+void SetupCheck::checkServerWrites() {
+    // MariaDB names every replication source with SHOW ALL SLAVES STATUS; MySQL knows SHOW
+    // REPLICA STATUS (8.0.22 on) or SHOW SLAVE STATUS (until 8.4). Each needs a privilege the
+    // run's user may lack: a status that cannot be read tells nothing.
+    std::optional<bool> replica;
+    for (const char* sql : {"show all slaves status", "show replica status", "show slave status"}) {
+        QList<QStringList> found;
+        QString error;
+        if (rows(QLatin1String(sql), found, error)) {
+            replica = !found.isEmpty();
+            break;
+        }
+    }
+    const QStringList reasons = ReadOnlyServer::reasons(m_variables, replica);
+    for (const QString& reason : reasons)
+        fix(reason);
+    if (reasons.isEmpty() && m_variables.contains(QStringLiteral("read_only")))
+        ok(QStringLiteral("o servidor aceita gravações (read_only = OFF)"));
+}
+
 void SetupCheck::checkLevelTable() {
     if (m_missingTables.contains(QStringLiteral("nivel_comissao")))
         return;
@@ -272,13 +442,11 @@ void SetupCheck::checkLevelTable() {
 }
 
 void SetupCheck::checkSqlMode() {
-    QList<QStringList> found;
-    QString error;
-    if (!rows(QStringLiteral("select @@session.sql_mode"), found, error)) {
-        fix(QStringLiteral("não foi possível ler o sql_mode do servidor: ") + error);
+    if (!m_sqlMode) {
+        fix(QStringLiteral("não foi possível ler o sql_mode do servidor: ") + m_sqlModeError);
         return;
     }
-    const QString mode = found.value(0).value(0);
+    const QString mode = *m_sqlMode;
     info(QStringLiteral("sql_mode do servidor: ") + (mode.isEmpty() ? QStringLiteral("(vazio)") : outside(mode)));
     QStringList removed;
     const QStringList words = mode.toUpper().split(u',');

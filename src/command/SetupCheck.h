@@ -2,17 +2,25 @@
 // to do where it cannot: the connection (the server's version, its encryption and what was
 // verified, the login method), the tables and columns the statements name, the
 // privileges, the level table, the server's sql_mode, the indexes the per-member lookups
-// need; whether a run is writing now, and on a cluster node the node's state and the causal
-// reads a run's session asks for. It only reads (information_schema, a count, the server's
-// status): nothing in the database changes.
+// need; what would make a run's writes fail (a column of comissao_clie no insert fills, a
+// table there only in another letter case, a server that takes no writes) and column types
+// that make it read the wrong value; whether a run is writing now, and on a cluster node the
+// node's state and the causal reads a run's session asks for. It only reads
+// (information_schema, a count, the server's variables and status): nothing in the database
+// changes, not even through a trial insert.
 #pragma once
 
 #include "command/ConsoleOutput.h"
+#include "command/ErpSchema.h"
 #include "database/ConnectionSettings.h"
 
+#include <QMap>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 class SetupCheck {
 public:
@@ -40,8 +48,18 @@ private:
     void checkServer();
     void checkEncryption();
     void checkLoginMethod();
+    // The variables the checks below decide by (lower_case_table_names, read_only, ...).
+    void readServerVariables();
+    // The schema in two statements; then the tables and columns, the columns no insert fills,
+    // the column types.
     void checkColumns();
+    void checkInsertFillsEveryColumn();
+    void checkColumnTypes();
+    // The user's privileges on this database, read once; false with m_grantsError set.
+    bool readGrants();
+    bool hasPrivilege(const QString& table, const QString& privilege) const;
     void checkPrivileges();
+    void checkServerWrites();
     void checkLevelTable();
     void checkSqlMode();
     void checkIndexes();
@@ -52,7 +70,14 @@ private:
     ConsoleOutput& m_console;
     QString m_name;
     QSqlDatabase m_db;
-    QStringList m_missingTables; // named by the statements, not visible to the user
+    QStringList m_missingTables;        // named by the statements, not visible to the user
+    QMap<QString, QString> m_variables; // lower-case name to value
+    std::optional<QString> m_sqlMode;   // the session's, as a run's starts; empty when unreadable
+    QString m_sqlModeError;
+    ErpSchema m_schema;
+    bool m_triggersRead = false;            // and every trigger of comissao_clie is visible to the user
+    std::optional<QSet<QString>> m_granted; // "table|PRIVILEGE", table "" for every table
+    QString m_grantsError;
     bool m_mustFix = false;
     bool m_clusterNode = false; // a failure is told as the cluster's (clusterFailureMessage)
 };

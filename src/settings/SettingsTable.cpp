@@ -107,6 +107,23 @@ QString settingsSection() {
     return QStringLiteral("QUARVELAUTOMATICO");
 }
 
+QString settingRefusal(SettingsKey key, const SettingValue& value) {
+    const char* column = nullptr;
+    if (key == SettingsKey::Empresa)
+        column = "empresa";
+    else if (key == SettingsKey::UsuarioComissao)
+        column = "usuario";
+    const qint64* code = std::get_if<qint64>(&value);
+    if (!column || !code || (*code >= MinRecordCode && *code <= MaxRecordCode))
+        return QString();
+    return QStringLiteral("o valor de %1 está fora do intervalo de %2 a %3 que a coluna comissao_clie.%4 guarda: %5")
+        .arg(QLatin1String(settingsRow(key).name))
+        .arg(MinRecordCode)
+        .arg(MaxRecordCode)
+        .arg(QLatin1String(column))
+        .arg(*code);
+}
+
 SettingReading readSetting(const SettingsRow& row, const QString& text) {
     switch (row.reader) {
     case SettingsReader::Text:

@@ -25,6 +25,13 @@ enum class SettingsReader {
 // in a 32-bit number, so a limit much beyond would wrap around.
 inline constexpr int MaxSeconds = 86400;
 
+// EMPRESA and USUARIO_COMISSAO are written into comissao_clie.empresa and .usuario, INT
+// columns. A server without strict mode stores a code beyond them clipped to the nearest end,
+// while the removal and the closed-record check look for the code itself: every run would then
+// add every record again. So a code the columns cannot hold is a settings error.
+inline constexpr qint64 MinRecordCode = -2147483648LL;
+inline constexpr qint64 MaxRecordCode = 2147483647LL;
+
 // Whether and how the window writes a key when it saves. A key it does not write keeps its
 // line in the file as it is.
 enum class SettingsWrite {
@@ -57,3 +64,8 @@ QString settingsSection();
 // box's "'<cleaned text>' is not a valid floating point value"; for YesNo and Seconds, the
 // reason in the operator's words, naming the key and the text).
 SettingReading readSetting(const SettingsRow& row, const QString& text);
+
+// Why the key's value, as read, cannot be used for a run (a code the record's column cannot
+// hold, MinRecordCode to MaxRecordCode); empty when it can. The window loads such a value into
+// its box as it is, so that the operator sees it; the run is refused when it starts.
+QString settingRefusal(SettingsKey key, const SettingValue& value);

@@ -63,6 +63,8 @@ private slots:
     void settingsFillBoxes();
     void settingsLoadStopsAtBadNumber();
     void runReadsBoxes();
+    void codeBoxesKeepToTheColumns_data();
+    void codeBoxesKeepToTheColumns();
     void typedUpperCaseIsLowered_data();
     void typedUpperCaseIsLowered();
     void pauseAndUnpause();
@@ -457,6 +459,37 @@ void TestMainWindow::settingsLoadStopsAtBadNumber() {
 }
 
 // A run reads its inputs from the boxes at the moment it asks, so a typo fixed mid-run counts.
+void TestMainWindow::codeBoxesKeepToTheColumns_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("typed"); // at the end
+    QTest::addColumn<QString>("expected");
+
+    // clang-format off
+    QTest::newRow("empresa: the top taken") << "empresa" << "214748364" << "7" << "2147483647";
+    QTest::newRow("empresa: past INT refused") << "empresa" << "214748364" << "8" << "214748364";
+    QTest::newRow("usuario: the bottom taken") << "usuario" << "-214748364" << "8" << "-2147483648";
+    QTest::newRow("usuario: below INT refused") << "usuario" << "-214748365" << "0" << "-214748365";
+    QTest::newRow("tipomovimento: no such limit") << "tipomovimento" << "214748364" << "8" << "2147483648";
+    // clang-format on
+}
+
+// The company and user boxes hold what comissao_clie's INT columns do while the operator
+// types, as during a run, which reads them at each record.
+void TestMainWindow::codeBoxesKeepToTheColumns() {
+    QFETCH(QString, box);
+    QFETCH(QString, start);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+
+    Quarvel window(settingsPath());
+    auto* number = control<NumberBox>(window, box);
+    number->setText(start);
+    number->end(false);
+    QTest::keyClicks(number, typed);
+    QCOMPARE(number->text(), expected);
+}
+
 void TestMainWindow::runReadsBoxes() {
     Quarvel window(settingsPath());
     RunWindow& run = window;

@@ -38,6 +38,8 @@ private slots:
     void typingOverSelection();
     void paste_data();
     void paste();
+    void rangeKeptWhileEditing_data();
+    void rangeKeptWhileEditing();
 
     void valueAndSettingsText_data();
     void valueAndSettingsText();
@@ -129,6 +131,53 @@ void TestNumberBox::paste() {
     box.end(false);
     QApplication::clipboard()->setText(pasted);
     box.paste();
+    QCOMPARE(box.text(), expected);
+}
+
+void TestNumberBox::rangeKeptWhileEditing_data() {
+    QTest::addColumn<QString>("start"); // set as the settings set it, unchecked
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<int>("backspaces"); // pressed first
+    QTest::addColumn<QString>("keys");   // then typed, or pasted whole when `paste`
+    QTest::addColumn<bool>("paste");
+    QTest::addColumn<QString>("expected");
+
+    // clang-format off
+    QTest::newRow("the top taken") << "214748364" << 9 << 0 << "7" << false << "2147483647";
+    QTest::newRow("one past the top refused") << "214748364" << 9 << 0 << "8" << false << "214748364";
+    QTest::newRow("a digit in front past the top refused") << "147483648" << 0 << 0 << "3" << false << "147483648";
+    QTest::newRow("the bottom taken") << "-214748364" << 10 << 0 << "8" << false << "-2147483648";
+    QTest::newRow("one below the bottom refused") << "-214748364" << 10 << 0 << "9" << false << "-214748364";
+    QTest::newRow("pasted past the top refused") << "" << 0 << 0 << "2147483648" << true << "";
+    QTest::newRow("pasted at the top taken") << "" << 0 << 0 << "2147483647" << true << "2147483647";
+    QTest::newRow("loaded past the top, edited back") << "21474836480" << 11 << 2 << "7" << false << "2147483647";
+    QTest::newRow("loaded past the top, a digit taken") << "2147483648" << 10 << 0 << "0" << false << "21474836480";
+    // clang-format on
+}
+
+// A box with a range (the company and user codes, which INT columns hold) never lets an edit
+// take its value out of it, and lets a value loaded from outside be edited back.
+void TestNumberBox::rangeKeptWhileEditing() {
+    QFETCH(QString, start);
+    QFETCH(int, cursor);
+    QFETCH(int, backspaces);
+    QFETCH(QString, keys);
+    QFETCH(bool, paste);
+    QFETCH(QString, expected);
+
+    NumberBox box;
+    box.setRange(-2147483648LL, 2147483647LL);
+    box.setText(start);
+    QCOMPARE(box.text(), start);
+    box.setCursorPosition(cursor);
+    for (int i = 0; i < backspaces; ++i)
+        QTest::keyClick(&box, Qt::Key_Backspace);
+    if (paste) {
+        QApplication::clipboard()->setText(keys);
+        box.paste();
+    } else {
+        QTest::keyClicks(&box, keys);
+    }
     QCOMPARE(box.text(), expected);
 }
 

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,6 +35,8 @@ private slots:
     void emptyHostLeavesNoEntry();
     void networkKeysReadWhenARunStarts_data();
     void networkKeysReadWhenARunStarts();
+    void codeOutsideIntRefused_data();
+    void codeOutsideIntRefused();
 };
 
 void TestWindowRunLog::runIsLogged_data() {
@@ -190,6 +193,93 @@ void TestWindowRunLog::networkKeysReadWhenARunStarts() {
     QVERIFY2(
         log.contains(QStringLiteral("Resultado: ") + (result.contains(QLatin1String("%1")) ? result.arg(ini) : result)),
         qPrintable(log));
+}
+
+void TestWindowRunLog::codeOutsideIntRefused_data() {
+    QTest::addColumn<bool>("byTimer");
+    QTest::addColumn<QByteArray>("lines"); // the file's codes, loaded into the boxes
+    QTest::addColumn<QString>("typed");    // then put into the box "empresa", unless empty
+    QTest::addColumn<QString>("refusal");  // empty: the run goes on and writes
+
+    const QString above = QStringLiteral("o valor de %1 está fora do intervalo de -2147483648 a 2147483647 que a "
+                                         "coluna comissao_clie.%2 guarda: %3");
+    // clang-format off
+    QTest::newRow("timer, company 2147483648 from ERP.INI") << true << QByteArray("EMPRESA=2147483648\r\n") << ""
+        << above.arg("EMPRESA", "empresa", "2147483648");
+    QTest::newRow("gerar, company past INT put into the box") << false << QByteArray() << "2147483648"
+        << above.arg("EMPRESA", "empresa", "2147483648");
+    QTest::newRow("gerar, user -2147483649 from ERP.INI") << false << QByteArray("USUARIO_COMISSAO=-2147483649\r\n") << ""
+        << above.arg("USUARIO_COMISSAO", "usuario", "-2147483649");
+    QTest::newRow("timer, both just inside") << true << QByteArray("EMPRESA=-2147483648\r\nUSUARIO_COMISSAO=2147483647\r\n")
+        << "" << "";
+    // clang-format on
+}
+
+// A code the record's columns cannot hold is refused when a run starts, as a failed run is:
+// nothing is written, the operator reads why, and the log's entry says it first.
+void TestWindowRunLog::codeOutsideIntRefused() {
+    QFETCH(bool, byTimer);
+    QFETCH(QByteArray, lines);
+    QFETCH(QString, typed);
+    QFETCH(QString, refusal);
+
+    ErpTestDatabase db;
+    QVERIFY2(db.isReady() &&
+                 db.run(QStringLiteral("insert into nivel_comissao values (1, 10, 0);\n"
+                                       "insert into grupo values (1, 'g', 'S');\n"
+                                       "insert into produto values (10, 'p', 1);\n"
+                                       "insert into cliente (codigo, cliente) values (50, 0), (100, 50);\n"
+                                       "insert into pedido (codigo, cliente, data_encerrado, status, "
+                                       "perccomissao) values (1, 100, curdate(), 'F', 100);\n"
+                                       "insert into items_pedido (pedido, produto, total) values (1, 10, 123.45);")),
+             qPrintable(db.error()));
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("ERP.INI"));
+    const ConnectionSettings& connection = db.connection();
+    QFile file(ini);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("[QUARVELAUTOMATICO]\r\nHOST=%1\r\nBANCO=%2\r\nPORTA=%3\r\nUSUARIO=%4\r\nSENHA=%5\r\n")
+                   .arg(connection.host, connection.database)
+                   .arg(connection.port)
+                   .arg(connection.user, connection.password)
+                   .toLatin1() +
+               lines);
+    file.close();
+    Quarvel window(ini);
+    if (!typed.isEmpty())
+        window.findChild<QLineEdit*>(QStringLiteral("empresa"))->setText(typed);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QStringList boxes;
+    QString logWhileBoxOpen;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxes << box->text();
+            logWhileBoxOpen = readLog(dir.path());
+            box->accept();
+        }
+    });
+    watcher.start(10);
+    if (byTimer)
+        window.Timer1Timer();
+    else
+        window.Button3Click();
+
+    const QString log = readLog(dir.path());
+    QCOMPARE(log.count(QStringLiteral("=== Geração de comissões ===")), 1);
+    if (refusal.isEmpty()) {
+        QCOMPARE(boxes, QStringList());
+        QCOMPARE(db.rows(QStringLiteral("select empresa, usuario from comissao_clie")),
+                 QStringList{QStringLiteral("-2147483648|2147483647")});
+        return;
+    }
+    QCOMPARE(boxes, QStringList{refusal + u'.'}); // as the error display ends a message
+    QCOMPARE(db.commissions(), QStringList());
+    QVERIFY2(log.contains(QStringLiteral("Resultado: interrompida: ") + refusal + u'\n'), qPrintable(log));
+    QCOMPARE(logWhileBoxOpen, log);
+    QVERIFY(window.isVisible()); // the window stays, and a timed run tries again
 }
 
 QTEST_MAIN(TestWindowRunLog)

@@ -47,6 +47,8 @@ private slots:
     void runValues_data();
     void runValues();
     void portMustBeANumber();
+    void codeRange_data();
+    void codeRange();
     void network_data();
     void network();
     void badNetworkValue_data();
@@ -314,6 +316,51 @@ QString TestCommandSettings::settle(const QByteArray& lines, const QStringList& 
         !settings.apply(options.overrides, error) || !settings.validate(error))
         return error;
     return QString();
+}
+
+void TestCommandSettings::codeRange_data() {
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error"); // empty: the settings are taken
+    QTest::addColumn<qint64>("company");
+    QTest::addColumn<qint64>("user");
+
+    const QString out = QStringLiteral("o valor de %1 está fora do intervalo de -2147483648 a 2147483647 que a "
+                                       "coluna comissao_clie.%2 guarda: %3");
+    const QString company = out.arg(QStringLiteral("EMPRESA"), QStringLiteral("empresa"));
+    const QString user = out.arg(QStringLiteral("USUARIO_COMISSAO"), QStringLiteral("usuario"));
+    // clang-format off
+    QTest::newRow("file: company at the top") << QByteArray("EMPRESA=2147483647\r\n") << QStringList() << "" << qint64(2147483647) << qint64(0);
+    QTest::newRow("file: company one past the top") << QByteArray("EMPRESA=2147483648\r\n") << QStringList() << company.arg("2147483648") << qint64(0) << qint64(0);
+    QTest::newRow("file: company at the bottom") << QByteArray("EMPRESA=-2147483648\r\n") << QStringList() << "" << qint64(-2147483648LL) << qint64(0);
+    QTest::newRow("file: company one below the bottom") << QByteArray("EMPRESA=-2147483649\r\n") << QStringList() << company.arg("-2147483649") << qint64(0) << qint64(0);
+    QTest::newRow("file: company with thousands points") << QByteArray("EMPRESA=2.147.483.648\r\n") << QStringList() << company.arg("2147483648") << qint64(0) << qint64(0);
+    QTest::newRow("file: user rounded past the top") << QByteArray("USUARIO_COMISSAO=2147483647,5\r\n") << QStringList() << user.arg("2147483648") << qint64(0) << qint64(0);
+    QTest::newRow("file: user one below the bottom") << QByteArray("USUARIO_COMISSAO=-2147483649\r\n") << QStringList() << user.arg("-2147483649") << qint64(0) << qint64(0);
+    QTest::newRow("option: company one past the top") << QByteArray() << QStringList{"--empresa", "2147483648"} << company.arg("2147483648") << qint64(0) << qint64(0);
+    QTest::newRow("option: company at the bottom") << QByteArray() << QStringList{"--empresa", "-2147483648"} << "" << qint64(-2147483648LL) << qint64(0);
+    QTest::newRow("option: user at the top") << QByteArray() << QStringList{"--usuario-comissao", "2147483647"} << "" << qint64(1) << qint64(2147483647);
+    QTest::newRow("option: user one below the bottom") << QByteArray() << QStringList{"--usuario-comissao=-2147483649"} << user.arg("-2147483649") << qint64(0) << qint64(0);
+    QTest::newRow("option: a good company over the file's bad one") << QByteArray("EMPRESA=2147483648\r\n") << QStringList{"--empresa", "7"} << "" << qint64(7) << qint64(0);
+    QTest::newRow("option: a bad user over the file's good one") << QByteArray("USUARIO_COMISSAO=5\r\n") << QStringList{"--usuario-comissao", "3000000000"} << user.arg("3000000000") << qint64(0) << qint64(0);
+    // clang-format on
+}
+
+// A code comissao_clie's INT columns cannot hold is a settings error, in the same words from
+// the file and from the option; one just inside reaches the run as it is.
+void TestCommandSettings::codeRange() {
+    QFETCH(QByteArray, lines);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+    QFETCH(qint64, company);
+    QFETCH(qint64, user);
+
+    CommandSettings settings;
+    QCOMPARE(settle(lines, arguments, settings), error);
+    if (error.isEmpty()) {
+        QCOMPARE(settings.company(), company);
+        QCOMPARE(settings.commissionUser(), user);
+    }
 }
 
 void TestCommandSettings::network_data() {

@@ -163,6 +163,8 @@ private slots:
     void sameRecordsAsTheWindow();
     void exitStatus_data();
     void exitStatus();
+    void codeOutsideIntWritesNothing_data();
+    void codeOutsideIntWritesNothing();
     void checkOptionLinesAndStatus_data();
     void checkOptionLinesAndStatus();
     void previewThenRun_data();
@@ -303,6 +305,13 @@ void TestGenerationCommand::exitStatus_data() {
         << "quarvel-gerar: HOST está vazio em %INI%: informe o servidor em ERP.INI ou com --host" << false;
     QTest::newRow("2: number key that is not a number") << "" << QStringList{"EMPRESA=um"} << QStringList() << none << 2
         << "quarvel-gerar: EMPRESA em %INI% não é um número: \"um\"" << false;
+    QTest::newRow("2: company past INT, from ERP.INI") << "" << QStringList{"EMPRESA=2.147.483.648"} << QStringList()
+        << none << 2 << "quarvel-gerar: o valor de EMPRESA está fora do intervalo de -2147483648 a 2147483647 que a coluna comissao_clie.empresa guarda: 2147483648" << false;
+    QTest::newRow("2: commission user below INT, from the option") << "" << QStringList()
+        << QStringList{"--usuario-comissao", "-2147483649"} << none << 2
+        << "quarvel-gerar: o valor de USUARIO_COMISSAO está fora do intervalo de -2147483648 a 2147483647 que a coluna comissao_clie.usuario guarda: -2147483649" << false;
+    QTest::newRow("2: company past INT in --check too") << "" << QStringList{"EMPRESA=9999999999"} << QStringList{"--check"}
+        << none << 2 << "quarvel-gerar: o valor de EMPRESA está fora do intervalo de -2147483648 a 2147483647 que a coluna comissao_clie.empresa guarda: 9999999999" << false;
     QTest::newRow("2: port that is not a number") << "" << QStringList() << QStringList{"--porta", "33o6"} << none << 2
         << "quarvel-gerar: a porta não é um número inteiro: \"33o6\"" << false;
     QTest::newRow("2: base date that is not a date") << "" << QStringList() << QStringList{"--data-base", "31/02/2024"}
@@ -389,6 +398,71 @@ void TestGenerationCommand::exitStatus() {
         QVERIFY(!result.err.contains(secret));
         QVERIFY(!log.contains(secret));
     }
+}
+
+void TestGenerationCommand::codeOutsideIntWritesNothing_data() {
+    QTest::addColumn<QStringList>("settings");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("error"); // standard error; empty for a run that writes
+    QTest::addColumn<QString>("code");  // empresa|usuario of every record written
+
+    const QString above = QStringLiteral("quarvel-gerar: o valor de %1 está fora do intervalo de -2147483648 a "
+                                         "2147483647 que a coluna comissao_clie.%2 guarda: %3\n");
+    // clang-format off
+    QTest::newRow("company 2147483648 from ERP.INI") << QStringList{"EMPRESA=2147483648"} << QStringList() << 2
+        << above.arg("EMPRESA", "empresa", "2147483648") << "";
+    QTest::newRow("company 2147483648 from the option") << QStringList() << QStringList{"--empresa", "2147483648"} << 2
+        << above.arg("EMPRESA", "empresa", "2147483648") << "";
+    QTest::newRow("user -2147483649 from ERP.INI") << QStringList{"USUARIO_COMISSAO=-2147483649"} << QStringList() << 2
+        << above.arg("USUARIO_COMISSAO", "usuario", "-2147483649") << "";
+    QTest::newRow("the option's good company over the file's bad one") << QStringList{"EMPRESA=2147483648"}
+        << QStringList{"--empresa", "2147483647"} << 0 << "" << "2147483647|37";
+    QTest::newRow("both ends just inside") << QStringList{"EMPRESA=2147483647", "USUARIO_COMISSAO=-2147483648"}
+        << QStringList() << 0 << "" << "2147483647|-2147483648";
+    // clang-format on
+}
+
+// On a server without strict mode a code beyond INT would be stored clipped, and every later
+// run would add its records again: such a code is refused before anything connects, and a code
+// just inside is written as it is, and replaced (never added again) by the next run.
+void TestGenerationCommand::codeOutsideIntWritesNothing() {
+    QFETCH(QStringList, settings);
+    QFETCH(QStringList, options);
+    QFETCH(int, status);
+    QFETCH(QString, error);
+    QFETCH(QString, code);
+
+    ErpTestDatabase db(laxFixtureServer());
+    if (!db.isReady() || !db.run(demoData()))
+        QFAIL(qPrintable(db.error()));
+    // The fault this guards against: the server clips without a word.
+    QVERIFY2(db.run(QStringLiteral("insert into comissao_clie (empresa, movimento) values (2147483648, -1);")),
+             qPrintable(db.error()));
+    QCOMPARE(db.rows(QStringLiteral("select empresa from comissao_clie where movimento = -1")),
+             QStringList{QStringLiteral("2147483647")});
+    QVERIFY2(db.run(QStringLiteral("delete from comissao_clie;")), qPrintable(db.error()));
+
+    QTemporaryDir dir;
+    const QString ini = writeSettings(dir.path(), db.connection(), settings);
+    const QStringList arguments = QStringList{"--ini", ini} + options;
+    const CommandResult first = runGerar(arguments);
+    QCOMPARE(first.err, error);
+    QCOMPARE(first.status, status);
+    const QStringList written = db.commissions();
+    if (status != 0) {
+        QCOMPARE(written, QStringList());
+        QVERIFY(!QFile::exists(runLogPath(dir.path())));
+        return;
+    }
+    QVERIFY(written.size() > 10);
+    const QStringList codes =
+        db.rows(QStringLiteral("select distinct concat(empresa, '|', usuario) from comissao_clie"));
+    QCOMPARE(codes, QStringList{code});
+    // The next run finds its open records by the same code and replaces them.
+    const CommandResult second = runGerar(arguments);
+    QCOMPARE(second.status, 0);
+    QCOMPARE(db.commissions(), written);
 }
 
 void TestGenerationCommand::checkOptionLinesAndStatus_data() {

@@ -48,6 +48,14 @@ QString tlsFixtureValue(const QString& name) {
     return values.value(name);
 }
 
+ConnectionSettings laxFixtureServer() {
+    return serverOf("QUARVEL_TEST_LAX_DB_ENV");
+}
+
+ConnectionSettings readOnlyFixtureServer() {
+    return serverOf("QUARVEL_TEST_READONLY_DB_ENV");
+}
+
 ConnectionSettings readCommittedFixtureServer() {
     return serverOf("QUARVEL_TEST_RC_DB_ENV");
 }

@@ -72,6 +72,14 @@ ConnectionSettings strictFixtureServer();
 // The server of the "erpdb_old" fixture (QUARVEL_TEST_OLD_DB_ENV), whose version() says MySQL
 // 5.7, a server without recursive queries; empty host when none is there.
 ConnectionSettings oldVersionFixtureServer();
+// The server of the "erpdb_lax" fixture (QUARVEL_TEST_LAX_DB_ENV), started with an empty
+// sql_mode: no strict mode, so a value beyond a column is stored clipped; empty host when none
+// is there.
+ConnectionSettings laxFixtureServer();
+// The server of the "erpdb_readonly" fixture (QUARVEL_TEST_READONLY_DB_ENV), started with
+// read_only=ON: its fixture user (who may write anyway) loads the test's data, a user without
+// that privilege writes nothing; empty host when none is there.
+ConnectionSettings readOnlyFixtureServer();
 // The server of the "erpdb_readcommitted" fixture (QUARVEL_TEST_RC_DB_ENV), whose sessions
 // start at READ COMMITTED as many installations set it; empty host when none is there.
 ConnectionSettings readCommittedFixtureServer();
