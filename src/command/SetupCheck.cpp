@@ -271,38 +271,22 @@ void SetupCheck::checkInsertFillsEveryColumn() {
     QStringList written;
     for (const CommissionColumn& column : commissionColumns())
         written << column.name;
-    // MariaDB under a strict sql_mode refuses an INSERT ... SELECT (the level records' insert)
-    // that leaves such a column out before any BEFORE INSERT trigger runs; MySQL, and MariaDB
-    // without strict mode, let the trigger fill it. MariaDB alone has gtid_domain_id, whatever
-    // its version() says.
+    // Both inserts are of VALUES, which a BEFORE INSERT trigger may complete under any sql_mode.
     const QStringList mode = m_sqlMode.value_or(QString()).toUpper().split(u',');
     const bool strict =
         mode.contains(QLatin1String("STRICT_TRANS_TABLES")) || mode.contains(QLatin1String("STRICT_ALL_TABLES"));
-    const bool triggersFill = !(strict && m_variables.contains(QStringLiteral("gtid_domain_id")));
-    for (const QString& column : m_schema.unfilledColumns(table, written, false)) {
-        if (m_schema.filledByTrigger(table, column)) {
-            if (triggersFill)
-                continue;
-            fix(QStringLiteral("a coluna %1.%2 é NOT NULL, não tem valor padrão e a geração não a grava; um "
-                               "gatilho BEFORE INSERT a preenche, mas neste servidor (MariaDB com sql_mode estrito) "
-                               "isso não basta: a inclusão dos registros de nível, um INSERT ... SELECT, falha antes "
-                               "do gatilho; dê a ela um DEFAULT ou permita NULL")
-                    .arg(table, column));
-            continue;
-        }
+    for (const QString& column : m_schema.unfilledColumns(table, written, true)) {
         // Without strict mode the insert goes in, the column holding the type's implicit 0 or
         // empty text: no failure, but a value nobody chose.
         const QString what = strict ? QStringLiteral("a inclusão de cada registro falha")
                                     : QStringLiteral("sem sql_mode estrito, o servidor grava nela 0 ou vazio, um "
                                                      "valor que ninguém escolheu");
-        const QString remedy = triggersFill
-                                   ? QStringLiteral("dê a ela um DEFAULT, permita NULL ou preencha-a num gatilho "
-                                                    "BEFORE INSERT")
-                                   : QStringLiteral("dê a ela um DEFAULT ou permita NULL");
+        const QString remedy =
+            QStringLiteral("dê a ela um DEFAULT, permita NULL ou preencha-a num gatilho BEFORE INSERT");
         const QString text =
             QStringLiteral("a coluna %1.%2 é NOT NULL, não tem valor padrão e a geração não a grava: %3; %4")
                 .arg(table, column, what, remedy);
-        if (m_triggersRead || !triggersFill)
+        if (m_triggersRead)
             fix(text);
         else
             advise(text + QStringLiteral(" (o usuário não pode ver os gatilhos de %1, sem o privilégio TRIGGER: "

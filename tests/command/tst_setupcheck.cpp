@@ -82,24 +82,22 @@ void TestSetupCheck::insertFillsEveryColumn_data() {
     const QString added = QStringLiteral("alter table comissao_clie add column lote int not null;\n");
     const QString head = QStringLiteral("corrigir: a coluna comissao_clie.lote é NOT NULL, não tem valor padrão e a "
                                         "geração não a grava");
-    const QString strict = head + QStringLiteral(": a inclusão de cada registro falha; dê a ela um DEFAULT ou "
-                                                 "permita NULL");
-    const QString triggerNotEnough = head + QStringLiteral("; um gatilho BEFORE INSERT a preenche, mas neste servidor "
-                                                           "(MariaDB com sql_mode estrito) isso não basta: a inclusão "
-                                                           "dos registros de nível, um INSERT ... SELECT, falha antes "
-                                                           "do gatilho; dê a ela um DEFAULT ou permita NULL");
+    const QString strict = head + QStringLiteral(": a inclusão de cada registro falha; dê a ela um DEFAULT, permita "
+                                                 "NULL ou preencha-a num gatilho BEFORE INSERT");
     const QString lax = head + QStringLiteral(": sem sql_mode estrito, o servidor grava nela 0 ou vazio, um valor que "
                                               "ninguém escolheu; dê a ela um DEFAULT, permita NULL ou preencha-a num "
                                               "gatilho BEFORE INSERT");
-    const QString hidden = lax.section(u':', 1).prepend(QStringLiteral("atenção:")) +
-                           QStringLiteral(" (o usuário não pode ver os gatilhos de comissao_clie, sem o privilégio "
+    const QString unseen = QStringLiteral(" (o usuário não pode ver os gatilhos de comissao_clie, sem o privilégio "
                                           "TRIGGER: se um gatilho BEFORE INSERT a preenche, a inclusão funciona)");
+    const QString hidden = lax.section(u':', 1).prepend(QStringLiteral("atenção:")) + unseen;
+    const QString hiddenStrict = strict.section(u':', 1).prepend(QStringLiteral("atenção:")) + unseen;
     const QString fills = QStringLiteral("create trigger lote_novo before insert on comissao_clie for each row set "
                                          "new.lote = 1;");
     // clang-format off
     QTest::newRow("strict: NOT NULL without a default") << false << added << 2 << QStringList{strict} << 5 << false;
-    QTest::newRow("strict: a BEFORE INSERT trigger does not save it") << false << added + fills << 2
-        << QStringList{triggerNotEnough} << 5 << false;
+    // Both inserts are of VALUES, which the trigger completes under strict mode too.
+    QTest::newRow("strict: filled by a BEFORE INSERT trigger") << false << added + fills << 0
+        << QStringList() << 0 << false;
     QTest::newRow("strict: a trigger that only compares it") << false << added +
         "create trigger lote_novo before insert on comissao_clie for each row begin if new.lote = 0 then "
         "set @vazio = 1; end if; end;" << 2 << QStringList{strict} << 5 << false;
@@ -126,15 +124,14 @@ void TestSetupCheck::insertFillsEveryColumn_data() {
         "create trigger lote_novo before insert on pedido for each row set new.soma = 0;" << 2 << QStringList{lax} << 0 << false;
     QTest::newRow("lax: filled by a trigger the user cannot see") << true << added + fills << 0
         << QStringList{hidden} << 0 << true;
-    QTest::newRow("strict: filled by a trigger the user cannot see") << false << added + fills << 2
-        << QStringList{strict} << 5 << true;
+    QTest::newRow("strict: filled by a trigger the user cannot see") << false << added + fills << 0
+        << QStringList{hiddenStrict} << 0 << true;
     // clang-format on
 }
 
 // The run inserts exactly the record's columns: a NOT NULL column without a default that no
-// BEFORE INSERT trigger fills (on MariaDB under strict mode, even one a trigger fills) fails
-// the inserts or takes a value nobody chose, and --check names it without inserting. A run on
-// the same schema shows the check told the truth.
+// BEFORE INSERT trigger fills fails the inserts or takes a value nobody chose, and --check names it without inserting.
+// A run on the same schema shows the check told the truth.
 void TestSetupCheck::insertFillsEveryColumn() {
     QFETCH(bool, lax);
     QFETCH(QString, script);
