@@ -193,7 +193,7 @@ void TestClosingDuringRun::closedRecordInsertedUnderTheWriteWaits() {
     scenario.generator.setBatchOrders(batchOrders);
     scenario.window.setBaseDate(PeriodStart);
 
-    // Half a second after the run is about to write, the ERP inserts, waiting at most a second.
+    // Once the member's insert dwells in the trigger, the ERP inserts, waiting at most a second.
     QString inserted = QStringLiteral("never ran");
     std::thread erp;
     ClosingHook figures(
@@ -206,7 +206,11 @@ void TestClosingDuringRun::closedRecordInsertedUnderTheWriteWaits() {
                     return;
                 }
                 own.value(QStringLiteral("set session innodb_lock_wait_timeout = 1"));
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                const QString dwelling =
+                    QStringLiteral("select count(*) from information_schema.processlist where db = database() and "
+                                   "state = 'User sleep'");
+                for (int tries = 0; tries < 200 && own.value(dwelling) == QLatin1String("0"); ++tries)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 inserted = own.value(closedRecordInserted(tipo));
             });
             return QString();
