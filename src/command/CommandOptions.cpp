@@ -51,6 +51,14 @@ const QList<OptionRow>& optionTable() {
                               o.explain = true;
                               o.explainOrders = v;
                           })
+             << flag("conferir",
+                     "confere a tabela de comissões com o que o período deve e lista o que nenhuma geração "
+                     "corrige, sem gravar nada",
+                     [](CommandOptions& o) { o.reconcile = true; })
+             << flag("remover",
+                     "com --conferir: remove os registros abertos do USUARIO_COMISSAO ao lado de um fechado ou "
+                     "não mais devidos",
+                     [](CommandOptions& o) { o.remove = true; })
              << flag("check", "verifica a configuração e o banco sem gravar nada",
                      [](CommandOptions& o) { o.check = true; })
              << flag("help", "mostra esta ajuda", [](CommandOptions& o) { o.help = true; })
@@ -137,6 +145,7 @@ QString commandHelpText() {
                            "2 erro de uso ou de configuração; 3 sem conexão; 4 tabela de níveis vazia;\n"
                            "5 um comando SQL falhou e encerrou a geração, ou ela perdeu a vez de gravar no meio;\n"
                            "6 não foi possível gravar o arquivo CSV (--csv); um código de 1 a 5 da geração prevalece;\n"
-                           "7 outra geração gravava neste banco: esta não gravou nada (tente de novo mais tarde).\n");
+                           "7 outra geração gravava neste banco: esta não gravou nada (tente de novo mais tarde);\n"
+                           "8 --conferir listou registros (depois de --remover: os que ficaram).\n");
     return text;
 }

@@ -15,9 +15,11 @@ struct CommandOptions {
     QMap<SettingsKey, QString> overrides;
     QString csvPath; // empty: no CSV
     bool check = false;
-    bool preview = false;  // the whole walk, nothing written (--preview)
-    bool explain = false;  // --explicar: explain orders, nothing written
-    QString explainOrders; // their codes, as typed
+    bool preview = false;   // the whole walk, nothing written (--preview)
+    bool explain = false;   // --explicar: explain orders, nothing written
+    QString explainOrders;  // their codes, as typed
+    bool reconcile = false; // --conferir: the table against what the period owes, nothing written
+    bool remove = false;    // --remover, with --conferir: removes the open records that may go
     bool help = false;
     bool version = false;
 };

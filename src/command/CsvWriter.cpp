@@ -42,6 +42,8 @@ const QList<const CommissionColumn*>& csvColumns() {
 
 CsvWriter::CsvWriter(const QString& path) : m_file(path) {}
 
+CsvWriter::CsvWriter(const QString& path, const QString& lastColumn) : m_file(path), m_lastColumn(lastColumn) {}
+
 QString CsvWriter::amount(double value) {
     return QString::number(value, 'g', QLocale::FloatingPointShortest).replace(u'.', u',');
 }
@@ -64,7 +66,8 @@ bool CsvWriter::open(QString& error) {
         return false;
     }
     m_file.write("\xEF\xBB\xBF");
-    m_file.write((headerLine() + QStringLiteral("\r\n")).toUtf8());
+    const QString header = m_lastColumn.isEmpty() ? headerLine() : headerLine() + u';' + m_lastColumn;
+    m_file.write((header + QStringLiteral("\r\n")).toUtf8());
     return true;
 }
 
@@ -81,6 +84,10 @@ QString CsvWriter::line(const CommissionRecord& record) {
 
 void CsvWriter::write(const CommissionRecord& record) {
     m_file.write((line(record) + QStringLiteral("\r\n")).toUtf8());
+}
+
+void CsvWriter::write(const CommissionRecord& record, const QString& lastField) {
+    m_file.write((line(record) + u';' + lastField + QStringLiteral("\r\n")).toUtf8());
 }
 
 void CsvWriter::writeNote(const QString& text) {

@@ -15,11 +15,15 @@
 class CsvWriter {
 public:
     explicit CsvWriter(const QString& path);
+    // With a column of its own after the record's (the reconciliation's `conferencia`).
+    CsvWriter(const QString& path, const QString& lastColumn);
 
     // Creates the file beside the target and writes the header; false with `error` set when
     // it cannot be created there.
     bool open(QString& error);
     void write(const CommissionRecord& record);
+    // The record's line and `lastField` in the last column.
+    void write(const CommissionRecord& record, const QString& lastField);
     // A last line that is not a record, in the first field.
     void writeNote(const QString& text);
     // Puts the file in place of the target; false with `error` set when a write failed or the
@@ -39,4 +43,5 @@ public:
 
 private:
     QSaveFile m_file;
+    QString m_lastColumn; // empty: the record's columns alone
 };

@@ -12,6 +12,7 @@ enum ExitStatus : int {
     ExitStatementFailed = 5,     // a statement failed and ended the run
     ExitCsvFailed = 6,           // the --csv file could not be created, written or put in place
     ExitRefused = 7,             // another run was writing to the database: this one wrote nothing
+    ExitRecordsListed = 8,       // --conferir listed records (after --remover: those that stayed)
 };
 
 // The status of a walk that ended with `outcome`, for a run and an explanation alike. A run

@@ -8,6 +8,7 @@
 #include "command/CsvWriter.h"
 #include "command/ExitStatus.h"
 #include "command/ExplanationCommand.h"
+#include "command/ReconciliationCommand.h"
 #include "command/RunReport.h"
 #include "command/SetupCheck.h"
 #include "runlog/PasswordScrub.h"
@@ -61,6 +62,10 @@ int GenerationCommand::run(const QStringList& arguments) {
     QList<qint64> explained;
     if (!readExplainedOrders(options, explained, error))
         return usageError(error);
+    if (options.remove && !options.reconcile)
+        return usageError(QStringLiteral("--remover só se usa com --conferir"));
+    if (options.reconcile && (options.preview || options.check || options.explain))
+        return usageError(QStringLiteral("--conferir não se combina com --preview, --check nem --explicar"));
 
     const QString iniPath = options.iniPath.isEmpty() ? settingsFilePath() : options.iniPath;
     CommandSettings settings;
@@ -71,6 +76,8 @@ int GenerationCommand::run(const QStringList& arguments) {
         return SetupCheck(settings.connection(), m_console).run();
     if (options.explain)
         return ExplanationCommand(settings, m_console).run(explained);
+    if (options.reconcile)
+        return ReconciliationCommand(settings, m_console).run(options, iniPath);
     return generate(options, iniPath, settings);
 }
 

@@ -10,10 +10,7 @@
 namespace {
 // The period's condition, ending with the blank the run's statement has always had there.
 QString periodCondition(const BaseDate& baseDate) {
-    if (baseDate.isCurrentMonth())
-        return QStringLiteral(
-            "YEAR(pedido.data_encerrado) = year(current_date) and MONTH(pedido.data_encerrado) = MONTH(current_date) ");
-    return QStringLiteral("pedido.data_encerrado >= ") + sqlDate(baseDate.since());
+    return periodConditionOn(baseDate, QStringLiteral("pedido.data_encerrado"));
 }
 
 QString movementTypeCondition(qint64 movementType) {
@@ -27,6 +24,12 @@ QString codeList(const QList<qint64>& pedidos) {
     return codes.join(QLatin1Char(','));
 }
 } // namespace
+
+QString periodConditionOn(const BaseDate& baseDate, const QString& column) {
+    if (baseDate.isCurrentMonth())
+        return QStringLiteral("YEAR(%1) = year(current_date) and MONTH(%1) = MONTH(current_date) ").arg(column);
+    return column + QStringLiteral(" >= ") + sqlDate(baseDate.since());
+}
 
 QString orderStatement(const BaseDate& baseDate, qint64 movementType, const QList<qint64>& pedidos) {
     QString sql = QStringLiteral(

@@ -11,6 +11,9 @@
 // after its first day (30/12/1899 for text that is not a date). A movement type above 0
 // selects that type only. With `pedidos`, only those orders of the period (an explanation).
 QString orderStatement(const BaseDate& baseDate, qint64 movementType, const QList<qint64>& pedidos = {});
+// The period's condition on the date column `column` ("pedido.data_encerrado" for the order
+// statement's): the server's current month, or on and after the base date.
+QString periodConditionOn(const BaseDate& baseDate, const QString& column);
 // For each existing order of `pedidos`, the order statement's conditions tested one by one:
 // codigo, status, data_encerrado, tipomovimento, then 1/0 (NULL when unknown) for fechado (its
 // status is "F"), no_periodo, do_tipo, gera_comissao (an item of a commission-generating group).
