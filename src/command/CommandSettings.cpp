@@ -69,6 +69,13 @@ bool CommandSettings::apply(const QMap<SettingsKey, QString>& overrides, QString
                 error = refusedOption(row, it.value());
                 return false;
             }
+            // The box rounds "1,5" to 2: in ERP.INI as it always has, but a code typed on a
+            // scheduler's line with a fraction is a mistake, not a wish for the rounding.
+            if (row.reader == SettingsReader::NumberBox && !isWholeCodeText(it.value())) {
+                error = QStringLiteral("o valor de %1 não é um número inteiro: \"%2\"")
+                            .arg(QLatin1String(row.name), it.value());
+                return false;
+            }
             m_values[row.key] = reading.value;
         } catch (const AppError& failure) {
             error = refusedOption(row, it.value(), failure.message());

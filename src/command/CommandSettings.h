@@ -27,7 +27,8 @@ public:
     void takePasswordFromEnvironment();
     // False with `error` set when the run could not even try: an empty host, a port that is
     // not a whole number, a company or user code outside what comissao_clie holds
-    // (settingRefusal()), a CA file that cannot be used (connectionRefusal()).
+    // (settingRefusal()), a connection that must not be tried (connectionRefusal(): a port
+    // outside 1 to 65535, an empty database, a NUL byte, a CA file that cannot be used).
     bool validate(QString& error) const;
 
     QString host() const { return text(SettingsKey::Host); }

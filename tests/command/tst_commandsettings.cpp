@@ -47,6 +47,8 @@ private slots:
     void runValues_data();
     void runValues();
     void portMustBeANumber();
+    void connectionValueRefused_data();
+    void connectionValueRefused();
     void codeRange_data();
     void codeRange();
     void network_data();
@@ -133,12 +135,10 @@ void TestCommandSettings::sameTextSameValue_data() {
     QTest::newRow("user lowered")                << K::Usuario << "Admin" << "text:admin";
     QTest::newRow("company plain")               << K::Empresa << "3" << "number:3";
     QTest::newRow("company thousands point")     << K::Empresa << "1.000" << "number:1000";
-    QTest::newRow("company half away from zero") << K::Empresa << "2,5" << "number:3";
-    QTest::newRow("company negative half")       << K::Empresa << "-2,5" << "number:-3";
-    QTest::newRow("company empty is 0")          << K::Empresa << "" << "number:0";
+    QTest::newRow("company negative")            << K::Empresa << "-12" << "number:-12";
+    QTest::newRow("company plus sign")           << K::Empresa << "+12" << "number:12";
     QTest::newRow("company blanks around")       << K::Empresa << " 7 " << "number:7";
     QTest::newRow("commission user thousands")   << K::UsuarioComissao << "1.234" << "number:1234";
-    QTest::newRow("commission user exponent")    << K::UsuarioComissao << "1,5e2" << "number:150";
     QTest::newRow("movement type decimal")       << K::TipoMovimento << "12" << "number:12";
     QTest::newRow("movement type hexadecimal")   << K::TipoMovimento << "0x10" << "number:16";
     QTest::newRow("movement type dollar hex")    << K::TipoMovimento << "$1F" << "number:31";
@@ -196,6 +196,17 @@ void TestCommandSettings::optionRefusesFallback_data() {
         << "o valor de TIPOMOVIMENTO não é um número inteiro: \"2147483648\"";
     QTest::newRow("movement type empty") << K::TipoMovimento << "" << "number:0"
         << "o valor de TIPOMOVIMENTO não é um número inteiro: \"\"";
+    // The box rounds a fraction and drops every point; a code typed on a command line with
+    // one is a mistake.
+    const QString notWhole = QStringLiteral("o valor de %1 não é um número inteiro: \"%2\"");
+    QTest::newRow("company with a fraction") << K::Empresa << "1,5" << "number:2" << notWhole.arg("EMPRESA", "1,5");
+    QTest::newRow("company half away from zero") << K::Empresa << "2,5" << "number:3" << notWhole.arg("EMPRESA", "2,5");
+    QTest::newRow("company negative half") << K::Empresa << "-2,5" << "number:-3" << notWhole.arg("EMPRESA", "-2,5");
+    QTest::newRow("company with a decimal point") << K::Empresa << "1.5" << "number:15" << notWhole.arg("EMPRESA", "1.5");
+    QTest::newRow("company points out of place") << K::Empresa << "10.00" << "number:1000" << notWhole.arg("EMPRESA", "10.00");
+    QTest::newRow("company empty is 0") << K::Empresa << "" << "number:0" << notWhole.arg("EMPRESA", "");
+    QTest::newRow("commission user exponent") << K::UsuarioComissao << "1,5e2" << "number:150" << notWhole.arg("USUARIO_COMISSAO", "1,5e2");
+    QTest::newRow("commission user whole with a comma") << K::UsuarioComissao << "7,0" << "number:7" << notWhole.arg("USUARIO_COMISSAO", "7,0");
     QTest::newRow("base date no such day") << K::Database << "31/02/2024" << "blank"
         << "a data base não é uma data dd/mm/aaaa nem \"branco\": \"31/02/2024\"";
     QTest::newRow("base date two-digit year") << K::Database << "05/06/20" << "blank"
@@ -316,6 +327,53 @@ QString TestCommandSettings::settle(const QByteArray& lines, const QStringList& 
         !settings.apply(options.overrides, error) || !settings.validate(error))
         return error;
     return QString();
+}
+
+void TestCommandSettings::connectionValueRefused_data() {
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error"); // empty: the settings are taken
+
+    const QString nul = QStringLiteral("o valor de %1 contém um caractere nulo, que cortaria o valor na conexão");
+    // clang-format off
+    QTest::newRow("port 1") << QByteArray("PORTA=1\r\n") << QStringList() << "";
+    QTest::newRow("port 65535") << QByteArray("PORTA=65535\r\n") << QStringList() << "";
+    QTest::newRow("port 65536, which would reach port 0") << QByteArray("PORTA=65536\r\n") << QStringList()
+        << "a porta 65536 está fora do intervalo de 1 a 65535";
+    QTest::newRow("port 99841, which would reach 34305") << QByteArray("PORTA=99841\r\n") << QStringList()
+        << "a porta 99841 está fora do intervalo de 1 a 65535";
+    QTest::newRow("port 0") << QByteArray() << QStringList{"--porta", "0"} << "a porta 0 está fora do intervalo de 1 a 65535";
+    QTest::newRow("port negative") << QByteArray() << QStringList{"--porta=-3306"}
+        << "a porta -3306 está fora do intervalo de 1 a 65535";
+    QTest::newRow("database empty in ERP.INI") << QByteArray("BANCO=\r\n") << QStringList()
+        << "BANCO está vazio: informe o nome do banco";
+    QTest::newRow("database emptied by the option") << QByteArray() << QStringList{"--banco="}
+        << "BANCO está vazio: informe o nome do banco";
+    QTest::newRow("NUL in the database") << QByteArray("BANCO=ER\0P\r\n", 12) << QStringList() << nul.arg("BANCO");
+    QTest::newRow("NUL in the host") << QByteArray("HOST=h\0x\r\n", 10) << QStringList() << nul.arg("HOST");
+    QTest::newRow("NUL in the user") << QByteArray("USUARIO=u\0\r\n", 12) << QStringList() << nul.arg("USUARIO");
+    QTest::newRow("NUL in the password") << QByteArray("SENHA=senha\0mais\r\n", 18) << QStringList() << nul.arg("SENHA");
+    // clang-format on
+}
+
+// A value the client library would take otherwise than written (a port it wraps at 65536, a
+// text it ends at a NUL byte) or that would fail far from its cause (no database) is a
+// settings error before anything connects.
+void TestCommandSettings::connectionValueRefused() {
+    QFETCH(QByteArray, lines);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+
+    // A file of its own where the row brings its host.
+    CommandSettings settings;
+    QString failure;
+    CommandOptions options;
+    const QByteArray file = lines.startsWith("HOST=") ? lines : "HOST=h\r\n" + lines;
+    QVERIFY2(parseCommandOptions(arguments, options, failure), qPrintable(failure));
+    QVERIFY2(settings.load(writeIni(file), failure), qPrintable(failure));
+    QVERIFY2(settings.apply(options.overrides, failure), qPrintable(failure));
+    QCOMPARE(settings.validate(failure), error.isEmpty());
+    QCOMPARE(failure, error);
 }
 
 void TestCommandSettings::codeRange_data() {

@@ -312,6 +312,17 @@ void TestGenerationCommand::exitStatus_data() {
         << "quarvel-gerar: o valor de USUARIO_COMISSAO está fora do intervalo de -2147483648 a 2147483647 que a coluna comissao_clie.usuario guarda: -2147483649" << false;
     QTest::newRow("2: company past INT in --check too") << "" << QStringList{"EMPRESA=9999999999"} << QStringList{"--check"}
         << none << 2 << "quarvel-gerar: o valor de EMPRESA está fora do intervalo de -2147483648 a 2147483647 que a coluna comissao_clie.empresa guarda: 9999999999" << false;
+    QTest::newRow("2: a company with a fraction") << "" << QStringList() << QStringList{"--empresa", "1,5"} << none << 2
+        << "quarvel-gerar: o valor de EMPRESA não é um número inteiro: \"1,5\"" << false;
+    QTest::newRow("2: a commission user with a decimal point") << "" << QStringList()
+        << QStringList{"--usuario-comissao", "3.5"} << none << 2
+        << "quarvel-gerar: o valor de USUARIO_COMISSAO não é um número inteiro: \"3.5\"" << false;
+    QTest::newRow("2: port past 65535") << "" << QStringList{"PORTA=99841"} << QStringList() << none << 2
+        << "quarvel-gerar: a porta 99841 está fora do intervalo de 1 a 65535" << false;
+    QTest::newRow("2: empty database") << "" << QStringList{"BANCO="} << QStringList() << none << 2
+        << "quarvel-gerar: BANCO está vazio: informe o nome do banco" << false;
+    QTest::newRow("2: empty database in --check too") << "" << QStringList{"BANCO="} << QStringList{"--check"} << none << 2
+        << "quarvel-gerar: BANCO está vazio: informe o nome do banco" << false;
     QTest::newRow("2: port that is not a number") << "" << QStringList() << QStringList{"--porta", "33o6"} << none << 2
         << "quarvel-gerar: a porta não é um número inteiro: \"33o6\"" << false;
     QTest::newRow("2: base date that is not a date") << "" << QStringList() << QStringList{"--data-base", "31/02/2024"}
