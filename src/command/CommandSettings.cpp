@@ -8,6 +8,7 @@
 #include "settings/SettingsTable.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -31,6 +32,15 @@ QString refusedOption(const SettingsRow& row, const QString& text, const QString
     return QStringLiteral("o valor de %1 não é válido: \"%2\"").arg(QLatin1String(row.name), text);
 }
 
+// What the run does with a key of the file it read only as the window's fallback.
+QString fallbackNote(const SettingsRow& row, const QString& file, const QString& text) {
+    if (row.reader == SettingsReader::Date)
+        return QStringLiteral("%1 em %2 não é uma data (%3): período = mês corrente do servidor")
+            .arg(QLatin1String(row.name), file, text);
+    return QStringLiteral("%1 em %2 não é um número (%3): todos os tipos de movimento")
+        .arg(QLatin1String(row.name), file, text);
+}
+
 } // namespace
 
 bool CommandSettings::load(const QString& path, QString& error) {
@@ -48,8 +58,12 @@ bool CommandSettings::load(const QString& path, QString& error) {
         const QString text =
             file.readString(settingsSection(), QString::fromLatin1(row.name), QString::fromLatin1(row.defaultText));
         try {
-            // A fallback is taken as the window takes it: the file is the window's too.
-            m_values[row.key] = readSetting(row, text).value;
+            // A fallback is taken as the window takes it: the file is the window's too. But an
+            // unattended run must say that it walks another period than the file seems to ask.
+            const SettingReading reading = readSetting(row, text);
+            m_values[row.key] = reading.value;
+            if (reading.fallback)
+                m_notes[row.key] = fallbackNote(row, QFileInfo(path).fileName(), text);
         } catch (const AppError& failure) {
             error = row.reader == SettingsReader::NumberBox
                         ? QStringLiteral("%1 em %2 não é um número: \"%3\"").arg(QLatin1String(row.name), m_path, text)
@@ -77,6 +91,7 @@ bool CommandSettings::apply(const QMap<SettingsKey, QString>& overrides, QString
                 return false;
             }
             m_values[row.key] = reading.value;
+            m_notes.remove(row.key);
         } catch (const AppError& failure) {
             error = refusedOption(row, it.value(), failure.message());
             return false;

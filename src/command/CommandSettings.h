@@ -13,6 +13,7 @@
 
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 class CommandSettings {
 public:
@@ -23,6 +24,11 @@ public:
     // read, or reads only as the window's fallback (a movement type that is no number, a base
     // date that is no date).
     bool apply(const QMap<SettingsKey, QString>& overrides, QString& error);
+    // What the file said that the run reads otherwise, as the window reads it: a base date
+    // that is no date (the server's current month), a movement type that is no number (every
+    // type). One sentence each, for the log, the report and --check; a key the command line
+    // gave is not among them.
+    QStringList notes() const { return m_notes.values(); }
     // The password from QUARVEL_SENHA, when it is set, in place of SENHA.
     void takePasswordFromEnvironment();
     // False with `error` set when the run could not even try: an empty host, a port that is
@@ -53,4 +59,5 @@ private:
 
     QString m_path;
     QMap<SettingsKey, SettingValue> m_values;
+    QMap<SettingsKey, QString> m_notes;
 };

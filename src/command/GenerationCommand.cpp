@@ -73,7 +73,7 @@ int GenerationCommand::run(const QStringList& arguments) {
         return usageError(error);
 
     if (options.check)
-        return SetupCheck(settings.connection(), m_console).run();
+        return SetupCheck(settings.connection(), m_console, settings.notes()).run();
     if (options.explain)
         return ExplanationCommand(settings, m_console).run(explained);
     if (options.reconcile)
@@ -116,6 +116,7 @@ int GenerationCommand::generate(const CommandOptions& options, const QString& in
     generation.setProgram(QStringLiteral("quarvel-gerar"));
     RunSummary summary;
     summary.preview = options.preview;
+    summary.settingsNotes = settings.notes();
     generation.setPreview(options.preview);
     if (csv)
         summary.onRecordLeft = [&csv](const CommissionRecord& record) { csv->write(record); };

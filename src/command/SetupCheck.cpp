@@ -33,8 +33,9 @@ const QString Grantee = QStringLiteral(
     "concat('''', substring_index(current_user(), '@', 1), '''@''', substring_index(current_user(), '@', -1), '''')");
 } // namespace
 
-SetupCheck::SetupCheck(const ConnectionSettings& connection, ConsoleOutput& console)
-    : m_connection(connection), m_console(console), m_name(QStringLiteral("quarvel_check")) {}
+SetupCheck::SetupCheck(const ConnectionSettings& connection, ConsoleOutput& console, const QStringList& settingsNotes)
+    : m_connection(connection), m_console(console), m_name(QStringLiteral("quarvel_check")),
+      m_settingsNotes(settingsNotes) {}
 
 SetupCheck::~SetupCheck() {
     if (m_db.isValid())
@@ -82,6 +83,10 @@ bool SetupCheck::rows(const QString& sql, QList<QStringList>& result, QString& e
 }
 
 int SetupCheck::run() {
+    // First, and whatever the server says: a run would walk another period or other orders
+    // than the file seems to ask, as the window always has.
+    for (const QString& note : std::as_const(m_settingsNotes))
+        advise(note);
     m_db = addMysqlConnection(m_name, m_connection);
     const QString where = QStringLiteral("%1, porta %2, banco %3, usuário %4")
                               .arg(m_connection.host)

@@ -24,7 +24,9 @@
 
 class SetupCheck {
 public:
-    SetupCheck(const ConnectionSettings& connection, ConsoleOutput& console);
+    // `settingsNotes`: what the settings file said that a run reads otherwise (CommandSettings::notes()).
+    SetupCheck(const ConnectionSettings& connection, ConsoleOutput& console,
+               const QStringList& settingsNotes = QStringList());
     ~SetupCheck();
     SetupCheck(const SetupCheck&) = delete;
     SetupCheck& operator=(const SetupCheck&) = delete;
@@ -78,6 +80,7 @@ private:
     bool m_triggersRead = false;            // and every trigger of comissao_clie is visible to the user
     std::optional<QSet<QString>> m_granted; // "table|PRIVILEGE", table "" for every table
     QString m_grantsError;
+    QStringList m_settingsNotes;
     bool m_mustFix = false;
     bool m_clusterNode = false; // a failure is told as the cluster's (clusterFailureMessage)
 };

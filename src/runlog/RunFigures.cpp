@@ -79,6 +79,8 @@ QStringList runFigureLines(const RunSummary& summary, const QString& password) {
     lines << QStringLiteral("Período: ") + periodText(summary.base);
     lines << QStringLiteral("Tipo de movimento: ") +
                  (summary.movementType > 0 ? QString::number(summary.movementType) : QStringLiteral("todos"));
+    for (const QString& note : summary.settingsNotes)
+        lines << QStringLiteral("Atenção: ") + note;
     lines << QStringLiteral("Pedidos: %1 selecionados, %2 com valor líquido positivo, %3 sem valor (ignorados)")
                  .arg(summary.ordersInPeriod)
                  .arg(summary.ordersPaid)

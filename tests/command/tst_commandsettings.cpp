@@ -49,6 +49,8 @@ private slots:
     void portMustBeANumber();
     void connectionValueRefused_data();
     void connectionValueRefused();
+    void fallbackNotes_data();
+    void fallbackNotes();
     void codeRange_data();
     void codeRange();
     void network_data();
@@ -374,6 +376,39 @@ void TestCommandSettings::connectionValueRefused() {
     QVERIFY2(settings.apply(options.overrides, failure), qPrintable(failure));
     QCOMPARE(settings.validate(failure), error.isEmpty());
     QCOMPARE(failure, error);
+}
+
+void TestCommandSettings::fallbackNotes_data() {
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("notes");
+
+    const QString date = QStringLiteral("DATABASE em ERP.INI não é uma data (%1): período = mês corrente do servidor");
+    const QString type = QStringLiteral("TIPOMOVIMENTO em ERP.INI não é um número (%1): todos os tipos de movimento");
+    // clang-format off
+    QTest::newRow("a date and a type: nothing to say") << QByteArray("DATABASE=05/02/2021\r\nTIPOMOVIMENTO=3\r\n")
+        << QStringList() << QStringList();
+    QTest::newRow("blank on purpose: nothing to say") << QByteArray("DATABASE=  /  /    \r\n") << QStringList() << QStringList();
+    QTest::newRow("no such day") << QByteArray("DATABASE=31/02/2027\r\n") << QStringList() << QStringList{date.arg("31/02/2027")};
+    QTest::newRow("the ISO form") << QByteArray("DATABASE=2027-01-01\r\n") << QStringList() << QStringList{date.arg("2027-01-01")};
+    QTest::newRow("a type in letters") << QByteArray("TIPOMOVIMENTO=abc\r\n") << QStringList() << QStringList{type.arg("abc")};
+    QTest::newRow("both") << QByteArray("DATABASE=ontem\r\nTIPOMOVIMENTO=1,5\r\n") << QStringList()
+        << QStringList{date.arg("ontem"), type.arg("1,5")};
+    QTest::newRow("the options take their place") << QByteArray("DATABASE=ontem\r\nTIPOMOVIMENTO=abc\r\n")
+        << QStringList{"--data-base", "01/01/2027", "--tipo-movimento", "2"} << QStringList();
+    // clang-format on
+}
+
+// A base date or movement type the file holds only as the window's fallback is read so, and
+// said in one sentence naming the text; an option in its place leaves nothing to say.
+void TestCommandSettings::fallbackNotes() {
+    QFETCH(QByteArray, lines);
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, notes);
+
+    CommandSettings settings;
+    QCOMPARE(settle(lines, arguments, settings), QString());
+    QCOMPARE(settings.notes(), notes);
 }
 
 void TestCommandSettings::codeRange_data() {

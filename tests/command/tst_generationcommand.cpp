@@ -163,6 +163,8 @@ private slots:
     void sameRecordsAsTheWindow();
     void exitStatus_data();
     void exitStatus();
+    void fallbackSaid_data();
+    void fallbackSaid();
     void codeOutsideIntWritesNothing_data();
     void codeOutsideIntWritesNothing();
     void checkOptionLinesAndStatus_data();
@@ -408,6 +410,40 @@ void TestGenerationCommand::exitStatus() {
         QVERIFY(!result.out.contains(secret));
         QVERIFY(!result.err.contains(secret));
         QVERIFY(!log.contains(secret));
+    }
+}
+
+void TestGenerationCommand::fallbackSaid_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("line"); // of standard output
+    QTest::addColumn<bool>("logged");
+
+    const QString note = QStringLiteral("DATABASE em ERP.INI não é uma data (31/02/2027): período = mês corrente do "
+                                        "servidor");
+    QTest::newRow("a run: report and log") << QStringList() << QStringLiteral("Atenção: ") + note << true;
+    QTest::newRow("--check") << QStringList{"--check"} << QStringLiteral("atenção: ") + note << false;
+}
+
+// A base date in ERP.INI that is no date still means the server's current month, as in the
+// window; the run says so where an unattended run's operator reads it.
+void TestGenerationCommand::fallbackSaid() {
+    QFETCH(QStringList, options);
+    QFETCH(QString, line);
+    QFETCH(bool, logged);
+
+    ErpTestDatabase db;
+    if (!db.isReady() || !db.run(demoData()))
+        QFAIL(qPrintable(db.error()));
+    QTemporaryDir dir;
+    const QString ini = writeSettings(dir.path(), db.connection(), {QStringLiteral("DATABASE=31/02/2027")});
+    QCOMPARE(QFileInfo(ini).fileName(), QStringLiteral("ERP.INI"));
+    const CommandResult result = runGerar(QStringList{"--ini", ini} + options);
+    QVERIFY2(result.out.split(u'\n').contains(line), qPrintable(result.out));
+    const QString log = readRunLog(dir.path());
+    QCOMPARE(log.split(u'\n').contains(line), logged);
+    if (logged) {
+        QCOMPARE(result.status, 0);
+        QVERIFY2(log.contains(QStringLiteral("Período: mês corrente do servidor\n")), qPrintable(log));
     }
 }
 

@@ -46,9 +46,10 @@ public:
     QDateTime endedAt;
     QDate base; // null: the server's current month
     qint64 movementType = 0;
-    int ordersInPeriod = 0; // selected by the order statement
-    int ordersPaid = 0;     // walked with a positive net value
-    int ordersSkipped = 0;  // walked with a net value of 0 or less
+    QStringList settingsNotes; // settings the run read otherwise than written, in the operator's words
+    int ordersInPeriod = 0;    // selected by the order statement
+    int ordersPaid = 0;        // walked with a positive net value
+    int ordersSkipped = 0;     // walked with a net value of 0 or less
     QMap<QString, KindTotals> byKind;
     QHash<qint64, double> byMember; // commission per member
     int openRecordsReplaced = 0;    // open records of earlier runs removed for a new one
