@@ -77,6 +77,14 @@ bool CommandSettings::load(const QString& path, QString& error) {
 bool CommandSettings::apply(const QMap<SettingsKey, QString>& overrides, QString& error) {
     for (auto it = overrides.cbegin(); it != overrides.cend(); ++it) {
         const SettingsRow& row = settingsRow(it.key());
+        if (row.key == SettingsKey::Database) {
+            m_previousMonth = it.value().trimmed() == QLatin1String(PreviousMonthWord);
+            if (m_previousMonth) {
+                m_values[row.key] = QDate();
+                m_notes.remove(row.key);
+                continue;
+            }
+        }
         try {
             const SettingReading reading = readSetting(row, it.value());
             if (reading.fallback) {
@@ -144,6 +152,8 @@ ServerPort CommandSettings::port() const {
 }
 
 BaseDate CommandSettings::baseDate() const {
+    if (m_previousMonth)
+        return BaseDate::previousMonth();
     const SettingValue base = m_values.value(SettingsKey::Database);
     const QDate* date = std::get_if<QDate>(&base);
     return date && date->isValid() ? BaseDate::fromDate(*date) : BaseDate();

@@ -15,6 +15,10 @@
 #include <QString>
 #include <QStringList>
 
+// The base date an option gives as "since the first day of the server's previous month", so
+// that a scheduler's line needs no date.
+inline constexpr const char* PreviousMonthWord = "mes-anterior";
+
 class CommandSettings {
 public:
     // Reads the program's section of `path`. False with `error` set when the file cannot
@@ -60,4 +64,5 @@ private:
     QString m_path;
     QMap<SettingsKey, SettingValue> m_values;
     QMap<SettingsKey, QString> m_notes;
+    bool m_previousMonth = false; // --data-base mes-anterior
 };

@@ -72,6 +72,10 @@ int GenerationCommand::run(const QStringList& arguments) {
     if (!readSettings(options, iniPath, settings, error))
         return usageError(error);
 
+    // Their reports name the period by the date the settings give, which this one lacks.
+    if ((options.explain || options.reconcile) && settings.baseDate().isPreviousMonth())
+        return usageError(QStringLiteral("--data-base mes-anterior vale para a geração e a prévia, não para "
+                                         "--explicar nem --conferir: dê a data"));
     if (options.check)
         return SetupCheck(settings.connection(), m_console, settings.notes()).run();
     if (options.explain)

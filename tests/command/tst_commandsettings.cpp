@@ -51,6 +51,7 @@ private slots:
     void connectionValueRefused();
     void fallbackNotes_data();
     void fallbackNotes();
+    void previousMonthOption();
     void codeRange_data();
     void codeRange();
     void network_data();
@@ -409,6 +410,25 @@ void TestCommandSettings::fallbackNotes() {
     CommandSettings settings;
     QCOMPARE(settle(lines, arguments, settings), QString());
     QCOMPARE(settings.notes(), notes);
+}
+
+// The word on the command line is the server's previous month; a date after it takes its place
+// again, and the file cannot give it (the window's box holds dates only).
+void TestCommandSettings::previousMonthOption() {
+    CommandSettings settings;
+    QCOMPARE(settle("DATABASE=ontem\r\n", {"--data-base", "mes-anterior"}, settings), QString());
+    QVERIFY(settings.baseDate().isPreviousMonth());
+    QCOMPARE(settings.baseDate().since(), QDate());
+    QCOMPARE(settings.notes(), QStringList());
+
+    QString error;
+    QVERIFY2(settings.apply({{SettingsKey::Database, QStringLiteral("05/02/2021")}}, error), qPrintable(error));
+    QCOMPARE(settings.baseDate(), BaseDate::fromDate(QDate(2021, 2, 5)));
+
+    CommandSettings fromFile;
+    QCOMPARE(settle("DATABASE=mes-anterior\r\n", {}, fromFile), QString());
+    QVERIFY(fromFile.baseDate().isCurrentMonth());
+    QCOMPARE(fromFile.notes().size(), 1);
 }
 
 void TestCommandSettings::codeRange_data() {

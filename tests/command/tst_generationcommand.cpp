@@ -165,6 +165,7 @@ private slots:
     void exitStatus();
     void fallbackSaid_data();
     void fallbackSaid();
+    void previousMonth();
     void codeOutsideIntWritesNothing_data();
     void codeOutsideIntWritesNothing();
     void checkOptionLinesAndStatus_data();
@@ -445,6 +446,48 @@ void TestGenerationCommand::fallbackSaid() {
         QCOMPARE(result.status, 0);
         QVERIFY2(log.contains(QStringLiteral("Período: mês corrente do servidor\n")), qPrintable(log));
     }
+}
+
+// --data-base mes-anterior walks from the first day of the server's previous month, as that date
+// given itself would: an order closed on that day is paid, one closed the day before is not.
+void TestGenerationCommand::previousMonth() {
+    ErpTestDatabase db;
+    if (!db.isReady() || !db.run(demoData()))
+        QFAIL(qPrintable(db.error()));
+    QVERIFY2(db.run(QStringLiteral(
+                 "update pedido set data_encerrado = last_day(current_date - interval 2 month) + interval 1 day "
+                 "where codigo = 901;\n"
+                 "update pedido set data_encerrado = last_day(current_date - interval 2 month) where codigo = 801;")),
+             qPrintable(db.error()));
+    const QDate first = QDate::fromString(
+        db.rows(QStringLiteral("select last_day(current_date - interval 2 month) + interval 1 day")).value(0),
+        Qt::ISODate);
+    QVERIFY(first.isValid());
+    QCOMPARE(first.day(), 1);
+
+    QTemporaryDir dir;
+    const QString ini = writeSettings(dir.path(), db.connection());
+    const CommandResult result = runGerar({"--ini", ini, "--data-base", "mes-anterior"});
+    QCOMPARE(result.status, 0);
+    const QString period = QStringLiteral("Período: desde ") + first.toString(QStringLiteral("dd/MM/yyyy"));
+    QVERIFY2(result.out.split(u'\n').contains(period), qPrintable(result.out));
+    QVERIFY2(readRunLog(dir.path()).split(u'\n').contains(period), qPrintable(readRunLog(dir.path())));
+    const QStringList orders = db.rows(QStringLiteral("select distinct movimento from comissao_clie order by 1"));
+    QVERIFY2(orders.contains(QStringLiteral("901")), qPrintable(orders.join(u',')));
+    QVERIFY2(!orders.contains(QStringLiteral("801")), qPrintable(orders.join(u',')));
+    QVERIFY2(orders.contains(QStringLiteral("1001")), qPrintable(orders.join(u',')));
+    const QStringList written = db.commissions();
+
+    // The same date given itself: the same records, replaced rather than added.
+    const CommandResult dated = runGerar({"--ini", ini, "--data-base", first.toString(QStringLiteral("dd/MM/yyyy"))});
+    QCOMPARE(dated.status, 0);
+    QCOMPARE(db.commissions(), written);
+
+    // Their reports name a date the settings do not hold.
+    const CommandResult explained = runGerar({"--ini", ini, "--data-base", "mes-anterior", "--explicar", "901"});
+    QCOMPARE(explained.status, 2);
+    QCOMPARE(explained.err, QStringLiteral("quarvel-gerar: --data-base mes-anterior vale para a geração e a prévia, "
+                                           "não para --explicar nem --conferir: dê a data\n"));
 }
 
 void TestGenerationCommand::codeOutsideIntWritesNothing_data() {

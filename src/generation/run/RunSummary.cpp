@@ -13,6 +13,10 @@ void RunSummary::runStarted(const QDate& runBase, qint64 runMovementType) {
     outcome = Outcome::Stopped;
 }
 
+void RunSummary::periodStarts(const QDate& since) {
+    base = since;
+}
+
 void RunSummary::connectionFailed(const QString& reason) {
     outcome = Outcome::NotConnected;
     failure = reason;

@@ -77,6 +77,7 @@ public:
     void finish();
 
     void runStarted(const QDate& base, qint64 movementType) override;
+    void periodStarts(const QDate& since) override;
     void connectionFailed(const QString& reason) override;
     void amountsStoredAs(const StoredAmounts& amounts) override;
     void ordersSelected(int count) override;
