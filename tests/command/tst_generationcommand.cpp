@@ -165,6 +165,8 @@ private slots:
     void exitStatus();
     void fallbackSaid_data();
     void fallbackSaid();
+    void settingsFileAsNotepadSavesIt_data();
+    void settingsFileAsNotepadSavesIt();
     void previousMonth();
     void codeOutsideIntWritesNothing_data();
     void codeOutsideIntWritesNothing();
@@ -446,6 +448,42 @@ void TestGenerationCommand::fallbackSaid() {
         QCOMPARE(result.status, 0);
         QVERIFY2(log.contains(QStringLiteral("Período: mês corrente do servidor\n")), qPrintable(log));
     }
+}
+
+void TestGenerationCommand::settingsFileAsNotepadSavesIt_data() {
+    QTest::addColumn<QString>("encoding");
+    QTest::newRow("UTF-8 with a mark") << "utf8bom";
+    QTest::newRow("UTF-8 with an accented comment") << "utf8";
+    QTest::newRow("UTF-16LE with a mark") << "utf16le";
+}
+
+// ERP.INI saved again by Notepad still connects and runs: the section is found past the mark.
+void TestGenerationCommand::settingsFileAsNotepadSavesIt() {
+    QFETCH(QString, encoding);
+
+    ErpTestDatabase db;
+    if (!db.isReady() || !db.run(demoData()))
+        QFAIL(qPrintable(db.error()));
+    QTemporaryDir dir;
+    const QString ini = writeSettings(dir.path(), db.connection());
+    QFile file(ini);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(file.readAll()) + QStringLiteral("; configuração revisada\r\n");
+    file.close();
+    QByteArray saved;
+    if (encoding == QLatin1String("utf8bom"))
+        saved = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    else if (encoding == QLatin1String("utf8"))
+        saved = text.toUtf8();
+    else
+        saved = QByteArray("\xFF\xFE") + QByteArray(QStringEncoder(QStringConverter::Utf16LE).encode(text));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(saved), saved.size());
+    file.close();
+
+    const CommandResult result = runGerar({"--ini", ini});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QVERIFY(db.commissions().size() > 10);
 }
 
 // --data-base mes-anterior walks from the first day of the server's previous month, as that date
