@@ -61,6 +61,8 @@ bool CommandSettings::load(const QString& path, QString& error) {
             // A fallback is taken as the window takes it: the file is the window's too. But an
             // unattended run must say that it walks another period than the file seems to ask.
             const SettingReading reading = readSetting(row, text);
+            if (row.key == SettingsKey::Senha)
+                m_passwordHadCapitals = text != text.toLower();
             m_values[row.key] = reading.value;
             if (reading.fallback)
                 m_notes[row.key] = fallbackNote(row, QFileInfo(path).fileName(), text);
@@ -109,9 +111,11 @@ bool CommandSettings::apply(const QMap<SettingsKey, QString>& overrides, QString
 }
 
 void CommandSettings::takePasswordFromEnvironment() {
-    if (qEnvironmentVariableIsSet("QUARVEL_SENHA"))
-        m_values[SettingsKey::Senha] =
-            readSetting(settingsRow(SettingsKey::Senha), qEnvironmentVariable("QUARVEL_SENHA")).value;
+    if (!qEnvironmentVariableIsSet("QUARVEL_SENHA"))
+        return;
+    const QString given = qEnvironmentVariable("QUARVEL_SENHA");
+    m_values[SettingsKey::Senha] = readSetting(settingsRow(SettingsKey::Senha), given).value;
+    m_passwordHadCapitals = given != given.toLower();
 }
 
 bool CommandSettings::validate(QString& error) const {

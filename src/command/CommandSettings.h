@@ -46,6 +46,9 @@ public:
     ServerPort port() const;
     QString user() const { return text(SettingsKey::Usuario); }
     QString password() const { return text(SettingsKey::Senha); }
+    // The password as given (SENHA or QUARVEL_SENHA) had capitals, which password() holds in
+    // lower case, as the window's box does: a login it refuses is most likely that.
+    bool passwordHadCapitals() const { return m_passwordHadCapitals; }
     BaseDate baseDate() const;
     qint64 movementType() const { return number(SettingsKey::TipoMovimento); }
     qint64 company() const { return number(SettingsKey::Empresa); }
@@ -65,4 +68,5 @@ private:
     QMap<SettingsKey, SettingValue> m_values;
     QMap<SettingsKey, QString> m_notes;
     bool m_previousMonth = false; // --data-base mes-anterior
+    bool m_passwordHadCapitals = false;
 };

@@ -129,6 +129,12 @@ int GenerationCommand::generate(const CommandOptions& options, const QString& in
     runToEnd(generation, QStringLiteral("falha desconhecida")).tellFailureTo(summary);
     summary.finish();
     window.closeWindow();
+    // The server says only "Access denied": the likely cause is ours to say.
+    if (summary.outcome == RunSummary::Outcome::NotConnected && settings.passwordHadCapitals() &&
+        summary.failure.contains(QLatin1String("Access denied")))
+        summary.failure += QStringLiteral(". A senha informada tem letras maiúsculas, mas o programa usa a senha em "
+                                          "minúsculas, como a caixa de senha da janela: dê a este usuário do banco "
+                                          "uma senha em minúsculas");
 
     logRun(iniPath, settings, summary);
     // The failure is the server's or the client library's message, which may quote the password.

@@ -167,6 +167,8 @@ private slots:
     void fallbackSaid();
     void settingsFileAsNotepadSavesIt_data();
     void settingsFileAsNotepadSavesIt();
+    void passwordWithCapitals_data();
+    void passwordWithCapitals();
     void previousMonth();
     void codeOutsideIntWritesNothing_data();
     void codeOutsideIntWritesNothing();
@@ -484,6 +486,49 @@ void TestGenerationCommand::settingsFileAsNotepadSavesIt() {
     const CommandResult result = runGerar({"--ini", ini});
     QVERIFY2(result.status == 0, qPrintable(result.err));
     QVERIFY(db.commissions().size() > 10);
+}
+
+void TestGenerationCommand::passwordWithCapitals_data() {
+    QTest::addColumn<QString>("filePassword");        // SENHA in ERP.INI
+    QTest::addColumn<QString>("environmentPassword"); // null: QUARVEL_SENHA unset
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("hint");
+
+    // clang-format off
+    QTest::newRow("capitals in SENHA: refused, said why") << "Senha1" << QString() << 3 << true;
+    QTest::newRow("capitals in QUARVEL_SENHA: refused, said why") << "" << "Senha1" << 3 << true;
+    QTest::newRow("a wrong password in lower case: no hint") << "errada1" << QString() << 3 << false;
+    QTest::newRow("capitals, but the user's password is in lower case: runs") << "SENHA1" << QString() << 0 << false;
+    // clang-format on
+}
+
+// The password is used in lower case, as the window's box holds it: a user whose password has
+// capitals can never log in, and a refused login with capitals given says so and what to do.
+void TestGenerationCommand::passwordWithCapitals() {
+    QFETCH(QString, filePassword);
+    QFETCH(QString, environmentPassword);
+    QFETCH(int, status);
+    QFETCH(bool, hint);
+
+    ErpTestDatabase db;
+    if (!db.isReady() || !db.run(demoData()))
+        QFAIL(qPrintable(db.error()));
+    const QString user = QStringLiteral("cap_") + db.connection().database;
+    const QString userPassword = status == 0 ? QStringLiteral("senha1") : QStringLiteral("Senha1");
+    QStringList grants;
+    grants << QStringLiteral("all on %DB%.*");
+    QVERIFY2(createUser(db, user, userPassword, grants), qPrintable(db.error()));
+    QTemporaryDir dir;
+    const QString ini = writeSettings(dir.path(), db.connection(),
+                                      {QStringLiteral("USUARIO=") + user, QStringLiteral("SENHA=") + filePassword});
+    const CommandResult result = runGerar({"--ini", ini}, environmentPassword);
+    dropUser(db, user);
+    QCOMPARE(result.status, status);
+    const QString words = QStringLiteral("A senha informada tem letras maiúsculas, mas o programa usa a senha em "
+                                         "minúsculas, como a caixa de senha da janela: dê a este usuário do banco uma "
+                                         "senha em minúsculas");
+    QCOMPARE(result.err.contains(words), hint);
+    QCOMPARE(readRunLog(dir.path()).contains(words), hint);
 }
 
 // --data-base mes-anterior walks from the first day of the server's previous month, as that date
