@@ -615,6 +615,17 @@ void TestCommandSettings::helpListsEveryOption() {
     // The time-out cuts a statement that runs longer: the operator must read it there.
     QVERIFY(help.contains(QStringLiteral("um comando SQL\nque o servidor leve mais que isso para responder também é "
                                          "cortado")));
+    // The name check exists (SSL_VERIFICAR_NOME): the help must not say otherwise.
+    QVERIFY(!help.contains(QStringLiteral("nunca é verificado")));
+    QVERIFY(help.contains(QStringLiteral("--ssl-verificar-nome N (SSL_VERIFICAR_NOME=N) peça só a autoridade")));
+    QVERIFY(help.contains(QStringLiteral("--data-base mes-anterior")));
+    // Every exit status the command has, 0 to 8, in its order.
+    qsizetype at = help.indexOf(QStringLiteral("\nSaída: "));
+    QVERIFY(at >= 0);
+    for (const char* status : {"0 ", "1 ", "2 ", "3 ", "4 ", "5 ", "6 ", "7 ", "8 "}) {
+        at = help.indexOf(QLatin1String(status), at);
+        QVERIFY2(at >= 0, status);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCommandSettings)
