@@ -20,6 +20,9 @@
 #include "run/GenerationRun.h"
 #include "run/RunEnding.h"
 #include "run/RunSummary.h"
+#include "statements/CommissionStatements.h"
+
+#include <QSqlQuery>
 
 #include <memory>
 
@@ -136,6 +139,7 @@ int GenerationCommand::generate(const CommandOptions& options, const QString& in
                                           "minúsculas, como a caixa de senha da janela: dê a este usuário do banco "
                                           "uma senha em minúsculas");
 
+    readMemberNames(generation, summary);
     logRun(iniPath, settings, summary);
     // The failure is the server's or the client library's message, which may quote the password.
     const QString failure = scrubPassword(summary.failure, settings.password());
@@ -154,6 +158,22 @@ void GenerationCommand::logRun(const QString& iniPath, const CommandSettings& se
     if (!log.append(summary, {RunStarter::Command, settings.host(), settings.port().text(), settings.database(),
                               settings.user(), settings.password()}))
         m_console.error(QStringLiteral("aviso: não foi possível gravar o registro da geração em ") + log.path());
+}
+
+void GenerationCommand::readMemberNames(GenerationRun& generation, RunSummary& summary) {
+    QList<qint64> codes;
+    for (const auto& member : summary.topMembers(ReportedMembers))
+        codes << member.first;
+    if (codes.isEmpty() || !generation.session().connection().isOpen())
+        return;
+    // One statement after the walk; the report goes without names when it fails.
+    try {
+        generation.session().lookup(clientNamesStatement(codes), [&](QSqlQuery& query) {
+            while (query.next())
+                summary.memberNames.insert(query.value(0).toLongLong(), query.value(1).toString().trimmed());
+        });
+    } catch (const AppError&) {
+    }
 }
 
 void GenerationCommand::tellEnding(const RunSummary& summary, const QString& failure) {

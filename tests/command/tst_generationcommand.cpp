@@ -169,6 +169,7 @@ private slots:
     void settingsFileAsNotepadSavesIt();
     void passwordWithCapitals_data();
     void passwordWithCapitals();
+    void summaryByLevelAndName();
     void previousMonth();
     void codeOutsideIntWritesNothing_data();
     void codeOutsideIntWritesNothing();
@@ -529,6 +530,53 @@ void TestGenerationCommand::passwordWithCapitals() {
                                          "senha em minúsculas");
     QCOMPARE(result.err.contains(words), hint);
     QCOMPARE(readRunLog(dir.path()).contains(words), hint);
+}
+
+// The report's figures are the table's: each level's records and sum as comissao_clie holds
+// them, the largest member with its name, and order counts that add up.
+void TestGenerationCommand::summaryByLevelAndName() {
+    ErpTestDatabase db;
+    if (!db.isReady() || !db.run(demoData()))
+        QFAIL(qPrintable(db.error()));
+    QTemporaryDir dir;
+    const QString ini = writeSettings(dir.path(), db.connection());
+    const CommandResult result = runGerar({"--ini", ini});
+    QCOMPARE(result.status, 0);
+    const QStringList lines = result.out.split(u'\n');
+    const QString log = readRunLog(dir.path());
+    const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
+
+    const QStringList levels = db.rows(QStringLiteral(
+        "select nivel, count(*), sum(comissao) from comissao_clie where nivel > 0 group by nivel order by nivel"));
+    QVERIFY(levels.size() >= 2);
+    for (const QString& level : levels) {
+        const QStringList row = level.split(u'|');
+        const QString line = QStringLiteral("Nível %1: %2 registros, soma da comissão %3")
+                                 .arg(row.value(0), row.value(1), brazil.toString(row.value(2).toDouble(), 'f', 2));
+        QVERIFY2(lines.contains(line), qPrintable(line + u'\n' + result.out));
+        QVERIFY2(log.split(u'\n').contains(line), qPrintable(line));
+    }
+    QVERIFY(levels.first().startsWith(QStringLiteral("1|")));
+
+    const QStringList top =
+        db.rows(QStringLiteral("select r.cliente, c.razao, sum(r.comissao) from comissao_clie r join cliente c on "
+                               "c.codigo = r.cliente group by r.cliente, c.razao order by 3 desc, 1 limit 1"))
+            .value(0)
+            .split(u'|');
+    const qsizetype header = lines.indexOf(QStringLiteral("Maiores totais por membro (cliente: soma da comissão):"));
+    QVERIFY2(header >= 0, qPrintable(result.out));
+    QCOMPARE(lines.value(header + 1),
+             QStringLiteral("  %1 %2: %3")
+                 .arg(top.value(0), top.value(1).trimmed(), brazil.toString(top.value(2).toDouble(), 'f', 2)));
+
+    const QRegularExpression orders(
+        QStringLiteral("^Pedidos: (\\d+) selecionados, (\\d+) com valor líquido positivo "
+                       "\\(pagos\\) e (\\d+) sem valor líquido positivo \\(nada a pagar\\)$"));
+    const QStringList matching = lines.filter(orders);
+    QCOMPARE(matching.size(), 1);
+    const QRegularExpressionMatch counts = orders.match(matching.first());
+    QVERIFY(counts.captured(1).toInt() > 0);
+    QCOMPARE(counts.captured(2).toInt() + counts.captured(3).toInt(), counts.captured(1).toInt());
 }
 
 // --data-base mes-anterior walks from the first day of the server's previous month, as that date

@@ -137,6 +137,11 @@ void RunSummary::settleOrder() {
         ++kind.records;
         kind.commission += record.comissao;
         byMember[record.cliente] += record.comissao;
+        if (record.nivel > 0) {
+            KindTotals& level = byLevel[record.nivel];
+            ++level.records;
+            level.commission += record.comissao;
+        }
         if (onRecordLeft)
             onRecordLeft(record);
     }

@@ -51,8 +51,10 @@ public:
     int ordersPaid = 0;        // walked with a positive net value
     int ordersSkipped = 0;     // walked with a net value of 0 or less
     QMap<QString, KindTotals> byKind;
-    QHash<qint64, double> byMember; // commission per member
-    int openRecordsReplaced = 0;    // open records of earlier runs removed for a new one
+    QMap<qint64, KindTotals> byLevel;   // the records of each level (nivel 1 and up), every kind
+    QHash<qint64, double> byMember;     // commission per member
+    QHash<qint64, QString> memberNames; // cliente.razao of the largest members, when read
+    int openRecordsReplaced = 0;        // open records of earlier runs removed for a new one
     QMap<QString, int> replacedByKind;
     QMap<QString, KindTotals> leftInPlace; // a preview's open records that a run would leave
     QStringList leftInPlaceUnread;         // why some of them could not be read
