@@ -43,6 +43,11 @@ QString fallbackNote(const SettingsRow& row, const QString& file, const QString&
 
 } // namespace
 
+QString passwordCapitalsHint() {
+    return QStringLiteral("A senha informada tem letras maiúsculas, mas o programa usa a senha em minúsculas, como a "
+                          "caixa de senha da janela: dê a este usuário do banco uma senha em minúsculas");
+}
+
 bool CommandSettings::load(const QString& path, QString& error) {
     m_path = path;
     // The settings layer reads a missing file as all defaults, as the window must; a

@@ -19,6 +19,9 @@
 // that a scheduler's line needs no date.
 inline constexpr const char* PreviousMonthWord = "mes-anterior";
 
+// What to tell when a login is refused and the password as given had capitals.
+QString passwordCapitalsHint();
+
 class CommandSettings {
 public:
     // Reads the program's section of `path`. False with `error` set when the file cannot

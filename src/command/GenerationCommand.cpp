@@ -80,7 +80,7 @@ int GenerationCommand::run(const QStringList& arguments) {
         return usageError(QStringLiteral("--data-base mes-anterior vale para a geração e a prévia, não para "
                                          "--explicar nem --conferir: dê a data"));
     if (options.check)
-        return SetupCheck(settings.connection(), m_console, settings.notes()).run();
+        return SetupCheck(settings.connection(), m_console, settings.notes(), settings.passwordHadCapitals()).run();
     if (options.explain)
         return ExplanationCommand(settings, m_console).run(explained);
     if (options.reconcile)
@@ -135,9 +135,7 @@ int GenerationCommand::generate(const CommandOptions& options, const QString& in
     // The server says only "Access denied": the likely cause is ours to say.
     if (summary.outcome == RunSummary::Outcome::NotConnected && settings.passwordHadCapitals() &&
         summary.failure.contains(QLatin1String("Access denied")))
-        summary.failure += QStringLiteral(". A senha informada tem letras maiúsculas, mas o programa usa a senha em "
-                                          "minúsculas, como a caixa de senha da janela: dê a este usuário do banco "
-                                          "uma senha em minúsculas");
+        summary.failure += QStringLiteral(". ") + passwordCapitalsHint();
 
     readMemberNames(generation, summary);
     logRun(iniPath, settings, summary);

@@ -3,6 +3,7 @@
 
 #include "claim/RunClaim.h"
 #include "claim/TableClaim.h"
+#include "command/CommandSettings.h"
 #include "command/ExitStatus.h"
 #include "command/LoginMethod.h"
 #include "command/ReadOnlyServer.h"
@@ -33,9 +34,10 @@ const QString Grantee = QStringLiteral(
     "concat('''', substring_index(current_user(), '@', 1), '''@''', substring_index(current_user(), '@', -1), '''')");
 } // namespace
 
-SetupCheck::SetupCheck(const ConnectionSettings& connection, ConsoleOutput& console, const QStringList& settingsNotes)
+SetupCheck::SetupCheck(const ConnectionSettings& connection, ConsoleOutput& console, const QStringList& settingsNotes,
+                       bool passwordHadCapitals)
     : m_connection(connection), m_console(console), m_name(QStringLiteral("quarvel_check")),
-      m_settingsNotes(settingsNotes) {}
+      m_settingsNotes(settingsNotes), m_passwordHadCapitals(passwordHadCapitals) {}
 
 SetupCheck::~SetupCheck() {
     if (m_db.isValid())
@@ -97,8 +99,12 @@ int SetupCheck::run() {
         return ExitNotConnected;
     }
     if (!m_db.isOpen()) {
+        const QString failure = outside(openFailure(m_db, m_connection.network));
         fix(QStringLiteral("sem conexão com %1: %2. Confira HOST, PORTA, BANCO, USUARIO e SENHA (ou QUARVEL_SENHA)")
-                .arg(where, outside(openFailure(m_db, m_connection.network))));
+                .arg(where, failure));
+        // The server says only "Access denied": the likely cause is ours to say.
+        if (m_passwordHadCapitals && failure.contains(QLatin1String("Access denied")))
+            fix(passwordCapitalsHint());
         return ExitNotConnected;
     }
     const QString refusal = unencryptedRefusal(m_db, m_connection.network);

@@ -25,8 +25,9 @@
 class SetupCheck {
 public:
     // `settingsNotes`: what the settings file said that a run reads otherwise (CommandSettings::notes()).
+    // `passwordHadCapitals`: the password as given had capitals (CommandSettings::passwordHadCapitals()).
     SetupCheck(const ConnectionSettings& connection, ConsoleOutput& console,
-               const QStringList& settingsNotes = QStringList());
+               const QStringList& settingsNotes = QStringList(), bool passwordHadCapitals = false);
     ~SetupCheck();
     SetupCheck(const SetupCheck&) = delete;
     SetupCheck& operator=(const SetupCheck&) = delete;
@@ -81,6 +82,7 @@ private:
     std::optional<QSet<QString>> m_granted; // "table|PRIVILEGE", table "" for every table
     QString m_grantsError;
     QStringList m_settingsNotes;
+    bool m_passwordHadCapitals = false;
     bool m_mustFix = false;
     bool m_clusterNode = false; // a failure is told as the cluster's (clusterFailureMessage)
 };

@@ -492,14 +492,17 @@ void TestGenerationCommand::settingsFileAsNotepadSavesIt() {
 void TestGenerationCommand::passwordWithCapitals_data() {
     QTest::addColumn<QString>("filePassword");        // SENHA in ERP.INI
     QTest::addColumn<QString>("environmentPassword"); // null: QUARVEL_SENHA unset
+    QTest::addColumn<QStringList>("options");
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("hint");
 
     // clang-format off
-    QTest::newRow("capitals in SENHA: refused, said why") << "Senha1" << QString() << 3 << true;
-    QTest::newRow("capitals in QUARVEL_SENHA: refused, said why") << "" << "Senha1" << 3 << true;
-    QTest::newRow("a wrong password in lower case: no hint") << "errada1" << QString() << 3 << false;
-    QTest::newRow("capitals, but the user's password is in lower case: runs") << "SENHA1" << QString() << 0 << false;
+    QTest::newRow("capitals in SENHA: refused, said why") << "Senha1" << QString() << QStringList() << 3 << true;
+    QTest::newRow("capitals in QUARVEL_SENHA: refused, said why") << "" << "Senha1" << QStringList() << 3 << true;
+    QTest::newRow("capitals, --check says it too") << "Senha1" << QString() << QStringList{"--check"} << 3 << true;
+    QTest::newRow("a wrong password in lower case: no hint") << "errada1" << QString() << QStringList() << 3 << false;
+    QTest::newRow("a wrong password in lower case, --check: no hint") << "errada1" << QString() << QStringList{"--check"} << 3 << false;
+    QTest::newRow("capitals, but the user's password is in lower case: runs") << "SENHA1" << QString() << QStringList() << 0 << false;
     // clang-format on
 }
 
@@ -508,6 +511,7 @@ void TestGenerationCommand::passwordWithCapitals_data() {
 void TestGenerationCommand::passwordWithCapitals() {
     QFETCH(QString, filePassword);
     QFETCH(QString, environmentPassword);
+    QFETCH(QStringList, options);
     QFETCH(int, status);
     QFETCH(bool, hint);
 
@@ -522,12 +526,17 @@ void TestGenerationCommand::passwordWithCapitals() {
     QTemporaryDir dir;
     const QString ini = writeSettings(dir.path(), db.connection(),
                                       {QStringLiteral("USUARIO=") + user, QStringLiteral("SENHA=") + filePassword});
-    const CommandResult result = runGerar({"--ini", ini}, environmentPassword);
+    const CommandResult result = runGerar(QStringList{"--ini", ini} + options, environmentPassword);
     dropUser(db, user);
     QCOMPARE(result.status, status);
     const QString words = QStringLiteral("A senha informada tem letras maiúsculas, mas o programa usa a senha em "
                                          "minúsculas, como a caixa de senha da janela: dê a este usuário do banco uma "
                                          "senha em minúsculas");
+    if (options.contains(QStringLiteral("--check"))) {
+        // --check prints its lines to standard output and keeps no log.
+        QCOMPARE(result.out.split(u'\n').contains(QStringLiteral("corrigir: ") + words), hint);
+        return;
+    }
     QCOMPARE(result.err.contains(words), hint);
     QCOMPARE(readRunLog(dir.path()).contains(words), hint);
 }
