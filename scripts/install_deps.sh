@@ -16,7 +16,7 @@ set -euo pipefail
 groups=(
     "always         build-essential cmake ninja-build qt6-base-dev libqt6sql6-mysql mariadb-server mariadb-client fonts-liberation"
     "always         galera-4 mariadb-backup socat"
-    "always         openssl libmariadb-dev libmariadb3"
+    "always         openssl libmariadb-dev libmariadb3 clang-format git"
     "--with-display xvfb xauth x11-utils imagemagick"
     "--windows      mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine zip unzip"
 )

@@ -136,11 +136,16 @@ QString commandHelpText() {
     text += QStringLiteral(
         "\nServidor na internet ou num provedor: --ssl (SSL=S) cifra a conexão e recusa um servidor sem TLS;\n"
         "--ssl-ca (SSL_CA) verifica o certificado do servidor contra essa autoridade (sem ela, a conexão\n"
-        "é cifrada mas o servidor não é verificado); o nome do servidor nunca é verificado.\n"
+        "é cifrada mas o servidor não é verificado); com ela, o certificado tem que trazer também o nome\n"
+        "do servidor em HOST, a menos que --ssl-verificar-nome N (SSL_VERIFICAR_NOME=N) peça só a autoridade.\n"
         "--tempo-limite (TEMPO_LIMITE, padrão 300 segundos): a geração termina sozinha quando o servidor\n"
         "passa esse tempo sem responder (saída 3 antes de percorrer os pedidos, 5 durante); um comando SQL\n"
         "que o servidor leve mais que isso para responder também é cortado: aumente o tempo se a seleção\n"
-        "dos pedidos de um período grande demora.\n");
+        "dos pedidos de um período grande demora.\n"
+        "\nNo agendador, uma execução por noite com --data-base mes-anterior percorre desde o dia 1º do mês\n"
+        "anterior do servidor e assim paga também os pedidos encerrados no fim do mês depois da última\n"
+        "execução dele. Antes da primeira, --check confere a instalação; --explicar PEDIDO diz o que um\n"
+        "pedido paga e por quê; --conferir lista o que nenhuma geração corrige.\n");
     text += QStringLiteral("\nSaída: 0 concluída; 1 concluída com verificações ou remoções que falharam;\n"
                            "2 erro de uso ou de configuração; 3 sem conexão; 4 tabela de níveis vazia;\n"
                            "5 um comando SQL falhou e encerrou a geração, ou ela perdeu a vez de gravar no meio;\n"

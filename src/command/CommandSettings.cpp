@@ -8,6 +8,7 @@
 #include "settings/SettingsTable.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -31,7 +32,21 @@ QString refusedOption(const SettingsRow& row, const QString& text, const QString
     return QStringLiteral("o valor de %1 não é válido: \"%2\"").arg(QLatin1String(row.name), text);
 }
 
+// What the run does with a key of the file it read only as the window's fallback.
+QString fallbackNote(const SettingsRow& row, const QString& file, const QString& text) {
+    if (row.reader == SettingsReader::Date)
+        return QStringLiteral("%1 em %2 não é uma data (%3): período = mês corrente do servidor")
+            .arg(QLatin1String(row.name), file, text);
+    return QStringLiteral("%1 em %2 não é um número (%3): todos os tipos de movimento")
+        .arg(QLatin1String(row.name), file, text);
+}
+
 } // namespace
+
+QString passwordCapitalsHint() {
+    return QStringLiteral("A senha informada tem letras maiúsculas, mas o programa usa a senha em minúsculas, como a "
+                          "caixa de senha da janela: dê a este usuário do banco uma senha em minúsculas");
+}
 
 bool CommandSettings::load(const QString& path, QString& error) {
     m_path = path;
@@ -48,8 +63,14 @@ bool CommandSettings::load(const QString& path, QString& error) {
         const QString text =
             file.readString(settingsSection(), QString::fromLatin1(row.name), QString::fromLatin1(row.defaultText));
         try {
-            // A fallback is taken as the window takes it: the file is the window's too.
-            m_values[row.key] = readSetting(row, text).value;
+            // A fallback is taken as the window takes it: the file is the window's too. But an
+            // unattended run must say that it walks another period than the file seems to ask.
+            const SettingReading reading = readSetting(row, text);
+            if (row.key == SettingsKey::Senha)
+                m_passwordHadCapitals = text != text.toLower();
+            m_values[row.key] = reading.value;
+            if (reading.fallback)
+                m_notes[row.key] = fallbackNote(row, QFileInfo(path).fileName(), text);
         } catch (const AppError& failure) {
             error = row.reader == SettingsReader::NumberBox
                         ? QStringLiteral("%1 em %2 não é um número: \"%3\"").arg(QLatin1String(row.name), m_path, text)
@@ -63,13 +84,29 @@ bool CommandSettings::load(const QString& path, QString& error) {
 bool CommandSettings::apply(const QMap<SettingsKey, QString>& overrides, QString& error) {
     for (auto it = overrides.cbegin(); it != overrides.cend(); ++it) {
         const SettingsRow& row = settingsRow(it.key());
+        if (row.key == SettingsKey::Database) {
+            m_previousMonth = it.value().trimmed() == QLatin1String(PreviousMonthWord);
+            if (m_previousMonth) {
+                m_values[row.key] = QDate();
+                m_notes.remove(row.key);
+                continue;
+            }
+        }
         try {
             const SettingReading reading = readSetting(row, it.value());
             if (reading.fallback) {
                 error = refusedOption(row, it.value());
                 return false;
             }
+            // The box rounds "1,5" to 2: in ERP.INI as it always has, but a code typed on a
+            // scheduler's line with a fraction is a mistake, not a wish for the rounding.
+            if (row.reader == SettingsReader::NumberBox && !isWholeCodeText(it.value())) {
+                error = QStringLiteral("o valor de %1 não é um número inteiro: \"%2\"")
+                            .arg(QLatin1String(row.name), it.value());
+                return false;
+            }
             m_values[row.key] = reading.value;
+            m_notes.remove(row.key);
         } catch (const AppError& failure) {
             error = refusedOption(row, it.value(), failure.message());
             return false;
@@ -79,9 +116,11 @@ bool CommandSettings::apply(const QMap<SettingsKey, QString>& overrides, QString
 }
 
 void CommandSettings::takePasswordFromEnvironment() {
-    if (qEnvironmentVariableIsSet("QUARVEL_SENHA"))
-        m_values[SettingsKey::Senha] =
-            readSetting(settingsRow(SettingsKey::Senha), qEnvironmentVariable("QUARVEL_SENHA")).value;
+    if (!qEnvironmentVariableIsSet("QUARVEL_SENHA"))
+        return;
+    const QString given = qEnvironmentVariable("QUARVEL_SENHA");
+    m_values[SettingsKey::Senha] = readSetting(settingsRow(SettingsKey::Senha), given).value;
+    m_passwordHadCapitals = given != given.toLower();
 }
 
 bool CommandSettings::validate(QString& error) const {
@@ -122,6 +161,8 @@ ServerPort CommandSettings::port() const {
 }
 
 BaseDate CommandSettings::baseDate() const {
+    if (m_previousMonth)
+        return BaseDate::previousMonth();
     const SettingValue base = m_values.value(SettingsKey::Database);
     const QDate* date = std::get_if<QDate>(&base);
     return date && date->isValid() ? BaseDate::fromDate(*date) : BaseDate();

@@ -13,6 +13,14 @@
 
 #include <QMap>
 #include <QString>
+#include <QStringList>
+
+// The base date an option gives as "since the first day of the server's previous month", so
+// that a scheduler's line needs no date.
+inline constexpr const char* PreviousMonthWord = "mes-anterior";
+
+// What to tell when a login is refused and the password as given had capitals.
+QString passwordCapitalsHint();
 
 class CommandSettings {
 public:
@@ -23,11 +31,17 @@ public:
     // read, or reads only as the window's fallback (a movement type that is no number, a base
     // date that is no date).
     bool apply(const QMap<SettingsKey, QString>& overrides, QString& error);
+    // What the file said that the run reads otherwise, as the window reads it: a base date
+    // that is no date (the server's current month), a movement type that is no number (every
+    // type). One sentence each, for the log, the report and --check; a key the command line
+    // gave is not among them.
+    QStringList notes() const { return m_notes.values(); }
     // The password from QUARVEL_SENHA, when it is set, in place of SENHA.
     void takePasswordFromEnvironment();
     // False with `error` set when the run could not even try: an empty host, a port that is
     // not a whole number, a company or user code outside what comissao_clie holds
-    // (settingRefusal()), a CA file that cannot be used (connectionRefusal()).
+    // (settingRefusal()), a connection that must not be tried (connectionRefusal(): a port
+    // outside 1 to 65535, an empty database, a NUL byte, a CA file that cannot be used).
     bool validate(QString& error) const;
 
     QString host() const { return text(SettingsKey::Host); }
@@ -35,6 +49,9 @@ public:
     ServerPort port() const;
     QString user() const { return text(SettingsKey::Usuario); }
     QString password() const { return text(SettingsKey::Senha); }
+    // The password as given (SENHA or QUARVEL_SENHA) had capitals, which password() holds in
+    // lower case, as the window's box does: a login it refuses is most likely that.
+    bool passwordHadCapitals() const { return m_passwordHadCapitals; }
     BaseDate baseDate() const;
     qint64 movementType() const { return number(SettingsKey::TipoMovimento); }
     qint64 company() const { return number(SettingsKey::Empresa); }
@@ -52,4 +69,7 @@ private:
 
     QString m_path;
     QMap<SettingsKey, SettingValue> m_values;
+    QMap<SettingsKey, QString> m_notes;
+    bool m_previousMonth = false; // --data-base mes-anterior
+    bool m_passwordHadCapitals = false;
 };

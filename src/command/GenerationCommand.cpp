@@ -20,6 +20,9 @@
 #include "run/GenerationRun.h"
 #include "run/RunEnding.h"
 #include "run/RunSummary.h"
+#include "statements/CommissionStatements.h"
+
+#include <QSqlQuery>
 
 #include <memory>
 
@@ -72,8 +75,12 @@ int GenerationCommand::run(const QStringList& arguments) {
     if (!readSettings(options, iniPath, settings, error))
         return usageError(error);
 
+    // Their reports name the period by the date the settings give, which this one lacks.
+    if ((options.explain || options.reconcile) && settings.baseDate().isPreviousMonth())
+        return usageError(QStringLiteral("--data-base mes-anterior vale para a geração e a prévia, não para "
+                                         "--explicar nem --conferir: dê a data"));
     if (options.check)
-        return SetupCheck(settings.connection(), m_console).run();
+        return SetupCheck(settings.connection(), m_console, settings.notes(), settings.passwordHadCapitals()).run();
     if (options.explain)
         return ExplanationCommand(settings, m_console).run(explained);
     if (options.reconcile)
@@ -116,6 +123,7 @@ int GenerationCommand::generate(const CommandOptions& options, const QString& in
     generation.setProgram(QStringLiteral("quarvel-gerar"));
     RunSummary summary;
     summary.preview = options.preview;
+    summary.settingsNotes = settings.notes();
     generation.setPreview(options.preview);
     if (csv)
         summary.onRecordLeft = [&csv](const CommissionRecord& record) { csv->write(record); };
@@ -124,7 +132,12 @@ int GenerationCommand::generate(const CommandOptions& options, const QString& in
     runToEnd(generation, QStringLiteral("falha desconhecida")).tellFailureTo(summary);
     summary.finish();
     window.closeWindow();
+    // The server says only "Access denied": the likely cause is ours to say.
+    if (summary.outcome == RunSummary::Outcome::NotConnected && settings.passwordHadCapitals() &&
+        summary.failure.contains(QLatin1String("Access denied")))
+        summary.failure += QStringLiteral(". ") + passwordCapitalsHint();
 
+    readMemberNames(generation, summary);
     logRun(iniPath, settings, summary);
     // The failure is the server's or the client library's message, which may quote the password.
     const QString failure = scrubPassword(summary.failure, settings.password());
@@ -143,6 +156,22 @@ void GenerationCommand::logRun(const QString& iniPath, const CommandSettings& se
     if (!log.append(summary, {RunStarter::Command, settings.host(), settings.port().text(), settings.database(),
                               settings.user(), settings.password()}))
         m_console.error(QStringLiteral("aviso: não foi possível gravar o registro da geração em ") + log.path());
+}
+
+void GenerationCommand::readMemberNames(GenerationRun& generation, RunSummary& summary) {
+    QList<qint64> codes;
+    for (const auto& member : summary.topMembers(ReportedMembers))
+        codes << member.first;
+    if (codes.isEmpty() || !generation.session().connection().isOpen())
+        return;
+    // One statement after the walk; the report goes without names when it fails.
+    try {
+        generation.session().lookup(clientNamesStatement(codes), [&](QSqlQuery& query) {
+            while (query.next())
+                summary.memberNames.insert(query.value(0).toLongLong(), query.value(1).toString().trimmed());
+        });
+    } catch (const AppError&) {
+    }
 }
 
 void GenerationCommand::tellEnding(const RunSummary& summary, const QString& failure) {

@@ -13,6 +13,8 @@ class CsvWriter;
 class RunSummary;
 struct CommandOptions;
 
+class GenerationRun;
+
 class GenerationCommand {
 public:
     explicit GenerationCommand(ConsoleOutput& console);
@@ -32,6 +34,8 @@ private:
     // One run (or preview) of the period: its log entry, its messages, its report and its CSV.
     int generate(const CommandOptions& options, const QString& iniPath, const CommandSettings& settings);
     void logRun(const QString& iniPath, const CommandSettings& settings, const RunSummary& summary);
+    // The names (cliente.razao) of the members the report lists, on the run's connection.
+    static void readMemberNames(GenerationRun& generation, RunSummary& summary);
     // Why the run ended, when it did not end well, on standard error.
     void tellEnding(const RunSummary& summary, const QString& failure);
     // Puts the CSV in place, or leaves the previous one; returns the run's status, or the

@@ -14,8 +14,12 @@ QString runReportText(const QString& title, const RunSummary& summary, const QSt
     const auto top = summary.topMembers(topCount);
     if (!top.isEmpty()) {
         lines << QStringLiteral("Maiores totais por membro (cliente: soma da comissão):");
-        for (const auto& member : top)
-            lines << QStringLiteral("  %1: %2").arg(member.first).arg(amountText(member.second));
+        for (const auto& member : top) {
+            const QString name = summary.memberNames.value(member.first);
+            lines << (name.isEmpty() ? QStringLiteral("  %1: %2").arg(member.first)
+                                     : QStringLiteral("  %1 %2: %3").arg(member.first).arg(name))
+                         .arg(amountText(member.second));
+        }
     }
     return lines.join(u'\n') + u'\n';
 }

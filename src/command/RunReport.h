@@ -8,4 +8,8 @@
 
 // `title` names what was run: a run, or a preview that wrote nothing. The server's messages
 // in it are scrubbed of `password`.
-QString runReportText(const QString& title, const RunSummary& summary, const QString& password, int topCount = 10);
+// How many of the largest members the report lists.
+inline constexpr int ReportedMembers = 10;
+
+QString runReportText(const QString& title, const RunSummary& summary, const QString& password,
+                      int topCount = ReportedMembers);

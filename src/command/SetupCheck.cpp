@@ -3,6 +3,7 @@
 
 #include "claim/RunClaim.h"
 #include "claim/TableClaim.h"
+#include "command/CommandSettings.h"
 #include "command/ExitStatus.h"
 #include "command/LoginMethod.h"
 #include "command/ReadOnlyServer.h"
@@ -33,8 +34,10 @@ const QString Grantee = QStringLiteral(
     "concat('''', substring_index(current_user(), '@', 1), '''@''', substring_index(current_user(), '@', -1), '''')");
 } // namespace
 
-SetupCheck::SetupCheck(const ConnectionSettings& connection, ConsoleOutput& console)
-    : m_connection(connection), m_console(console), m_name(QStringLiteral("quarvel_check")) {}
+SetupCheck::SetupCheck(const ConnectionSettings& connection, ConsoleOutput& console, const QStringList& settingsNotes,
+                       bool passwordHadCapitals)
+    : m_connection(connection), m_console(console), m_name(QStringLiteral("quarvel_check")),
+      m_settingsNotes(settingsNotes), m_passwordHadCapitals(passwordHadCapitals) {}
 
 SetupCheck::~SetupCheck() {
     if (m_db.isValid())
@@ -82,6 +85,10 @@ bool SetupCheck::rows(const QString& sql, QList<QStringList>& result, QString& e
 }
 
 int SetupCheck::run() {
+    // First, and whatever the server says: a run would walk another period or other orders
+    // than the file seems to ask, as the window always has.
+    for (const QString& note : std::as_const(m_settingsNotes))
+        advise(note);
     m_db = addMysqlConnection(m_name, m_connection);
     const QString where = QStringLiteral("%1, porta %2, banco %3, usuário %4")
                               .arg(m_connection.host)
@@ -92,8 +99,12 @@ int SetupCheck::run() {
         return ExitNotConnected;
     }
     if (!m_db.isOpen()) {
+        const QString failure = outside(openFailure(m_db, m_connection.network));
         fix(QStringLiteral("sem conexão com %1: %2. Confira HOST, PORTA, BANCO, USUARIO e SENHA (ou QUARVEL_SENHA)")
-                .arg(where, outside(openFailure(m_db, m_connection.network))));
+                .arg(where, failure));
+        // The server says only "Access denied": the likely cause is ours to say.
+        if (m_passwordHadCapitals && failure.contains(QLatin1String("Access denied")))
+            fix(passwordCapitalsHint());
         return ExitNotConnected;
     }
     const QString refusal = unencryptedRefusal(m_db, m_connection.network);

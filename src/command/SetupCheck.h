@@ -24,7 +24,10 @@
 
 class SetupCheck {
 public:
-    SetupCheck(const ConnectionSettings& connection, ConsoleOutput& console);
+    // `settingsNotes`: what the settings file said that a run reads otherwise (CommandSettings::notes()).
+    // `passwordHadCapitals`: the password as given had capitals (CommandSettings::passwordHadCapitals()).
+    SetupCheck(const ConnectionSettings& connection, ConsoleOutput& console,
+               const QStringList& settingsNotes = QStringList(), bool passwordHadCapitals = false);
     ~SetupCheck();
     SetupCheck(const SetupCheck&) = delete;
     SetupCheck& operator=(const SetupCheck&) = delete;
@@ -78,6 +81,8 @@ private:
     bool m_triggersRead = false;            // and every trigger of comissao_clie is visible to the user
     std::optional<QSet<QString>> m_granted; // "table|PRIVILEGE", table "" for every table
     QString m_grantsError;
+    QStringList m_settingsNotes;
+    bool m_passwordHadCapitals = false;
     bool m_mustFix = false;
     bool m_clusterNode = false; // a failure is told as the cluster's (clusterFailureMessage)
 };

@@ -79,10 +79,19 @@ QStringList runFigureLines(const RunSummary& summary, const QString& password) {
     lines << QStringLiteral("Período: ") + periodText(summary.base);
     lines << QStringLiteral("Tipo de movimento: ") +
                  (summary.movementType > 0 ? QString::number(summary.movementType) : QStringLiteral("todos"));
-    lines << QStringLiteral("Pedidos: %1 selecionados, %2 com valor líquido positivo, %3 sem valor (ignorados)")
-                 .arg(summary.ordersInPeriod)
-                 .arg(summary.ordersPaid)
-                 .arg(summary.ordersSkipped);
+    for (const QString& note : summary.settingsNotes)
+        lines << QStringLiteral("Atenção: ") + note;
+    // In words that add up: every selected order is paid, has nothing to pay, or was not
+    // reached (a run that stopped).
+    QString orders = QStringLiteral("Pedidos: %1 selecionados, %2 com valor líquido positivo (pagos) e %3 sem valor "
+                                    "líquido positivo (nada a pagar)")
+                         .arg(summary.ordersInPeriod)
+                         .arg(summary.ordersPaid)
+                         .arg(summary.ordersSkipped);
+    const int notWalked = summary.ordersInPeriod - summary.ordersPaid - summary.ordersSkipped;
+    if (notWalked > 0)
+        orders += QStringLiteral("; %1 não percorridos").arg(notWalked);
+    lines << orders;
     QStringList kinds = KnownKinds;
     for (auto it = summary.byKind.cbegin(); it != summary.byKind.cend(); ++it) {
         if (!kinds.contains(it.key()))
@@ -105,6 +114,11 @@ QStringList runFigureLines(const RunSummary& summary, const QString& password) {
                          .arg(amountText(left.commission));
         }
     }
+    for (auto it = summary.byLevel.cbegin(); it != summary.byLevel.cend(); ++it)
+        lines << QStringLiteral("Nível %1: %2 registros, soma da comissão %3")
+                     .arg(it.key())
+                     .arg(it.value().records)
+                     .arg(amountText(it.value().commission));
     for (const QString& message : summary.leftInPlaceUnread)
         lines << QStringLiteral("Registros abertos deixados que não puderam ser lidos: ") +
                      scrubPassword(message, password);

@@ -18,8 +18,8 @@
 #include "settings/IniFile.h"
 
 #include "core/Errors.h"
-#include "settings/Cp1252.h"
 #include "settings/FilePermissions.h"
+#include "settings/IniEncoding.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -104,8 +104,8 @@ std::vector<Line> splitLines(const QByteArray& bytes) {
     return lines;
 }
 
-bool sameName(const QByteArray& fileName, const QString& wanted) {
-    return QString::compare(Cp1252::decode(fileName), wanted.trimmed(), Qt::CaseInsensitive) == 0;
+bool sameName(const IniEncoding& encoding, const QByteArray& fileName, const QString& wanted) {
+    return QString::compare(encoding.decode(fileName), wanted.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
 // Where a section and a key stand in the file; -1 when absent.
@@ -115,14 +115,15 @@ struct Location {
     int lastContent = -1; // last non-blank line of the section, the header if none
 };
 
-Location locate(const std::vector<Line>& lines, const QString& section, const QString& key) {
+Location locate(const IniEncoding& encoding, const std::vector<Line>& lines, const QString& section,
+                const QString& key) {
     Location where;
     for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
         const Line& line = lines[i];
         if (line.kind == LineKind::Section) {
             if (where.section >= 0)
                 break;
-            if (sameName(line.name, section))
+            if (sameName(encoding, line.name, section))
                 where.section = where.lastContent = i;
             continue;
         }
@@ -130,17 +131,18 @@ Location locate(const std::vector<Line>& lines, const QString& section, const QS
             continue;
         if (line.kind != LineKind::Blank)
             where.lastContent = i;
-        if (line.kind == LineKind::Key && where.key < 0 && sameName(line.name, key))
+        if (line.kind == LineKind::Key && where.key < 0 && sameName(encoding, line.name, key))
             where.key = i;
     }
     return where;
 }
 
-QString valueAsRead(const QByteArray& raw) {
+QString valueAsRead(const IniEncoding& encoding, const QByteArray& raw) {
     QByteArray value = trimmed(raw);
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         value = value.mid(1, value.size() - 2);
-    return Cp1252::decode(value.left(kMaxValueLength));
+    // Characters, not bytes: a UTF-8 character is never cut in two.
+    return encoding.decode(value).left(kMaxValueLength);
 }
 
 // The line ending new lines get: the file's first one, or CRLF when it has none yet.
@@ -152,10 +154,10 @@ QByteArray lineEnding(const std::vector<Line>& lines, const QByteArray& bytes) {
     return "\r\n";
 }
 
-QByteArray valueAsWritten(const QString& value) {
+QByteArray valueAsWritten(const IniEncoding& encoding, const QString& value) {
     QString oneLine = value;
     oneLine.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return Cp1252::encode(oneLine);
+    return encoding.encode(oneLine);
 }
 
 // The file's content, or nothing when it cannot be opened.
@@ -179,25 +181,26 @@ QByteArray contentToRewrite(const QString& path, const QFileInfo& info, const Ap
 
 // `bytes` with the key's line set to `value`: the key's line replaced, else a line added at
 // the end of its section, else the section added at the end.
-QByteArray withValue(const QByteArray& bytes, const QString& section, const QString& key, const QString& value) {
+QByteArray withValue(const IniEncoding& encoding, const QByteArray& bytes, const QString& section, const QString& key,
+                     const QString& value) {
     const std::vector<Line> lines = splitLines(bytes);
-    const Location where = locate(lines, section, key);
+    const Location where = locate(encoding, lines, section, key);
     const QByteArray eol = lineEnding(lines, bytes);
-    const QByteArray encodedValue = valueAsWritten(value);
+    const QByteArray encodedValue = valueAsWritten(encoding, value);
 
     if (where.key >= 0) {
         const Line& line = lines[where.key];
         return bytes.left(line.start) + line.name + '=' + encodedValue + bytes.mid(line.contentEnd);
     }
     if (where.section >= 0) {
-        const QByteArray newLine = Cp1252::encode(key.trimmed()) + '=' + encodedValue;
+        const QByteArray newLine = encoding.encode(key.trimmed()) + '=' + encodedValue;
         const Line& after = lines[where.lastContent];
         if (after.end == after.contentEnd) // the file's last line, with no line ending
             return bytes + eol + newLine;
         return bytes.left(after.end) + newLine + eol + bytes.mid(after.end);
     }
     const QByteArray newSection =
-        '[' + Cp1252::encode(section.trimmed()) + ']' + eol + Cp1252::encode(key.trimmed()) + '=' + encodedValue;
+        '[' + encoding.encode(section.trimmed()) + ']' + eol + encoding.encode(key.trimmed()) + '=' + encodedValue;
     if (bytes.isEmpty())
         return newSection + eol;
     if (bytes.endsWith('\n'))
@@ -227,14 +230,15 @@ void replaceContent(const QString& path, const QByteArray& content, bool creatin
 IniFile::IniFile(const QString& path) : m_path(path) {}
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& defaultValue) const {
-    const std::optional<QByteArray> bytes = readAll(m_path);
-    if (!bytes)
+    const std::optional<QByteArray> file = readAll(m_path);
+    if (!file)
         return defaultValue;
-    const std::vector<Line> lines = splitLines(*bytes);
-    const Location where = locate(lines, section, key);
+    const IniEncoding encoding = IniEncoding::of(*file);
+    const std::vector<Line> lines = splitLines(encoding.toLines(*file));
+    const Location where = locate(encoding, lines, section, key);
     if (where.key < 0)
         return defaultValue;
-    return valueAsRead(lines[where.key].value);
+    return valueAsRead(encoding, lines[where.key].value);
 }
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
@@ -244,8 +248,11 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     // Replacing the file gives it the folder's access list on Windows: a file that kept
     // others out must keep doing so.
     const bool ownerOnly = creating || FilePermissions::isOwnerOnly(m_path);
-    const QByteArray bytes = creating ? QByteArray() : contentToRewrite(m_path, info, failure);
-    replaceContent(m_path, withValue(bytes, section, key, value), creating, failure);
+    const QByteArray file = creating ? QByteArray() : contentToRewrite(m_path, info, failure);
+    // Back in the encoding it was read in, so that the other lines keep every byte.
+    const IniEncoding encoding = IniEncoding::of(file);
+    replaceContent(m_path, encoding.fromLines(withValue(encoding, encoding.toLines(file), section, key, value)),
+                   creating, failure);
     // Where mode bits are all there is this changes nothing; on Windows it sets the access
     // list that the bits above cannot express.
     if (ownerOnly)

@@ -1,7 +1,9 @@
 // A sectioned settings file edited the way the Windows profile-string functions edit it:
 // section and key names matched without regard to case; a written key's line replaced in
 // place, a missing key added at the end of its section, a missing section at the end of
-// the file; every other byte left as it was. Text is the 8-bit Windows (cp1252) encoding.
+// the file; every other byte left as it was. Text is in the encoding the file shows
+// (IniEncoding: UTF-8 or UTF-16 after a byte order mark, UTF-8 without one, else the 8-bit
+// Windows cp1252), and is written back in it.
 #pragma once
 
 #include <QString>

@@ -102,6 +102,28 @@ std::optional<qint64> readRoundedNumber(const QString& text) {
 
 } // namespace
 
+bool isWholeCodeText(const QString& text) {
+    const QString trimmed = text.trimmed();
+    qsizetype i = 0;
+    if (i < trimmed.size() && (trimmed[i] == u'-' || trimmed[i] == u'+'))
+        ++i;
+    // Digits since the start or the last point: at most three before the first point, exactly
+    // three after each.
+    qsizetype group = 0;
+    bool grouped = false;
+    for (; i < trimmed.size(); ++i) {
+        if (isAsciiDigit(trimmed[i])) {
+            ++group;
+            continue;
+        }
+        if (trimmed[i] != u'.' || group == 0 || (grouped ? group != 3 : group > 3))
+            return false;
+        grouped = true;
+        group = 0;
+    }
+    return group > 0 && (!grouped || group == 3);
+}
+
 qint64 numberBoxValueFromText(const QString& text) {
     QString cleaned = text.trimmed();
     cleaned.remove(u'.');

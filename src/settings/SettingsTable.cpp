@@ -75,8 +75,9 @@ const QList<SettingsRow>& settingsTable() {
         {SettingsKey::UsuarioComissao, "USUARIO_COMISSAO", "0", R::NumberBox, W::Plain, "usuario-comissao", "CODIGO",
          "usuário gravado nos registros (USUARIO_COMISSAO)"},
         // The blank mask text "  /  /    " is written unquoted, as the file has always had it.
-        {SettingsKey::Database, "DATABASE", "", R::Date, W::Plain, "data-base", "dd/mm/aaaa|branco",
-         "pedidos encerrados desde esta data; branco: o mês corrente do servidor (DATABASE)"},
+        {SettingsKey::Database, "DATABASE", "", R::Date, W::Plain, "data-base", "dd/mm/aaaa|branco|mes-anterior",
+         "pedidos encerrados desde esta data; branco: o mês corrente do servidor; mes-anterior: desde o dia 1º "
+         "do mês anterior do servidor, para uma geração por noite que não perca o fim do mês (DATABASE)"},
         {SettingsKey::TipoMovimento, "TIPOMOVIMENTO", "0", R::ProfileInt, W::Plain, "tipo-movimento", "CODIGO",
          "só pedidos deste tipo de movimento; 0: todos (TIPOMOVIMENTO)"},
         // The window has no box for these: it keeps their lines when it saves and reads them

@@ -35,6 +35,8 @@ private slots:
     void emptyHostLeavesNoEntry();
     void networkKeysReadWhenARunStarts_data();
     void networkKeysReadWhenARunStarts();
+    void connectionValueRefused_data();
+    void connectionValueRefused();
     void codeOutsideIntRefused_data();
     void codeOutsideIntRefused();
 };
@@ -193,6 +195,62 @@ void TestWindowRunLog::networkKeysReadWhenARunStarts() {
     QVERIFY2(
         log.contains(QStringLiteral("Resultado: ") + (result.contains(QLatin1String("%1")) ? result.arg(ini) : result)),
         qPrintable(log));
+}
+
+void TestWindowRunLog::connectionValueRefused_data() {
+    QTest::addColumn<SettingsKey>("key");
+    QTest::addColumn<QString>("text"); // put into the key's box
+    QTest::addColumn<QString>("result");
+
+    // clang-format off
+    QTest::newRow("port past 65535, which would wrap to another") << SettingsKey::Porta << "99841"
+        << "sem conexão com o servidor: a porta 99841 está fora do intervalo de 1 a 65535\n";
+    QTest::newRow("port 0") << SettingsKey::Porta << "0"
+        << "sem conexão com o servidor: a porta 0 está fora do intervalo de 1 a 65535\n";
+    QTest::newRow("empty database") << SettingsKey::Banco << ""
+        << "sem conexão com o servidor: BANCO está vazio: informe o nome do banco\n";
+    QTest::newRow("NUL in the database") << SettingsKey::Banco << QStringLiteral("erp") + QChar(u'\0') + "x"
+        << "sem conexão com o servidor: o valor de BANCO contém um caractere nulo, que cortaria o valor na conexão\n";
+    QTest::newRow("NUL in the password") << SettingsKey::Senha << QStringLiteral("a") + QChar(u'\0')
+        << "sem conexão com o servidor: o valor de SENHA contém um caractere nulo, que cortaria o valor na conexão\n";
+    // clang-format on
+}
+
+// A value the client library would take otherwise than typed (a port it wraps, a text it cuts
+// at a NUL byte) or that fails only later (no database) ends the run before it connects, as a
+// port that is not a number does: off the screen, in the log, with its reason.
+void TestWindowRunLog::connectionValueRefused() {
+    QFETCH(SettingsKey, key);
+    QFETCH(QString, text);
+    QFETCH(QString, result);
+
+    ErpTestDatabase db;
+    QVERIFY2(db.isReady() && db.run(QStringLiteral("insert into nivel_comissao values (1, 10, 0);\n")),
+             qPrintable(db.error()));
+    QTemporaryDir dir;
+    Quarvel window(dir.filePath(QStringLiteral("ERP.INI")));
+    const ConnectionSettings& connection = db.connection();
+    window.setBoxText(SettingsKey::Host, connection.host);
+    window.setBoxText(SettingsKey::Banco, connection.database);
+    window.setBoxText(SettingsKey::Porta, QString::number(connection.port));
+    window.setBoxText(SettingsKey::Usuario, connection.user);
+    window.setBoxText(SettingsKey::Senha, connection.password);
+    window.setBoxText(key, text);
+
+    QStringList boxes;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxes << box->text();
+            box->accept();
+        }
+    });
+    watcher.start(10);
+    window.Button3Click();
+    QCOMPARE(boxes, QStringList());
+    const QString log = readLog(dir.path());
+    QVERIFY2(log.contains(QStringLiteral("Resultado: ") + result), qPrintable(log));
+    QCOMPARE(db.commissions(), QStringList());
 }
 
 void TestWindowRunLog::codeOutsideIntRefused_data() {

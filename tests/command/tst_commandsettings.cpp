@@ -47,6 +47,11 @@ private slots:
     void runValues_data();
     void runValues();
     void portMustBeANumber();
+    void connectionValueRefused_data();
+    void connectionValueRefused();
+    void fallbackNotes_data();
+    void fallbackNotes();
+    void previousMonthOption();
     void codeRange_data();
     void codeRange();
     void network_data();
@@ -133,12 +138,10 @@ void TestCommandSettings::sameTextSameValue_data() {
     QTest::newRow("user lowered")                << K::Usuario << "Admin" << "text:admin";
     QTest::newRow("company plain")               << K::Empresa << "3" << "number:3";
     QTest::newRow("company thousands point")     << K::Empresa << "1.000" << "number:1000";
-    QTest::newRow("company half away from zero") << K::Empresa << "2,5" << "number:3";
-    QTest::newRow("company negative half")       << K::Empresa << "-2,5" << "number:-3";
-    QTest::newRow("company empty is 0")          << K::Empresa << "" << "number:0";
+    QTest::newRow("company negative")            << K::Empresa << "-12" << "number:-12";
+    QTest::newRow("company plus sign")           << K::Empresa << "+12" << "number:12";
     QTest::newRow("company blanks around")       << K::Empresa << " 7 " << "number:7";
     QTest::newRow("commission user thousands")   << K::UsuarioComissao << "1.234" << "number:1234";
-    QTest::newRow("commission user exponent")    << K::UsuarioComissao << "1,5e2" << "number:150";
     QTest::newRow("movement type decimal")       << K::TipoMovimento << "12" << "number:12";
     QTest::newRow("movement type hexadecimal")   << K::TipoMovimento << "0x10" << "number:16";
     QTest::newRow("movement type dollar hex")    << K::TipoMovimento << "$1F" << "number:31";
@@ -196,6 +199,17 @@ void TestCommandSettings::optionRefusesFallback_data() {
         << "o valor de TIPOMOVIMENTO não é um número inteiro: \"2147483648\"";
     QTest::newRow("movement type empty") << K::TipoMovimento << "" << "number:0"
         << "o valor de TIPOMOVIMENTO não é um número inteiro: \"\"";
+    // The box rounds a fraction and drops every point; a code typed on a command line with
+    // one is a mistake.
+    const QString notWhole = QStringLiteral("o valor de %1 não é um número inteiro: \"%2\"");
+    QTest::newRow("company with a fraction") << K::Empresa << "1,5" << "number:2" << notWhole.arg("EMPRESA", "1,5");
+    QTest::newRow("company half away from zero") << K::Empresa << "2,5" << "number:3" << notWhole.arg("EMPRESA", "2,5");
+    QTest::newRow("company negative half") << K::Empresa << "-2,5" << "number:-3" << notWhole.arg("EMPRESA", "-2,5");
+    QTest::newRow("company with a decimal point") << K::Empresa << "1.5" << "number:15" << notWhole.arg("EMPRESA", "1.5");
+    QTest::newRow("company points out of place") << K::Empresa << "10.00" << "number:1000" << notWhole.arg("EMPRESA", "10.00");
+    QTest::newRow("company empty is 0") << K::Empresa << "" << "number:0" << notWhole.arg("EMPRESA", "");
+    QTest::newRow("commission user exponent") << K::UsuarioComissao << "1,5e2" << "number:150" << notWhole.arg("USUARIO_COMISSAO", "1,5e2");
+    QTest::newRow("commission user whole with a comma") << K::UsuarioComissao << "7,0" << "number:7" << notWhole.arg("USUARIO_COMISSAO", "7,0");
     QTest::newRow("base date no such day") << K::Database << "31/02/2024" << "blank"
         << "a data base não é uma data dd/mm/aaaa nem \"branco\": \"31/02/2024\"";
     QTest::newRow("base date two-digit year") << K::Database << "05/06/20" << "blank"
@@ -316,6 +330,105 @@ QString TestCommandSettings::settle(const QByteArray& lines, const QStringList& 
         !settings.apply(options.overrides, error) || !settings.validate(error))
         return error;
     return QString();
+}
+
+void TestCommandSettings::connectionValueRefused_data() {
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error"); // empty: the settings are taken
+
+    const QString nul = QStringLiteral("o valor de %1 contém um caractere nulo, que cortaria o valor na conexão");
+    // clang-format off
+    QTest::newRow("port 1") << QByteArray("PORTA=1\r\n") << QStringList() << "";
+    QTest::newRow("port 65535") << QByteArray("PORTA=65535\r\n") << QStringList() << "";
+    QTest::newRow("port 65536, which would reach port 0") << QByteArray("PORTA=65536\r\n") << QStringList()
+        << "a porta 65536 está fora do intervalo de 1 a 65535";
+    QTest::newRow("port 99841, which would reach 34305") << QByteArray("PORTA=99841\r\n") << QStringList()
+        << "a porta 99841 está fora do intervalo de 1 a 65535";
+    QTest::newRow("port 0") << QByteArray() << QStringList{"--porta", "0"} << "a porta 0 está fora do intervalo de 1 a 65535";
+    QTest::newRow("port negative") << QByteArray() << QStringList{"--porta=-3306"}
+        << "a porta -3306 está fora do intervalo de 1 a 65535";
+    QTest::newRow("database empty in ERP.INI") << QByteArray("BANCO=\r\n") << QStringList()
+        << "BANCO está vazio: informe o nome do banco";
+    QTest::newRow("database emptied by the option") << QByteArray() << QStringList{"--banco="}
+        << "BANCO está vazio: informe o nome do banco";
+    QTest::newRow("NUL in the database") << QByteArray("BANCO=ER\0P\r\n", 12) << QStringList() << nul.arg("BANCO");
+    QTest::newRow("NUL in the host") << QByteArray("HOST=h\0x\r\n", 10) << QStringList() << nul.arg("HOST");
+    QTest::newRow("NUL in the user") << QByteArray("USUARIO=u\0\r\n", 12) << QStringList() << nul.arg("USUARIO");
+    QTest::newRow("NUL in the password") << QByteArray("SENHA=senha\0mais\r\n", 18) << QStringList() << nul.arg("SENHA");
+    // clang-format on
+}
+
+// A value the client library would take otherwise than written (a port it wraps at 65536, a
+// text it ends at a NUL byte) or that would fail far from its cause (no database) is a
+// settings error before anything connects.
+void TestCommandSettings::connectionValueRefused() {
+    QFETCH(QByteArray, lines);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+
+    // A file of its own where the row brings its host.
+    CommandSettings settings;
+    QString failure;
+    CommandOptions options;
+    const QByteArray file = lines.startsWith("HOST=") ? lines : "HOST=h\r\n" + lines;
+    QVERIFY2(parseCommandOptions(arguments, options, failure), qPrintable(failure));
+    QVERIFY2(settings.load(writeIni(file), failure), qPrintable(failure));
+    QVERIFY2(settings.apply(options.overrides, failure), qPrintable(failure));
+    QCOMPARE(settings.validate(failure), error.isEmpty());
+    QCOMPARE(failure, error);
+}
+
+void TestCommandSettings::fallbackNotes_data() {
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("notes");
+
+    const QString date = QStringLiteral("DATABASE em ERP.INI não é uma data (%1): período = mês corrente do servidor");
+    const QString type = QStringLiteral("TIPOMOVIMENTO em ERP.INI não é um número (%1): todos os tipos de movimento");
+    // clang-format off
+    QTest::newRow("a date and a type: nothing to say") << QByteArray("DATABASE=05/02/2021\r\nTIPOMOVIMENTO=3\r\n")
+        << QStringList() << QStringList();
+    QTest::newRow("blank on purpose: nothing to say") << QByteArray("DATABASE=  /  /    \r\n") << QStringList() << QStringList();
+    QTest::newRow("no such day") << QByteArray("DATABASE=31/02/2027\r\n") << QStringList() << QStringList{date.arg("31/02/2027")};
+    QTest::newRow("the ISO form") << QByteArray("DATABASE=2027-01-01\r\n") << QStringList() << QStringList{date.arg("2027-01-01")};
+    QTest::newRow("a type in letters") << QByteArray("TIPOMOVIMENTO=abc\r\n") << QStringList() << QStringList{type.arg("abc")};
+    QTest::newRow("both") << QByteArray("DATABASE=ontem\r\nTIPOMOVIMENTO=1,5\r\n") << QStringList()
+        << QStringList{date.arg("ontem"), type.arg("1,5")};
+    QTest::newRow("the options take their place") << QByteArray("DATABASE=ontem\r\nTIPOMOVIMENTO=abc\r\n")
+        << QStringList{"--data-base", "01/01/2027", "--tipo-movimento", "2"} << QStringList();
+    // clang-format on
+}
+
+// A base date or movement type the file holds only as the window's fallback is read so, and
+// said in one sentence naming the text; an option in its place leaves nothing to say.
+void TestCommandSettings::fallbackNotes() {
+    QFETCH(QByteArray, lines);
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, notes);
+
+    CommandSettings settings;
+    QCOMPARE(settle(lines, arguments, settings), QString());
+    QCOMPARE(settings.notes(), notes);
+}
+
+// The word on the command line is the server's previous month; a date after it takes its place
+// again, and the file cannot give it (the window's box holds dates only).
+void TestCommandSettings::previousMonthOption() {
+    CommandSettings settings;
+    QCOMPARE(settle("DATABASE=ontem\r\n", {"--data-base", "mes-anterior"}, settings), QString());
+    QVERIFY(settings.baseDate().isPreviousMonth());
+    QCOMPARE(settings.baseDate().since(), QDate());
+    QCOMPARE(settings.notes(), QStringList());
+
+    QString error;
+    QVERIFY2(settings.apply({{SettingsKey::Database, QStringLiteral("05/02/2021")}}, error), qPrintable(error));
+    QCOMPARE(settings.baseDate(), BaseDate::fromDate(QDate(2021, 2, 5)));
+
+    CommandSettings fromFile;
+    QCOMPARE(settle("DATABASE=mes-anterior\r\n", {}, fromFile), QString());
+    QVERIFY(fromFile.baseDate().isCurrentMonth());
+    QCOMPARE(fromFile.notes().size(), 1);
 }
 
 void TestCommandSettings::codeRange_data() {
@@ -502,6 +615,17 @@ void TestCommandSettings::helpListsEveryOption() {
     // The time-out cuts a statement that runs longer: the operator must read it there.
     QVERIFY(help.contains(QStringLiteral("um comando SQL\nque o servidor leve mais que isso para responder também é "
                                          "cortado")));
+    // The name check exists (SSL_VERIFICAR_NOME): the help must not say otherwise.
+    QVERIFY(!help.contains(QStringLiteral("nunca é verificado")));
+    QVERIFY(help.contains(QStringLiteral("--ssl-verificar-nome N (SSL_VERIFICAR_NOME=N) peça só a autoridade")));
+    QVERIFY(help.contains(QStringLiteral("--data-base mes-anterior")));
+    // Every exit status the command has, 0 to 8, in its order.
+    qsizetype at = help.indexOf(QStringLiteral("\nSaída: "));
+    QVERIFY(at >= 0);
+    for (const char* status : {"0 ", "1 ", "2 ", "3 ", "4 ", "5 ", "6 ", "7 ", "8 "}) {
+        at = help.indexOf(QLatin1String(status), at);
+        QVERIFY2(at >= 0, status);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCommandSettings)

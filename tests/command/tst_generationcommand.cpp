@@ -163,6 +163,14 @@ private slots:
     void sameRecordsAsTheWindow();
     void exitStatus_data();
     void exitStatus();
+    void fallbackSaid_data();
+    void fallbackSaid();
+    void settingsFileAsNotepadSavesIt_data();
+    void settingsFileAsNotepadSavesIt();
+    void passwordWithCapitals_data();
+    void passwordWithCapitals();
+    void summaryByLevelAndName();
+    void previousMonth();
     void codeOutsideIntWritesNothing_data();
     void codeOutsideIntWritesNothing();
     void checkOptionLinesAndStatus_data();
@@ -312,6 +320,17 @@ void TestGenerationCommand::exitStatus_data() {
         << "quarvel-gerar: o valor de USUARIO_COMISSAO está fora do intervalo de -2147483648 a 2147483647 que a coluna comissao_clie.usuario guarda: -2147483649" << false;
     QTest::newRow("2: company past INT in --check too") << "" << QStringList{"EMPRESA=9999999999"} << QStringList{"--check"}
         << none << 2 << "quarvel-gerar: o valor de EMPRESA está fora do intervalo de -2147483648 a 2147483647 que a coluna comissao_clie.empresa guarda: 9999999999" << false;
+    QTest::newRow("2: a company with a fraction") << "" << QStringList() << QStringList{"--empresa", "1,5"} << none << 2
+        << "quarvel-gerar: o valor de EMPRESA não é um número inteiro: \"1,5\"" << false;
+    QTest::newRow("2: a commission user with a decimal point") << "" << QStringList()
+        << QStringList{"--usuario-comissao", "3.5"} << none << 2
+        << "quarvel-gerar: o valor de USUARIO_COMISSAO não é um número inteiro: \"3.5\"" << false;
+    QTest::newRow("2: port past 65535") << "" << QStringList{"PORTA=99841"} << QStringList() << none << 2
+        << "quarvel-gerar: a porta 99841 está fora do intervalo de 1 a 65535" << false;
+    QTest::newRow("2: empty database") << "" << QStringList{"BANCO="} << QStringList() << none << 2
+        << "quarvel-gerar: BANCO está vazio: informe o nome do banco" << false;
+    QTest::newRow("2: empty database in --check too") << "" << QStringList{"BANCO="} << QStringList{"--check"} << none << 2
+        << "quarvel-gerar: BANCO está vazio: informe o nome do banco" << false;
     QTest::newRow("2: port that is not a number") << "" << QStringList() << QStringList{"--porta", "33o6"} << none << 2
         << "quarvel-gerar: a porta não é um número inteiro: \"33o6\"" << false;
     QTest::newRow("2: base date that is not a date") << "" << QStringList() << QStringList{"--data-base", "31/02/2024"}
@@ -398,6 +417,217 @@ void TestGenerationCommand::exitStatus() {
         QVERIFY(!result.err.contains(secret));
         QVERIFY(!log.contains(secret));
     }
+}
+
+void TestGenerationCommand::fallbackSaid_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("line"); // of standard output
+    QTest::addColumn<bool>("logged");
+
+    const QString note = QStringLiteral("DATABASE em ERP.INI não é uma data (31/02/2027): período = mês corrente do "
+                                        "servidor");
+    QTest::newRow("a run: report and log") << QStringList() << QStringLiteral("Atenção: ") + note << true;
+    QTest::newRow("--check") << QStringList{"--check"} << QStringLiteral("atenção: ") + note << false;
+}
+
+// A base date in ERP.INI that is no date still means the server's current month, as in the
+// window; the run says so where an unattended run's operator reads it.
+void TestGenerationCommand::fallbackSaid() {
+    QFETCH(QStringList, options);
+    QFETCH(QString, line);
+    QFETCH(bool, logged);
+
+    ErpTestDatabase db;
+    if (!db.isReady() || !db.run(demoData()))
+        QFAIL(qPrintable(db.error()));
+    QTemporaryDir dir;
+    const QString ini = writeSettings(dir.path(), db.connection(), {QStringLiteral("DATABASE=31/02/2027")});
+    QCOMPARE(QFileInfo(ini).fileName(), QStringLiteral("ERP.INI"));
+    const CommandResult result = runGerar(QStringList{"--ini", ini} + options);
+    QVERIFY2(result.out.split(u'\n').contains(line), qPrintable(result.out));
+    const QString log = readRunLog(dir.path());
+    QCOMPARE(log.split(u'\n').contains(line), logged);
+    if (logged) {
+        QCOMPARE(result.status, 0);
+        QVERIFY2(log.contains(QStringLiteral("Período: mês corrente do servidor\n")), qPrintable(log));
+    }
+}
+
+void TestGenerationCommand::settingsFileAsNotepadSavesIt_data() {
+    QTest::addColumn<QString>("encoding");
+    QTest::newRow("UTF-8 with a mark") << "utf8bom";
+    QTest::newRow("UTF-8 with an accented comment") << "utf8";
+    QTest::newRow("UTF-16LE with a mark") << "utf16le";
+}
+
+// ERP.INI saved again by Notepad still connects and runs: the section is found past the mark.
+void TestGenerationCommand::settingsFileAsNotepadSavesIt() {
+    QFETCH(QString, encoding);
+
+    ErpTestDatabase db;
+    if (!db.isReady() || !db.run(demoData()))
+        QFAIL(qPrintable(db.error()));
+    QTemporaryDir dir;
+    const QString ini = writeSettings(dir.path(), db.connection());
+    QFile file(ini);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(file.readAll()) + QStringLiteral("; configuração revisada\r\n");
+    file.close();
+    QByteArray saved;
+    if (encoding == QLatin1String("utf8bom"))
+        saved = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    else if (encoding == QLatin1String("utf8"))
+        saved = text.toUtf8();
+    else
+        saved = QByteArray("\xFF\xFE") + QByteArray(QStringEncoder(QStringConverter::Utf16LE).encode(text));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(saved), saved.size());
+    file.close();
+
+    const CommandResult result = runGerar({"--ini", ini});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QVERIFY(db.commissions().size() > 10);
+}
+
+void TestGenerationCommand::passwordWithCapitals_data() {
+    QTest::addColumn<QString>("filePassword");        // SENHA in ERP.INI
+    QTest::addColumn<QString>("environmentPassword"); // null: QUARVEL_SENHA unset
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("hint");
+
+    // clang-format off
+    QTest::newRow("capitals in SENHA: refused, said why") << "Senha1" << QString() << QStringList() << 3 << true;
+    QTest::newRow("capitals in QUARVEL_SENHA: refused, said why") << "" << "Senha1" << QStringList() << 3 << true;
+    QTest::newRow("capitals, --check says it too") << "Senha1" << QString() << QStringList{"--check"} << 3 << true;
+    QTest::newRow("a wrong password in lower case: no hint") << "errada1" << QString() << QStringList() << 3 << false;
+    QTest::newRow("a wrong password in lower case, --check: no hint") << "errada1" << QString() << QStringList{"--check"} << 3 << false;
+    QTest::newRow("capitals, but the user's password is in lower case: runs") << "SENHA1" << QString() << QStringList() << 0 << false;
+    // clang-format on
+}
+
+// The password is used in lower case, as the window's box holds it: a user whose password has
+// capitals can never log in, and a refused login with capitals given says so and what to do.
+void TestGenerationCommand::passwordWithCapitals() {
+    QFETCH(QString, filePassword);
+    QFETCH(QString, environmentPassword);
+    QFETCH(QStringList, options);
+    QFETCH(int, status);
+    QFETCH(bool, hint);
+
+    ErpTestDatabase db;
+    if (!db.isReady() || !db.run(demoData()))
+        QFAIL(qPrintable(db.error()));
+    const QString user = QStringLiteral("cap_") + db.connection().database;
+    const QString userPassword = status == 0 ? QStringLiteral("senha1") : QStringLiteral("Senha1");
+    QStringList grants;
+    grants << QStringLiteral("all on %DB%.*");
+    QVERIFY2(createUser(db, user, userPassword, grants), qPrintable(db.error()));
+    QTemporaryDir dir;
+    const QString ini = writeSettings(dir.path(), db.connection(),
+                                      {QStringLiteral("USUARIO=") + user, QStringLiteral("SENHA=") + filePassword});
+    const CommandResult result = runGerar(QStringList{"--ini", ini} + options, environmentPassword);
+    dropUser(db, user);
+    QCOMPARE(result.status, status);
+    const QString words = QStringLiteral("A senha informada tem letras maiúsculas, mas o programa usa a senha em "
+                                         "minúsculas, como a caixa de senha da janela: dê a este usuário do banco uma "
+                                         "senha em minúsculas");
+    if (options.contains(QStringLiteral("--check"))) {
+        // --check prints its lines to standard output and keeps no log.
+        QCOMPARE(result.out.split(u'\n').contains(QStringLiteral("corrigir: ") + words), hint);
+        return;
+    }
+    QCOMPARE(result.err.contains(words), hint);
+    QCOMPARE(readRunLog(dir.path()).contains(words), hint);
+}
+
+// The report's figures are the table's: each level's records and sum as comissao_clie holds
+// them, the largest member with its name, and order counts that add up.
+void TestGenerationCommand::summaryByLevelAndName() {
+    ErpTestDatabase db;
+    if (!db.isReady() || !db.run(demoData()))
+        QFAIL(qPrintable(db.error()));
+    QTemporaryDir dir;
+    const QString ini = writeSettings(dir.path(), db.connection());
+    const CommandResult result = runGerar({"--ini", ini});
+    QCOMPARE(result.status, 0);
+    const QStringList lines = result.out.split(u'\n');
+    const QString log = readRunLog(dir.path());
+    const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
+
+    const QStringList levels = db.rows(QStringLiteral(
+        "select nivel, count(*), sum(comissao) from comissao_clie where nivel > 0 group by nivel order by nivel"));
+    QVERIFY(levels.size() >= 2);
+    for (const QString& level : levels) {
+        const QStringList row = level.split(u'|');
+        const QString line = QStringLiteral("Nível %1: %2 registros, soma da comissão %3")
+                                 .arg(row.value(0), row.value(1), brazil.toString(row.value(2).toDouble(), 'f', 2));
+        QVERIFY2(lines.contains(line), qPrintable(line + u'\n' + result.out));
+        QVERIFY2(log.split(u'\n').contains(line), qPrintable(line));
+    }
+    QVERIFY(levels.first().startsWith(QStringLiteral("1|")));
+
+    const QStringList top =
+        db.rows(QStringLiteral("select r.cliente, c.razao, sum(r.comissao) from comissao_clie r join cliente c on "
+                               "c.codigo = r.cliente group by r.cliente, c.razao order by 3 desc, 1 limit 1"))
+            .value(0)
+            .split(u'|');
+    const qsizetype header = lines.indexOf(QStringLiteral("Maiores totais por membro (cliente: soma da comissão):"));
+    QVERIFY2(header >= 0, qPrintable(result.out));
+    QCOMPARE(lines.value(header + 1),
+             QStringLiteral("  %1 %2: %3")
+                 .arg(top.value(0), top.value(1).trimmed(), brazil.toString(top.value(2).toDouble(), 'f', 2)));
+
+    const QRegularExpression orders(
+        QStringLiteral("^Pedidos: (\\d+) selecionados, (\\d+) com valor líquido positivo "
+                       "\\(pagos\\) e (\\d+) sem valor líquido positivo \\(nada a pagar\\)$"));
+    const QStringList matching = lines.filter(orders);
+    QCOMPARE(matching.size(), 1);
+    const QRegularExpressionMatch counts = orders.match(matching.first());
+    QVERIFY(counts.captured(1).toInt() > 0);
+    QCOMPARE(counts.captured(2).toInt() + counts.captured(3).toInt(), counts.captured(1).toInt());
+}
+
+// --data-base mes-anterior walks from the first day of the server's previous month, as that date
+// given itself would: an order closed on that day is paid, one closed the day before is not.
+void TestGenerationCommand::previousMonth() {
+    ErpTestDatabase db;
+    if (!db.isReady() || !db.run(demoData()))
+        QFAIL(qPrintable(db.error()));
+    QVERIFY2(db.run(QStringLiteral(
+                 "update pedido set data_encerrado = last_day(current_date - interval 2 month) + interval 1 day "
+                 "where codigo = 901;\n"
+                 "update pedido set data_encerrado = last_day(current_date - interval 2 month) where codigo = 801;")),
+             qPrintable(db.error()));
+    const QDate first = QDate::fromString(
+        db.rows(QStringLiteral("select last_day(current_date - interval 2 month) + interval 1 day")).value(0),
+        Qt::ISODate);
+    QVERIFY(first.isValid());
+    QCOMPARE(first.day(), 1);
+
+    QTemporaryDir dir;
+    const QString ini = writeSettings(dir.path(), db.connection());
+    const CommandResult result = runGerar({"--ini", ini, "--data-base", "mes-anterior"});
+    QCOMPARE(result.status, 0);
+    const QString period = QStringLiteral("Período: desde ") + first.toString(QStringLiteral("dd/MM/yyyy"));
+    QVERIFY2(result.out.split(u'\n').contains(period), qPrintable(result.out));
+    QVERIFY2(readRunLog(dir.path()).split(u'\n').contains(period), qPrintable(readRunLog(dir.path())));
+    const QStringList orders = db.rows(QStringLiteral("select distinct movimento from comissao_clie order by 1"));
+    QVERIFY2(orders.contains(QStringLiteral("901")), qPrintable(orders.join(u',')));
+    QVERIFY2(!orders.contains(QStringLiteral("801")), qPrintable(orders.join(u',')));
+    QVERIFY2(orders.contains(QStringLiteral("1001")), qPrintable(orders.join(u',')));
+    const QStringList written = db.commissions();
+
+    // The same date given itself: the same records, replaced rather than added.
+    const CommandResult dated = runGerar({"--ini", ini, "--data-base", first.toString(QStringLiteral("dd/MM/yyyy"))});
+    QCOMPARE(dated.status, 0);
+    QCOMPARE(db.commissions(), written);
+
+    // Their reports name a date the settings do not hold.
+    const CommandResult explained = runGerar({"--ini", ini, "--data-base", "mes-anterior", "--explicar", "901"});
+    QCOMPARE(explained.status, 2);
+    QCOMPARE(explained.err, QStringLiteral("quarvel-gerar: --data-base mes-anterior vale para a geração e a prévia, "
+                                           "não para --explicar nem --conferir: dê a data\n"));
 }
 
 void TestGenerationCommand::codeOutsideIntWritesNothing_data() {

@@ -202,11 +202,14 @@ void TestGerarStoredAmounts::figuresAreTheTables() {
     QCOMPARE(log.count(sums.first()), 2); // the preview's entry and the run's
     QCOMPARE(log.count(sums.last()), 2);
 
-    // The ten largest totals per member, as the table adds them up.
+    // The ten largest totals per member, as the table adds them up, each with its name.
     for (const QString& member : db.rows(QStringLiteral(
-             "select cliente, sum(comissao) from comissao_clie group by cliente order by 2 desc, 1 limit 10"))) {
+             "select r.cliente, sum(r.comissao), coalesce(trim(c.razao), '') from comissao_clie r left join cliente c "
+             "on c.codigo = r.cliente group by r.cliente, c.razao order by 2 desc, 1 limit 10"))) {
         const QStringList fields = member.split(u'|');
-        const QString line = QStringLiteral("  %1: %2").arg(fields.value(0), brazilian(fields.value(1).toDouble()));
+        const QString name = fields.value(2).isEmpty() ? QString() : u' ' + fields.value(2);
+        const QString line =
+            QStringLiteral("  %1%2: %3").arg(fields.value(0), name, brazilian(fields.value(1).toDouble()));
         QVERIFY2(hasLines(run.out, {line}), qPrintable(line + u'\n' + run.out));
     }
 

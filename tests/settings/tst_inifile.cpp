@@ -83,6 +83,8 @@ private slots:
     void folderWithBlanksAndAccents();
     void cp1252RoundTrip_data();
     void cp1252RoundTrip();
+    void encodings_data();
+    void encodings();
     void createdFileIsOwnerOnly();
     void ownerOnlyFileStaysOwnerOnly();
     void existingPermissionsAreKept();
@@ -350,6 +352,58 @@ void TestIniFile::cp1252RoundTrip() {
     IniFile(m_path).writeString(QStringLiteral("S"), QStringLiteral("SENHA"), stored);
     QCOMPARE(readBytes(m_path), QByteArray("[S]\r\nSENHA=<" + bytes + ">\r\n"));
     QCOMPARE(IniFile(m_path).readString(QStringLiteral("S"), QStringLiteral("SENHA"), QString()), stored);
+}
+
+void TestIniFile::encodings_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("password");   // as read
+    QTest::addColumn<QByteArray>("written"); // after SENHA and a new key are written
+
+    const QString before =
+        QStringLiteral("[QUARVELAUTOMATICO]\r\nHOST=servidor\r\nSENHA=senhaçã\r\n; é o comentário\r\n\r\n"
+                       "[OUTRA]\r\nNOME=José\r\n");
+    const QString after = QStringLiteral("[QUARVELAUTOMATICO]\r\nHOST=servidor\r\nSENHA=Ação€\r\n; é o comentário\r\n"
+                                         "EMPRESA=2\r\n\r\n[OUTRA]\r\nNOME=José\r\n");
+    const auto utf16 = [](const QString& text, QStringConverter::Encoding encoding, const QByteArray& mark) {
+        QStringEncoder encoder(encoding);
+        return mark + QByteArray(encoder.encode(text));
+    };
+    const QByteArray utf8Mark("\xEF\xBB\xBF");
+    // clang-format off
+    QTest::newRow("UTF-8 with a mark, as Notepad saves it") << utf8Mark + before.toUtf8() << "senhaçã" << utf8Mark + after.toUtf8();
+    QTest::newRow("UTF-8 without a mark") << before.toUtf8() << "senhaçã" << after.toUtf8();
+    QTest::newRow("UTF-16LE with a mark") << utf16(before, QStringConverter::Utf16LE, QByteArray("\xFF\xFE"))
+        << "senhaçã" << utf16(after, QStringConverter::Utf16LE, QByteArray("\xFF\xFE"));
+    QTest::newRow("UTF-16BE with a mark") << utf16(before, QStringConverter::Utf16BE, QByteArray("\xFE\xFF"))
+        << "senhaçã" << utf16(after, QStringConverter::Utf16BE, QByteArray("\xFE\xFF"));
+    QTest::newRow("cp1252, the program's own") << before.toLatin1() << "senhaçã"
+        << after.toLatin1().replace('?', '\x80');
+    QTest::newRow("ASCII only: cp1252") << QByteArray("[QUARVELAUTOMATICO]\r\nSENHA=abc\r\n[OUTRA]\r\nNOME=Jose\r\n")
+        << "abc" << QByteArray("[QUARVELAUTOMATICO]\r\nSENHA=A\xE7\xE3o\x80\r\nEMPRESA=2\r\n[OUTRA]\r\nNOME=Jose\r\n");
+    // clang-format on
+}
+
+// A file saved by Notepad in UTF-8 or UTF-16 is read in that encoding (its section found past
+// the mark, an accented password as typed), and a write keeps it so: every other byte as it
+// was, the new text in the file's encoding.
+void TestIniFile::encodings() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, password);
+    QFETCH(QByteArray, written);
+
+    const QString path = m_dir->filePath(QStringLiteral("ERP.INI"));
+    writeBytes(path, file);
+    IniFile ini(path);
+    QCOMPARE(ini.readString(QStringLiteral("QUARVELAUTOMATICO"), QStringLiteral("SENHA"), QStringLiteral("-")),
+             password);
+    // Another section's accented value, as the file's encoding gives it.
+    QCOMPARE(ini.readString(QStringLiteral("OUTRA"), QStringLiteral("NOME"), QStringLiteral("-")),
+             file.contains("Jose") ? QStringLiteral("Jose") : QStringLiteral("José"));
+    ini.writeString(QStringLiteral("QUARVELAUTOMATICO"), QStringLiteral("SENHA"), QStringLiteral("Ação€"));
+    ini.writeString(QStringLiteral("QUARVELAUTOMATICO"), QStringLiteral("EMPRESA"), QStringLiteral("2"));
+    QCOMPARE(readBytes(path), written);
+    QCOMPARE(ini.readString(QStringLiteral("QUARVELAUTOMATICO"), QStringLiteral("SENHA"), QStringLiteral("-")),
+             QStringLiteral("Ação€"));
 }
 
 void TestIniFile::createdFileIsOwnerOnly() {

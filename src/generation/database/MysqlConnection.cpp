@@ -29,6 +29,26 @@ QString nameRefusal(const QSqlDatabase& db, const NetworkSettings& network, cons
 } // namespace
 
 QString connectionRefusal(const ConnectionSettings& settings) {
+    // The client library takes its texts as C strings: a NUL byte would end the value there,
+    // and the run would log in with a part of it.
+    const std::pair<const char*, const QString*> texts[] = {{"HOST", &settings.host},
+                                                            {"BANCO", &settings.database},
+                                                            {"USUARIO", &settings.user},
+                                                            {"SENHA", &settings.password}};
+    for (const auto& [name, text] : texts) {
+        if (text->contains(QChar(u'\0')))
+            return QStringLiteral("o valor de %1 contém um caractere nulo, que cortaria o valor na conexão")
+                .arg(QLatin1String(name));
+    }
+    // The port travels as 16 bits: 99841 would reach 34305, another server or none.
+    if (settings.port < MinPort || settings.port > MaxPort)
+        return QStringLiteral("a porta %1 está fora do intervalo de %2 a %3")
+            .arg(settings.port)
+            .arg(MinPort)
+            .arg(MaxPort);
+    // With no database the login succeeds and the first statement fails far from the cause.
+    if (settings.database.isEmpty())
+        return QStringLiteral("BANCO está vazio: informe o nome do banco");
     const NetworkSettings& network = settings.network;
     if (!network.unreadable.isEmpty())
         return network.unreadable;

@@ -8,8 +8,14 @@
 #include <QSqlDatabase>
 #include <QString>
 
-// Why a connection with `settings` must not even be tried, in the operator's words (a CA file
-// that cannot be read, or whose path the driver would cut); empty when it may be.
+// The ports a server can listen on.
+inline constexpr int MinPort = 1;
+inline constexpr int MaxPort = 65535;
+
+// Why a connection with `settings` must not even be tried, in the operator's words (a host,
+// database, user or password holding a NUL byte, a port outside MinPort to MaxPort, an empty
+// database, a CA file that cannot be read, or whose path the driver would cut); empty when it
+// may be.
 QString connectionRefusal(const ConnectionSettings& settings);
 // The driver's connect options for `network`: the connect time-out, the read and write
 // time-outs, and TLS with or without a CA. Only for settings connectionRefusal() lets through.

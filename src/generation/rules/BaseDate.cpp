@@ -1,4 +1,4 @@
-// The base date's three states.
+// The base date's states.
 #include "rules/BaseDate.h"
 
 BaseDate BaseDate::fromDate(const QDate& date) {
@@ -16,9 +16,16 @@ BaseDate BaseDate::notADate() {
     return base;
 }
 
+BaseDate BaseDate::previousMonth() {
+    BaseDate base;
+    base.m_kind = Kind::PreviousMonth;
+    return base;
+}
+
 QDate BaseDate::since() const {
     switch (m_kind) {
     case Kind::CurrentMonth:
+    case Kind::PreviousMonth:
         break;
     case Kind::Date:
         return m_date;

@@ -15,7 +15,6 @@
 #include <QVector>
 #include <functional>
 
-
 class BatchWriteCollector : public BatchingRecordWriter {
 public:
     explicit BatchWriteCollector(BatchingRecordWriter& target) : m_target(&target) {}

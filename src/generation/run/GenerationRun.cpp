@@ -11,6 +11,7 @@
 #include "core/Errors.h"
 
 #include <QScopeGuard>
+#include <QSqlQuery>
 
 GenerationRun::GenerationRun(RunWindow& window)
     : m_window(window), m_clock([] { return QDate::currentDate(); }), m_statements(m_session, window),
@@ -78,7 +79,9 @@ void GenerationRun::ProcessaPedidos() {
 
 bool GenerationRun::selectOrders() {
     RunObserver& observer = m_statements.observer();
-    const QString orders = orderStatement(m_window.baseDate(), m_window.movementType(), m_pedidos);
+    // The previous month is the server's, as the current month is: its first day is read once
+    // connected, and the run then walks from that date as from any base date.
+    BaseDate base = m_window.baseDate();
 
     // Connecting (up to the connect timeout on a host that does not answer) and selecting the
     // period's orders (seconds on years of orders) wait on the server; a helper thread does both
@@ -93,8 +96,13 @@ bool GenerationRun::selectOrders() {
             connected = openConnection();
             if (connected)
                 refusal = m_guard.take();
+            if (connected && !refusal && base.isPreviousMonth())
+                m_session.lookup(QStringLiteral("select ") + previousMonthStart(), [&](QSqlQuery& query) {
+                    if (query.next())
+                        base = BaseDate::fromDate(query.value(0).toDate());
+                });
             if (connected && !refusal)
-                m_orders.select(m_session, orders);
+                m_orders.select(m_session, orderStatement(base, m_window.movementType(), m_pedidos));
         });
     } catch (const DatabaseError&) {
         // A server that fell silent before the walk has the road of one that never answered.
@@ -107,6 +115,8 @@ bool GenerationRun::selectOrders() {
         return false;
     }
     observer.amountsStoredAs(m_storedAmounts);
+    if (m_window.baseDate().isPreviousMonth() && !base.isPreviousMonth())
+        observer.periodStarts(base.since());
     if (refusal) {
         observer.runRefused(*refusal);
         throw RunRefused(*refusal);

@@ -19,6 +19,8 @@ public:
         Q_UNUSED(base);
         Q_UNUSED(movementType);
     }
+    // A period given as the server's previous month starts on `since`, as the server read it.
+    virtual void periodStarts(const QDate& since) { Q_UNUSED(since); }
     // The connection was refused or the server did not answer: `reason` is the server's or
     // the client library's text (never the password).
     virtual void connectionFailed(const QString& reason) { Q_UNUSED(reason); }

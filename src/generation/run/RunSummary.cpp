@@ -13,6 +13,10 @@ void RunSummary::runStarted(const QDate& runBase, qint64 runMovementType) {
     outcome = Outcome::Stopped;
 }
 
+void RunSummary::periodStarts(const QDate& since) {
+    base = since;
+}
+
 void RunSummary::connectionFailed(const QString& reason) {
     outcome = Outcome::NotConnected;
     failure = reason;
@@ -133,6 +137,11 @@ void RunSummary::settleOrder() {
         ++kind.records;
         kind.commission += record.comissao;
         byMember[record.cliente] += record.comissao;
+        if (record.nivel > 0) {
+            KindTotals& level = byLevel[record.nivel];
+            ++level.records;
+            level.commission += record.comissao;
+        }
         if (onRecordLeft)
             onRecordLeft(record);
     }

@@ -46,12 +46,15 @@ public:
     QDateTime endedAt;
     QDate base; // null: the server's current month
     qint64 movementType = 0;
-    int ordersInPeriod = 0; // selected by the order statement
-    int ordersPaid = 0;     // walked with a positive net value
-    int ordersSkipped = 0;  // walked with a net value of 0 or less
+    QStringList settingsNotes; // settings the run read otherwise than written, in the operator's words
+    int ordersInPeriod = 0;    // selected by the order statement
+    int ordersPaid = 0;        // walked with a positive net value
+    int ordersSkipped = 0;     // walked with a net value of 0 or less
     QMap<QString, KindTotals> byKind;
-    QHash<qint64, double> byMember; // commission per member
-    int openRecordsReplaced = 0;    // open records of earlier runs removed for a new one
+    QMap<qint64, KindTotals> byLevel;   // the records of each level (nivel 1 and up), every kind
+    QHash<qint64, double> byMember;     // commission per member
+    QHash<qint64, QString> memberNames; // cliente.razao of the largest members, when read
+    int openRecordsReplaced = 0;        // open records of earlier runs removed for a new one
     QMap<QString, int> replacedByKind;
     QMap<QString, KindTotals> leftInPlace; // a preview's open records that a run would leave
     QStringList leftInPlaceUnread;         // why some of them could not be read
@@ -76,6 +79,7 @@ public:
     void finish();
 
     void runStarted(const QDate& base, qint64 movementType) override;
+    void periodStarts(const QDate& since) override;
     void connectionFailed(const QString& reason) override;
     void amountsStoredAs(const StoredAmounts& amounts) override;
     void ordersSelected(int count) override;

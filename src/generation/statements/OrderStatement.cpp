@@ -28,7 +28,13 @@ QString codeList(const QList<qint64>& pedidos) {
 QString periodConditionOn(const BaseDate& baseDate, const QString& column) {
     if (baseDate.isCurrentMonth())
         return QStringLiteral("YEAR(%1) = year(current_date) and MONTH(%1) = MONTH(current_date) ").arg(column);
+    if (baseDate.isPreviousMonth())
+        return column + QStringLiteral(" >= ") + previousMonthStart();
     return column + QStringLiteral(" >= ") + sqlDate(baseDate.since());
+}
+
+QString previousMonthStart() {
+    return QStringLiteral("last_day(current_date - interval 2 month) + interval 1 day");
 }
 
 QString orderStatement(const BaseDate& baseDate, qint64 movementType, const QList<qint64>& pedidos) {

@@ -12,7 +12,10 @@
 // selects that type only. With `pedidos`, only those orders of the period (an explanation).
 QString orderStatement(const BaseDate& baseDate, qint64 movementType, const QList<qint64>& pedidos = {});
 // The period's condition on the date column `column` ("pedido.data_encerrado" for the order
-// statement's): the server's current month, or on and after the base date.
+// statement's): the server's current month, or on and after the base date (for the previous
+// month, its first day as the server counts it).
+// The first day of the server's previous month, as an SQL expression of type DATE.
+QString previousMonthStart();
 QString periodConditionOn(const BaseDate& baseDate, const QString& column);
 // For each existing order of `pedidos`, the order statement's conditions tested one by one:
 // codigo, status, data_encerrado, tipomovimento, then 1/0 (NULL when unknown) for fechado (its
