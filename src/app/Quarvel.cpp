@@ -12,12 +12,14 @@
 #include "run/GenerationRun.h"
 #include "run/RunEnding.h"
 #include "runlog/RunLog.h"
+#include "settings/IniFile.h"
 #include "settings/NumberText.h"
 #include "settings/SettingsTable.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -242,9 +244,39 @@ void Quarvel::FormCreate() {
     // why, and the boxes after that key keep what they held.
     try {
         loadSettings(m_settingsPath, *this);
+        noteFallbacks();
     } catch (...) {
         showErrorDisplay(nullptr, currentFailureMessage(QStringLiteral("Erro inesperado")));
     }
+}
+
+void Quarvel::noteFallbacks() {
+    m_fallbackNotes.clear();
+    const IniFile file(m_settingsPath);
+    const QList<QPair<SettingsKey, std::function<QString()>>> boxes{
+        {SettingsKey::Database, [this] { return m_baseDateBox->text(); }},
+        {SettingsKey::TipoMovimento, [this] { return m_movementTypeBox->text(); }}};
+    for (const auto& [key, boxText] : boxes) {
+        const SettingsRow& row = settingsRow(key);
+        const QString text =
+            file.readString(settingsSection(), QString::fromLatin1(row.name), QString::fromLatin1(row.defaultText));
+        try {
+            if (readSetting(row, text).fallback)
+                m_fallbackNotes.append(
+                    {boxText, boxText(), settingFallbackNote(row, QFileInfo(m_settingsPath).fileName(), text)});
+        } catch (const AppError&) {
+            // A text the box could not take at all stopped the loading, which said so.
+        }
+    }
+}
+
+QStringList Quarvel::fallbackNotes() const {
+    QStringList notes;
+    for (const FallbackNote& fallback : m_fallbackNotes) {
+        if (fallback.boxText() == fallback.loadedText)
+            notes << fallback.note;
+    }
+    return notes;
 }
 
 void Quarvel::closeEvent(QCloseEvent* event) {
@@ -325,6 +357,7 @@ bool Quarvel::runGeneration(RunStarter starter) {
     m_running = true;
     m_closeRefused = false;
     m_summary = RunSummary();
+    m_summary.settingsNotes = fallbackNotes();
     // The boxes as the run reads them when it connects, right at its start.
     const RunContext context{starter,
                              m_hostEdit->text(),

@@ -3,6 +3,8 @@
 // settings, starts generation runs and shows how they go.
 #pragma once
 
+#include <functional>
+
 #include "run/RunSummary.h"
 #include "run/RunWindow.h"
 #include "runlog/RunEntry.h"
@@ -139,5 +141,16 @@ private:
 
     // What the current run did, for its entry in the run log.
     RunSummary m_summary;
+    // A key of the settings file that the box took only as its fallback (a base date that is
+    // no date, a movement type that is no number): the note a run's log entry carries while
+    // the box still shows what it was loaded with.
+    struct FallbackNote {
+        std::function<QString()> boxText;
+        QString loadedText;
+        QString note;
+    };
+    QList<FallbackNote> m_fallbackNotes;
+    void noteFallbacks();
+    QStringList fallbackNotes() const;
     std::unique_ptr<GenerationRun> m_generator; // lives as long as the window
 };

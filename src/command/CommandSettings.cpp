@@ -32,15 +32,6 @@ QString refusedOption(const SettingsRow& row, const QString& text, const QString
     return QStringLiteral("o valor de %1 não é válido: \"%2\"").arg(QLatin1String(row.name), text);
 }
 
-// What the run does with a key of the file it read only as the window's fallback.
-QString fallbackNote(const SettingsRow& row, const QString& file, const QString& text) {
-    if (row.reader == SettingsReader::Date)
-        return QStringLiteral("%1 em %2 não é uma data (%3): período = mês corrente do servidor")
-            .arg(QLatin1String(row.name), file, text);
-    return QStringLiteral("%1 em %2 não é um número (%3): todos os tipos de movimento")
-        .arg(QLatin1String(row.name), file, text);
-}
-
 } // namespace
 
 QString passwordCapitalsHint() {
@@ -70,7 +61,7 @@ bool CommandSettings::load(const QString& path, QString& error) {
                 m_passwordHadCapitals = text != text.toLower();
             m_values[row.key] = reading.value;
             if (reading.fallback)
-                m_notes[row.key] = fallbackNote(row, QFileInfo(path).fileName(), text);
+                m_notes[row.key] = settingFallbackNote(row, QFileInfo(path).fileName(), text);
         } catch (const AppError& failure) {
             error = row.reader == SettingsReader::NumberBox
                         ? QStringLiteral("%1 em %2 não é um número: \"%3\"").arg(QLatin1String(row.name), m_path, text)

@@ -144,3 +144,11 @@ SettingReading readSetting(const SettingsRow& row, const QString& text) {
     }
     return {text};
 }
+
+QString settingFallbackNote(const SettingsRow& row, const QString& file, const QString& text) {
+    if (row.reader == SettingsReader::Date)
+        return QStringLiteral("%1 em %2 não é uma data (%3): período = mês corrente do servidor")
+            .arg(QLatin1String(row.name), file, text);
+    return QStringLiteral("%1 em %2 não é um número (%3): todos os tipos de movimento")
+        .arg(QLatin1String(row.name), file, text);
+}

@@ -65,6 +65,11 @@ QString settingsSection();
 // reason in the operator's words, naming the key and the text).
 SettingReading readSetting(const SettingsRow& row, const QString& text);
 
+// What a run does with `text`, the key's text in the settings file `file`, that its row read only
+// as the window's fallback (SettingReading::fallback), in the operator's words: "DATABASE em
+// ERP.INI não é uma data (31/02/2027): período = mês corrente do servidor".
+QString settingFallbackNote(const SettingsRow& row, const QString& file, const QString& text);
+
 // Why the key's value, as read, cannot be used for a run (a code the record's column cannot
 // hold, MinRecordCode to MaxRecordCode); empty when it can. The window loads such a value into
 // its box as it is, so that the operator sees it; the run is refused when it starts.

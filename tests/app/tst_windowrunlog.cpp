@@ -37,6 +37,8 @@ private slots:
     void networkKeysReadWhenARunStarts();
     void connectionValueRefused_data();
     void connectionValueRefused();
+    void fallbackOfTheFileSaid_data();
+    void fallbackOfTheFileSaid();
     void codeOutsideIntRefused_data();
     void codeOutsideIntRefused();
 };
@@ -251,6 +253,64 @@ void TestWindowRunLog::connectionValueRefused() {
     const QString log = readLog(dir.path());
     QVERIFY2(log.contains(QStringLiteral("Resultado: ") + result), qPrintable(log));
     QCOMPARE(db.commissions(), QStringList());
+}
+
+void TestWindowRunLog::fallbackOfTheFileSaid_data() {
+    QTest::addColumn<QString>("keys");  // lines of ERP.INI beside the connection's
+    QTest::addColumn<QString>("typed"); // the base date typed into its box before the run; empty: none
+    QTest::addColumn<QStringList>("notes");
+
+    const QString badDate =
+        QStringLiteral("DATABASE em ERP.INI não é uma data (31/02/2027): período = mês corrente do servidor");
+    const QString badType =
+        QStringLiteral("TIPOMOVIMENTO em ERP.INI não é um número (abc): todos os tipos de movimento");
+    QTest::newRow("a base date that is no date") << "DATABASE=31/02/2027\n"
+                                                 << "" << QStringList{badDate};
+    QTest::newRow("a movement type that is no number") << "TIPOMOVIMENTO=abc\n"
+                                                       << "" << QStringList{badType};
+    QTest::newRow("both") << "DATABASE=31/02/2027\nTIPOMOVIMENTO=abc\n"
+                          << "" << QStringList{badDate, badType};
+    // The operator's own date is the run's period: the file's text no longer counts.
+    QTest::newRow("a date typed over it before the run") << "DATABASE=31/02/2027\n"
+                                                         << "01/03/2024" << QStringList{};
+    QTest::newRow("a date and a type the boxes take") << "DATABASE=01/03/2024\nTIPOMOVIMENTO=0\n"
+                                                      << "" << QStringList{};
+}
+
+// A key the boxes took only as their fallback is said in the run's log entry, as the command
+// says it, while the box still shows what it was loaded with.
+void TestWindowRunLog::fallbackOfTheFileSaid() {
+    QFETCH(QString, keys);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, notes);
+
+    ErpTestDatabase db;
+    QVERIFY2(db.isReady() && db.run(QStringLiteral("insert into nivel_comissao values (1, 10, 0);\n")),
+             qPrintable(db.error()));
+    QTemporaryDir dir;
+    const ConnectionSettings& connection = db.connection();
+    QFile ini(dir.filePath(QStringLiteral("ERP.INI")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[QUARVELAUTOMATICO]\nHOST=%1\nBANCO=%2\nPORTA=%3\nUSUARIO=%4\nSENHA=%5\n")
+                  .arg(connection.host, connection.database, QString::number(connection.port), connection.user,
+                       connection.password)
+                  .toLatin1() +
+              keys.toLatin1());
+    ini.close();
+    Quarvel window(ini.fileName());
+    if (!typed.isEmpty())
+        window.setBoxText(SettingsKey::Database, typed);
+
+    window.Button3Click();
+    const QString log = readLog(dir.path());
+    QVERIFY2(log.contains(QStringLiteral("Resultado: concluída")), qPrintable(log));
+    const QString attention = QStringLiteral("Atenção: ");
+    QStringList said;
+    for (const QString& line : log.split(QLatin1Char('\n'))) {
+        if (line.startsWith(attention))
+            said << line.trimmed().mid(attention.size());
+    }
+    QCOMPARE(said, notes);
 }
 
 void TestWindowRunLog::codeOutsideIntRefused_data() {
