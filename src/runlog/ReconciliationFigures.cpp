@@ -4,8 +4,6 @@
 #include "runlog/PasswordScrub.h"
 #include "runlog/RunFigures.h"
 
-#include "core/DateFormat.h"
-
 namespace {
 struct Totals {
     int records = 0;
@@ -37,10 +35,6 @@ QStringList categoryLines(const QList<ReconciledRecord>& records, qint64 usuario
                           totalsText(own), totalsText(others));
     }
     return lines;
-}
-
-QString timeText(const QDateTime& time) {
-    return time.isValid() ? formatDateTime(time) : QStringLiteral("-");
 }
 } // namespace
 
@@ -83,15 +77,11 @@ QStringList reconciliationFigureLines(const ReconciliationResult& result, const 
 }
 
 QString reconciliationLogEntry(const RunSummary& walk, const ReconciliationResult& result, const RunContext& context) {
-    QStringList lines;
-    lines << (result.removing
-                  ? QStringLiteral("=== Conferência da tabela de comissões, com remoção (--conferir --remover) ===")
-                  : QStringLiteral("=== Conferência da tabela de comissões (--conferir): nada foi gravado ==="));
-    lines << QStringLiteral("Início: ") + timeText(walk.startedAt);
-    lines << QStringLiteral("Fim: ") + timeText(walk.endedAt);
-    lines << QStringLiteral("Iniciada por: ") + runStarterText(context.starter);
-    lines << QStringLiteral("Servidor: %1, porta %2, banco %3, usuário %4")
-                 .arg(context.host, context.port, context.database, context.user);
+    QStringList lines = runEntryHeading(
+        result.removing
+            ? QStringLiteral("=== Conferência da tabela de comissões, com remoção (--conferir --remover) ===")
+            : QStringLiteral("=== Conferência da tabela de comissões (--conferir): nada foi gravado ==="),
+        walk, context);
     lines << runFigureLines(walk, context.password);
     lines << reconciliationFigureLines(result, context.password);
     lines << QString();

@@ -23,15 +23,19 @@ QString runStarterText(RunStarter starter) {
     return QString();
 }
 
+QStringList runEntryHeading(const QString& title, const RunSummary& summary, const RunContext& context) {
+    return {title, QStringLiteral("Início: ") + timeText(summary.startedAt),
+            QStringLiteral("Fim: ") + timeText(summary.endedAt),
+            QStringLiteral("Iniciada por: ") + runStarterText(context.starter),
+            QStringLiteral("Servidor: %1, porta %2, banco %3, usuário %4")
+                .arg(context.host, context.port, context.database, context.user)};
+}
+
 QString runLogEntry(const RunSummary& summary, const RunContext& context) {
-    QStringList lines;
-    lines << (summary.preview ? QStringLiteral("=== Prévia (preview) da geração de comissões: nada foi gravado ===")
-                              : QStringLiteral("=== Geração de comissões ==="));
-    lines << QStringLiteral("Início: ") + timeText(summary.startedAt);
-    lines << QStringLiteral("Fim: ") + timeText(summary.endedAt);
-    lines << QStringLiteral("Iniciada por: ") + runStarterText(context.starter);
-    lines << QStringLiteral("Servidor: %1, porta %2, banco %3, usuário %4")
-                 .arg(context.host, context.port, context.database, context.user);
+    QStringList lines = runEntryHeading(
+        summary.preview ? QStringLiteral("=== Prévia (preview) da geração de comissões: nada foi gravado ===")
+                        : QStringLiteral("=== Geração de comissões ==="),
+        summary, context);
     lines << runFigureLines(summary, context.password);
     lines << QString();
     return lines.join(u'\n') + u'\n';

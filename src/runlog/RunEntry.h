@@ -24,6 +24,9 @@ struct RunContext {
 };
 
 QString runStarterText(RunStarter starter);
+// An entry's first lines: its title, when the walk `summary` started and ended, what started it
+// and where it went.
+QStringList runEntryHeading(const QString& title, const RunSummary& summary, const RunContext& context);
 // The entry's lines joined with "\n", the server's messages scrubbed of the password, ending
 // with an empty line.
 QString runLogEntry(const RunSummary& summary, const RunContext& context);

@@ -3,6 +3,7 @@
 // written down, a run refused because another holds the database is shown and written down,
 // and the password never reaches the file.
 #include "ErpTestDatabase.h"
+#include "ModalWatcher.h"
 #include "app/Quarvel.h"
 #include "database/MysqlConnection.h"
 
@@ -20,6 +21,29 @@ QString readLog(const QString& dir) {
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     return QString::fromUtf8(file.readAll().mid(3)).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+// The connection's keys as ERP.INI holds them, then `lines`.
+QByteArray connectionIni(const ConnectionSettings& connection, const QByteArray& lines = QByteArray()) {
+    return QStringLiteral("[QUARVELAUTOMATICO]\r\nHOST=%1\r\nBANCO=%2\r\nPORTA=%3\r\nUSUARIO=%4\r\nSENHA=%5\r\n")
+               .arg(connection.host, connection.database)
+               .arg(connection.port)
+               .arg(connection.user, connection.password)
+               .toLatin1() +
+           lines;
+}
+
+bool writeFile(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+void fillConnectionBoxes(Quarvel& window, const ConnectionSettings& connection) {
+    window.setBoxText(SettingsKey::Host, connection.host);
+    window.setBoxText(SettingsKey::Banco, connection.database);
+    window.setBoxText(SettingsKey::Porta, QString::number(connection.port));
+    window.setBoxText(SettingsKey::Usuario, connection.user);
+    window.setBoxText(SettingsKey::Senha, connection.password);
 }
 
 const QString Refusal = QStringLiteral("Outra geração de comissões está gravando neste banco, no computador 127.0.0.1. "
@@ -171,12 +195,7 @@ void TestWindowRunLog::networkKeysReadWhenARunStarts() {
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("ERP.INI"));
     Quarvel window(ini);
-    const ConnectionSettings& connection = db.connection();
-    window.setBoxText(SettingsKey::Host, connection.host);
-    window.setBoxText(SettingsKey::Banco, connection.database);
-    window.setBoxText(SettingsKey::Porta, QString::number(connection.port));
-    window.setBoxText(SettingsKey::Usuario, connection.user);
-    window.setBoxText(SettingsKey::Senha, connection.password);
+    fillConnectionBoxes(window, db.connection());
     QFile file(ini);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("[QUARVELAUTOMATICO]\r\n" + lines);
@@ -231,25 +250,12 @@ void TestWindowRunLog::connectionValueRefused() {
              qPrintable(db.error()));
     QTemporaryDir dir;
     Quarvel window(dir.filePath(QStringLiteral("ERP.INI")));
-    const ConnectionSettings& connection = db.connection();
-    window.setBoxText(SettingsKey::Host, connection.host);
-    window.setBoxText(SettingsKey::Banco, connection.database);
-    window.setBoxText(SettingsKey::Porta, QString::number(connection.port));
-    window.setBoxText(SettingsKey::Usuario, connection.user);
-    window.setBoxText(SettingsKey::Senha, connection.password);
+    fillConnectionBoxes(window, db.connection());
     window.setBoxText(key, text);
 
-    QStringList boxes;
-    QTimer watcher;
-    connect(&watcher, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            boxes << box->text();
-            box->accept();
-        }
-    });
-    watcher.start(10);
+    ModalWatcher boxes;
     window.Button3Click();
-    QCOMPARE(boxes, QStringList());
+    QCOMPARE(boxes.texts(), QStringList());
     const QString log = readLog(dir.path());
     QVERIFY2(log.contains(QStringLiteral("Resultado: ") + result), qPrintable(log));
     QCOMPARE(db.commissions(), QStringList());
@@ -288,16 +294,9 @@ void TestWindowRunLog::fallbackOfTheFileSaid() {
     QVERIFY2(db.isReady() && db.run(QStringLiteral("insert into nivel_comissao values (1, 10, 0);\n")),
              qPrintable(db.error()));
     QTemporaryDir dir;
-    const ConnectionSettings& connection = db.connection();
-    QFile ini(dir.filePath(QStringLiteral("ERP.INI")));
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write(QStringLiteral("[QUARVELAUTOMATICO]\nHOST=%1\nBANCO=%2\nPORTA=%3\nUSUARIO=%4\nSENHA=%5\n")
-                  .arg(connection.host, connection.database, QString::number(connection.port), connection.user,
-                       connection.password)
-                  .toLatin1() +
-              keys.toLatin1());
-    ini.close();
-    Quarvel window(ini.fileName());
+    const QString ini = dir.filePath(QStringLiteral("ERP.INI"));
+    QVERIFY(writeFile(ini, connectionIni(db.connection(), keys.toLatin1())));
+    Quarvel window(ini);
     if (!typed.isEmpty())
         window.setBoxText(SettingsKey::Database, typed);
 
@@ -353,38 +352,22 @@ void TestWindowRunLog::codeOutsideIntRefused() {
              qPrintable(db.error()));
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("ERP.INI"));
-    const ConnectionSettings& connection = db.connection();
-    QFile file(ini);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QStringLiteral("[QUARVELAUTOMATICO]\r\nHOST=%1\r\nBANCO=%2\r\nPORTA=%3\r\nUSUARIO=%4\r\nSENHA=%5\r\n")
-                   .arg(connection.host, connection.database)
-                   .arg(connection.port)
-                   .arg(connection.user, connection.password)
-                   .toLatin1() +
-               lines);
-    file.close();
+    QVERIFY(writeFile(ini, connectionIni(db.connection(), lines)));
     Quarvel window(ini);
     if (!typed.isEmpty())
         window.findChild<QLineEdit*>(QStringLiteral("empresa"))->setText(typed);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    QStringList boxes;
+    ModalWatcher watcher;
     QString logWhileBoxOpen;
-    QTimer watcher;
-    connect(&watcher, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            boxes << box->text();
-            logWhileBoxOpen = readLog(dir.path());
-            box->accept();
-        }
-    });
-    watcher.start(10);
+    watcher.onShown = [&](int) { logWhileBoxOpen = readLog(dir.path()); };
     if (byTimer)
         window.Timer1Timer();
     else
         window.Button3Click();
 
+    const QStringList boxes = watcher.texts();
     const QString log = readLog(dir.path());
     QCOMPARE(log.count(QStringLiteral("=== Geração de comissões ===")), 1);
     if (refusal.isEmpty()) {

@@ -41,40 +41,17 @@ void GraduationBonus::LancaBonificacao(qint64 pedido, qint64 membro, double& max
 
         if (percentual > maximo) {
             const double diferenca = percentual - maximo;
-            // The member was paid at this percentage on a closed bonus, so the members above
-            // earn only the difference above it, as they would beside an open one.
+            // Paid or not, the member reaches this percentage: beside a closed bonus too, the
+            // members above earn only the difference above it.
             maximo = percentual;
+            step.diferenca = diferenca;
             if (m_route.source->closedBonus(pedido, facts.codigo)) {
                 step.decision = WalkObserver::BonusDecision::ClosedRecord;
-                step.diferenca = diferenca;
                 m_route.effects->closedRecordKept(pedido, facts.codigo, GraduationBonusKind);
                 m_route.events->bonusStepTaken(pedido, step);
-                membro = facts.patrocinador;
-                continue;
+            } else {
+                pay(pedido, facts.codigo, diferenca, valorLiquido, step);
             }
-
-            CommissionRecord record;
-            record.empresa = m_route.values->company();
-            record.usuario = m_route.values->commissionUser();
-            record.data = m_route.values->today();
-            record.dataMovimento = record.data;
-            record.movimento = pedido;
-            record.tipo = GraduationBonusKind;
-            record.cliente = facts.codigo;
-            record.valor = valorLiquido;
-            record.comissao = ArredondaValor(-2, percentageOf(valorLiquido, diferenca));
-            record.percentual = diferenca;
-            record.nivel = 0;
-
-            step.decision = WalkObserver::BonusDecision::Paid;
-            step.diferenca = diferenca;
-            step.comissao = record.comissao;
-            m_route.events->bonusStepTaken(pedido, step);
-            // The removal names no company: the member's open bonus for the order is replaced
-            // whichever company wrote it, unless a closed one appeared since the check above.
-            m_route.writer->replaceOpenRecord(
-                {OpenRecordKey::anyCompany(pedido, facts.codigo, record.tipo), OpenRecordRemoval::OnFailure::EndRun},
-                record);
         } else {
             m_route.events->bonusStepTaken(pedido, step);
         }
@@ -84,4 +61,28 @@ void GraduationBonus::LancaBonificacao(qint64 pedido, qint64 membro, double& max
     if (membro != 0)
         end = WalkObserver::BonusWalkEnd::MetAgain;
     m_route.events->bonusWalkEnded(pedido, end, membro);
+}
+
+void GraduationBonus::pay(qint64 pedido, qint64 membro, double diferenca, double valorLiquido,
+                          WalkObserver::BonusStep& step) {
+    CommissionRecord record;
+    record.empresa = m_route.values->company();
+    record.usuario = m_route.values->commissionUser();
+    record.data = m_route.values->today();
+    record.dataMovimento = record.data;
+    record.movimento = pedido;
+    record.tipo = GraduationBonusKind;
+    record.cliente = membro;
+    record.valor = valorLiquido;
+    record.comissao = ArredondaValor(-2, percentageOf(valorLiquido, diferenca));
+    record.percentual = diferenca;
+    record.nivel = 0;
+
+    step.decision = WalkObserver::BonusDecision::Paid;
+    step.comissao = record.comissao;
+    m_route.events->bonusStepTaken(pedido, step);
+    // The removal names no company: the member's open bonus for the order is replaced whichever
+    // company wrote it, unless a closed one appeared since the walk's check.
+    m_route.writer->replaceOpenRecord(
+        {OpenRecordKey::anyCompany(pedido, membro, record.tipo), OpenRecordRemoval::OnFailure::EndRun}, record);
 }

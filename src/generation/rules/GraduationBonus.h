@@ -2,6 +2,8 @@
 // facts from the route's source and writes through the route's writer.
 #pragma once
 
+#include "rules/WalkObserver.h"
+
 #include <QtGlobal>
 
 struct WalkRoute;
@@ -15,5 +17,8 @@ public:
     void LancaBonificacao(qint64 pedido, qint64 membro, double& maximo, double valorLiquido);
 
 private:
+    // Writes `membro`'s bonus of `diferenca` on the net value, and tells `step` as paid.
+    void pay(qint64 pedido, qint64 membro, double diferenca, double valorLiquido, WalkObserver::BonusStep& step);
+
     WalkRoute& m_route;
 };

@@ -82,7 +82,7 @@ BatchedWrite DatabaseRecordWriter::batchedWrite(const OpenRecordRemoval& removal
 QStringList DatabaseRecordWriter::transactionStart() const {
     if (m_sessionRepeatableRead)
         return {QStringLiteral("BEGIN WORK")};
-    return {QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"), QStringLiteral("BEGIN WORK")};
+    return {repeatableReadTransaction(), QStringLiteral("BEGIN WORK")};
 }
 
 // MariaDB names the variable tx_isolation, MySQL 8 transaction_isolation; a server that answers

@@ -145,7 +145,7 @@ void Reconciliation::removeKey(const OpenRecordKey& key, const QList<ReconciledR
     for (;;) {
         bool begun = false;
         try {
-            m_session.exec(write, QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
+            m_session.exec(write, repeatableReadTransaction());
             m_session.exec(write, QStringLiteral("BEGIN WORK"));
             begun = true;
             m_session.exec(write, closedRecordLock(key));

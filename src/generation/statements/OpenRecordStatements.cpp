@@ -55,6 +55,10 @@ QString closedRecordLock(const OpenRecordKey& key) {
            QStringLiteral(" from ") + keyRecords(key) + QStringLiteral(" for update");
 }
 
+QString repeatableReadTransaction() {
+    return QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ");
+}
+
 QString openRecordsRemovalUnlessClosed(const OpenRecordKey& key) {
     return openRecordsRemoval(key) + QStringLiteral(" and ") + closedRecordsFound() + QStringLiteral(" = 0");
 }

@@ -18,6 +18,9 @@ QString openRecordsCount(const OpenRecordKey& key);
 // nothing, and closedRecordGuard(), a value of the insert, makes the insert fail with
 // ClosedRecordGuardError, when one is.
 QString closedRecordLock(const OpenRecordKey& key);
+// Sent before BEGIN on a session at another level: the transaction's lock read then also locks
+// the key's gap in the index, so that a closed record inserted meanwhile waits for its commit.
+QString repeatableReadTransaction();
 // The session variable that closedRecordLock() sets: the number of closed records it found.
 QString closedRecordsFound();
 QString openRecordsRemovalUnlessClosed(const OpenRecordKey& key);
