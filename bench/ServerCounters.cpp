@@ -18,7 +18,9 @@ const QStringList& ServerCounters::names() {
                                      QStringLiteral("Handler_read_next"),  QStringLiteral("Handler_read_rnd_next"),
                                      QStringLiteral("Created_tmp_tables"), QStringLiteral("Created_tmp_disk_tables"),
                                      QStringLiteral("Handler_write"),      QStringLiteral("Handler_delete"),
-                                     QStringLiteral("Handler_commit")};
+                                     QStringLiteral("Handler_commit"),     QStringLiteral("Com_savepoint"),
+                                     QStringLiteral("Innodb_data_fsyncs"), QStringLiteral("Innodb_os_log_fsyncs"),
+                                     QStringLiteral("Binlog_commits")};
     return list;
 }
 

@@ -11,6 +11,7 @@
 #   bench/run_bench.sh [--size S|M|L] [--seed N] [--build DIR] [--work DIR] [--repeat N]
 #                      [--replay qt,raw | --replay none] [--plain-run] [--nice N]
 #                      [--latency MS[,MS...]] [--compare OTHER_BUILD_DIR]
+#                      [--durability flush|binlog|lazy]
 #
 #   --replay none   no general log and no replay (for the largest size)
 #   --plain-run     in each round, also a run without the general log, to show what the
@@ -22,6 +23,11 @@
 #                   office network would; a list (0,0.25) measures each latency in every
 #                   round. 0 is the direct connection, without the relay. Loading the data
 #                   stays direct. As root the relay runs at the lowest real-time priority.
+#   --durability D  how the server makes a commit durable: flush (the default, and MariaDB's
+#                   and MySQL's own: innodb_flush_log_at_trx_commit=1, a log flush per commit),
+#                   binlog (flush, plus a binary log synced at each commit: MySQL 8's default,
+#                   --log-bin --sync-binlog=1), lazy (innodb_flush_log_at_trx_commit=2, the
+#                   tests' throwaway servers: the log written at commit, flushed once a second)
 #   --compare DIR   also runs DIR's quarvel_bench (another build of the program) in every
 #                   round and at every latency, alternating which build goes first, each on
 #                   a fresh copy of the data; the figures of both are shown side by side.
@@ -42,6 +48,7 @@ plain=""
 repeat=3
 latencies=""
 compare=""
+durability=flush
 niceness=0
 [ "$(id -u)" -eq 0 ] && niceness=-10
 while [ $# -gt 0 ]; do
@@ -56,6 +63,7 @@ while [ $# -gt 0 ]; do
     --nice) niceness=$2; shift 2 ;;
     --latency) latencies=$2; shift 2 ;;
     --compare) compare=$2; shift 2 ;;
+    --durability) durability=$2; shift 2 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
     esac
 done
@@ -89,8 +97,17 @@ trap stop EXIT
 echo "== data: size $size, seed $seed"
 "$tools/quarvel_benchgen" --size "$size" --seed "$seed" --out "$work/data" | tee "$work/data.txt"
 
-echo "== server"
-"$root/scripts/erp_db.sh" start "$db"
+case "$durability" in
+flush) durable_args="--innodb-flush-log-at-trx-commit=1" ;;
+binlog) durable_args="--innodb-flush-log-at-trx-commit=1 --log-bin=$work/binlog --sync-binlog=1 --server-id=1" ;;
+lazy) durable_args="--innodb-flush-log-at-trx-commit=2" ;;
+*) echo "--durability: flush, binlog or lazy, not $durability" >&2; exit 2 ;;
+esac
+rm -f "$work"/binlog.*
+
+echo "== server ($durability: $durable_args)"
+QUARVEL_DB_SERVER_ARGS="${QUARVEL_DB_SERVER_ARGS:+$QUARVEL_DB_SERVER_ARGS }$durable_args" \
+    "$root/scripts/erp_db.sh" start "$db"
 # shellcheck disable=SC1091
 . "$db/connection.env"
 if [ "$niceness" != 0 ]; then
@@ -258,6 +275,7 @@ collect_per_order() {
     echo "rounds=$repeat"
     echo "nice=$niceness"
     echo "orders=$(value "$(ls "$work"/run*-1.txt | head -1)" orders)"
+    echo "durability=$durability"
     echo "run_general_log=$([ "$replay" != none ] && echo on || echo off)"
     [ -n "$latencies" ] && echo "latencies_ms=$latencies"
     if [ -n "$compare" ]; then
@@ -274,6 +292,9 @@ collect_per_order() {
             echo "${k}statements=$(value "$work/run$t-1.txt" statements)"
             echo "${k}round_trips=$(value "$work/run$t-1.txt" round_trips)"
             echo "${k}round_trips_per_order=$(collect_per_order "run$t" round_trips 1 | median)"
+            echo "${k}commits_per_order=$(collect_per_order "run$t" server_Com_commit 1 | median)"
+            echo "${k}log_fsyncs_per_order=$(collect_per_order "run$t" server_Innodb_os_log_fsyncs 1 | median)"
+            echo "${k}data_fsyncs_per_order=$(collect_per_order "run$t" server_Innodb_data_fsyncs 1 | median)"
             echo "${k}run_wall_s=$run_wall"
             echo "${k}run_wall_s_all=$(collect "run$t" wall_s | paste -sd' ')"
             echo "${k}run_cpu_s=$(collect "run$t" cpu_s | median)"

@@ -14,3 +14,13 @@ QString currentFailureMessage(const QString& unknown) {
         return unknown;
     }
 }
+
+QString failureMessage(const std::exception_ptr& failure, const QString& unknown) {
+    if (!failure)
+        return unknown;
+    try {
+        std::rethrow_exception(failure);
+    } catch (...) {
+        return currentFailureMessage(unknown);
+    }
+}

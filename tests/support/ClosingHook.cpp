@@ -5,7 +5,7 @@
 
 ClosingHook::ClosingHook(RunScenario& scenario, int batchOrders, Moment moment, std::function<QString()> close,
                          const QString& tipo)
-    : m_moment(moment), m_tipo(tipo), m_close(std::move(close)) {
+    : m_writer(scenario.generator.writer()), m_moment(moment), m_tipo(tipo), m_close(std::move(close)) {
     scenario.generator.setObserver(*this);
     if (moment == Moment::AfterWrite)
         return;
@@ -37,8 +37,15 @@ void ClosingHook::StepObserver::levelStepTaken(qint64 pedido, const LevelStep& s
 
 void ClosingHook::StepObserver::bonusStepTaken(qint64 pedido, const BonusStep& step) {
     if (m_hook.m_tipo == QLatin1String("BONIFICACAO") && pedido == ErpClosing::ClosedOrder &&
-        step.membro == ErpClosing::Sponsor && step.decision == BonusDecision::Paid)
+        step.membro == ErpClosing::Sponsor && step.decision == BonusDecision::Paid) {
+        // Step by step the order's level writes before the bonus are in its open transaction,
+        // whose locks cover the bonus's index entries: a closing of the bonus waits for the
+        // order's commit, after the bonus's write. The moment between the bonus's read and its
+        // write with nothing of the order locked comes after the order's earlier writes were
+        // committed, as before a message box: the walk stands there now.
+        m_hook.m_writer.beforeWait();
         m_hook.fire();
+    }
 }
 
 void ClosingHook::fire() {

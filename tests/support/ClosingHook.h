@@ -41,6 +41,7 @@ private:
 
     void fire();
 
+    RecordWriter& m_writer;
     Moment m_moment;
     QString m_tipo;
     std::function<QString()> m_close;

@@ -8,6 +8,7 @@
 #include "rules/OpenRecordRemoval.h"
 
 #include <QtGlobal>
+#include <functional>
 
 class RecordWriter {
 public:
@@ -20,8 +21,18 @@ public:
     // A walk over the period's orders begins: whatever an earlier walk left unfinished is
     // forgotten.
     virtual void walkStarted() {}
-    // The walk is done with order `pedido`.
+    // The walk is done with order `pedido`: what it wrote is committed.
     virtual void orderWalked(qint64 pedido) { Q_UNUSED(pedido); }
+    // The run is about to wait on someone (a message box may stay open for hours): what the
+    // order has written so far is committed first, so that nothing stays locked meanwhile.
+    virtual void beforeWait() {}
+    // The walk of an order ends early on a failure: what it wrote is committed where the
+    // server still takes it (the records written before the failure stay).
+    virtual void orderInterrupted() {}
+    // Something the walk tells the run's watchers: told in its turn among the writes, after
+    // those the walk made before it (a writer that tells its writes once they are committed
+    // holds it until then).
+    virtual void tellInTurn(const std::function<void()>& tell) { tell(); }
     // Every order was walked.
     virtual void walkEnded() {}
 };

@@ -35,8 +35,6 @@ QString incompleteChains() {
 BatchWalk::BatchWalk(OrderWalk& walk, DatabaseSession& session, StatementRunner& statements, RunWindow& window)
     : m_walk(walk), m_session(session), m_statements(statements), m_window(window), m_reader(session),
       m_collector(walk.writer()), m_replay(walk.writer()) {
-    // After a failed write of a batch the rest of its order goes today's road: facts read
-    // afresh, one statement each, and writes one by one.
     m_replay.setOnDivert([this] { m_walk.routeStepByStep(); });
 }
 
@@ -125,15 +123,18 @@ int BatchWalk::gatherWrites(const QList<WalkObserver::Order>& batch, QVector<Fro
             ++letIn;
             if (order.paid)
                 m_walk.walkPaid(order);
+            m_collector.orderGathered();
         }
     } catch (const PassStopped&) {
+        m_collector.orderGathered();
     }
     return letIn;
 }
 
 int BatchWalk::finishWrites(const QList<WalkObserver::Order>& batch, QVector<FrozenWalkValues>& values, int letIn) {
-    const QVector<BatchedWriteResult> results = sendBatchedWrites(m_session, m_collector.writes(), m_packetBytes);
-    m_replay.start(m_collector.writes(), results);
+    const QVector<BatchedWriteResult> results =
+        sendBatchedStatements(m_session, m_collector.statements(), m_packetBytes);
+    m_replay.start(m_collector.orders(), results);
     m_collector.clear();
     m_walk.route() = {&m_source, &m_replay, &m_walk.walkObserver(), &m_walk.effects(), nullptr};
     for (int i = 0; i < letIn; ++i) {
@@ -142,8 +143,12 @@ int BatchWalk::finishWrites(const QList<WalkObserver::Order>& batch, QVector<Fro
         // again as the order's writes are finished, so that a failure is shown with the bar on
         // its own order.
         m_window.setProgressPosition(m_walk.ordersWalked() + 1);
+        m_replay.orderStarts();
         m_walk.finish(batch[i]);
-        if (m_replay.diverted())
+        m_replay.orderFinished();
+        // The server stopped at this order's statements: the batch's later orders were not
+        // sent, and come again in the next batch, read afresh.
+        if (m_replay.stoppedAtOrder())
             return i + 1;
     }
     return letIn;

@@ -1,10 +1,11 @@
 // Orders walked by batches: a batch's facts are read first, in a few statements. The walks then
 // go over the batch three times with those facts: to find which purchases they ask for (read
 // next); order by order, with the window let through and the record values of that moment, to
-// gather the writes they make (sent together); and for real, with the same values, each write
-// finished from its own results, with the progress bar, messages and observers as a step-by-step
-// walk has them. A read that fails, or facts that do not hold what a walk asks for, walk the
-// batch step by step instead, before anything of it is written.
+// gather the writes they make (each order's as one transaction, all sent together); and for
+// real, with the same values, each order's writes settled from its statements' results and each
+// write finished from what it came to, with the progress bar, messages and observers as a
+// step-by-step walk has them. A read that fails, or facts that do not hold what a walk asks for,
+// walk the batch step by step instead, before anything of it is written.
 #pragma once
 
 #include "rules/BatchWalkSource.h"
@@ -54,8 +55,8 @@ private:
     // The writes of the batch's orders, each order let in with the values of that moment;
     // returns how many orders were let in.
     int gatherWrites(const QList<WalkObserver::Order>& batch, QVector<FrozenWalkValues>& values);
-    // Sends the gathered writes and walks the let-in orders again, each write finished from its
-    // results; returns how many were walked before a failed write diverted the rest.
+    // Sends the gathered writes and walks the let-in orders again, each write finished from what
+    // it came to; returns how many were walked: up to the first order the server stopped at.
     int finishWrites(const QList<WalkObserver::Order>& batch, QVector<FrozenWalkValues>& values, int letIn);
     int walkStepByStep(const QList<WalkObserver::Order>& batch, const QString& why);
 

@@ -1,50 +1,122 @@
-// Gathering a batch's writes, and finishing them from their results.
+// Gathering a batch's writes order by order, and finishing them from what they came to.
 #include "run/BatchWritePlan.h"
 
+void BatchWriteCollector::clear() {
+    m_current.clear();
+    m_orders.clear();
+}
+
+void BatchWriteCollector::orderGathered() {
+    if (m_current.isEmpty())
+        return;
+    m_orders.append(m_target->batchedOrder(m_current));
+    m_current.clear();
+}
+
+QList<BatchedStatements> BatchWriteCollector::statements() const {
+    QList<BatchedStatements> statements;
+    statements.reserve(m_orders.size());
+    for (const BatchedOrder& order : m_orders)
+        statements.append(order.sent);
+    return statements;
+}
+
 void BatchWriteCollector::replaceOpenRecord(const OpenRecordRemoval& removal, const CommissionRecord& record) {
-    m_writes.append(m_target->batchedWrite(removal, record));
-    if (m_writes.last().unwritable)
+    m_current.append(m_target->batchedWrite(removal, record, int(m_current.size()) + 1));
+    if (m_current.last().unwritable)
         throw PassStopped();
 }
 
-BatchedWrite BatchWriteCollector::batchedWrite(const OpenRecordRemoval& removal, const CommissionRecord& record) {
-    return m_target->batchedWrite(removal, record);
+BatchedWrite BatchWriteCollector::batchedWrite(const OpenRecordRemoval& removal, const CommissionRecord& record,
+                                               int member) {
+    return m_target->batchedWrite(removal, record, member);
 }
 
-void BatchWriteCollector::finishBatchedWrite(const BatchedWrite& write, const BatchedWriteResult& result) {
-    m_target->finishBatchedWrite(write, result);
+BatchedOrder BatchWriteCollector::batchedOrder(const QList<BatchedWrite>& writes) {
+    return m_target->batchedOrder(writes);
 }
 
-void BatchWriteReplay::start(const QList<BatchedWrite>& writes, const QVector<BatchedWriteResult>& results) {
-    m_writes = writes;
+QVector<WriteOutcome> BatchWriteCollector::settleBatchedOrder(const BatchedOrder& order,
+                                                              const BatchedWriteResult& result) {
+    return m_target->settleBatchedOrder(order, result);
+}
+
+void BatchWriteCollector::finishBatchedWrite(const BatchedWrite& write, const WriteOutcome& outcome) {
+    m_target->finishBatchedWrite(write, outcome);
+}
+
+void BatchWriteReplay::start(const QList<BatchedOrder>& orders, const QVector<BatchedWriteResult>& results) {
+    m_orders = orders;
     m_results = results;
-    m_next = 0;
-    m_diverted = false;
+    m_nextOrder = 0;
+    m_order = -1;
+    m_settled = false;
+    m_stopped = false;
+}
+
+void BatchWriteReplay::orderStarts() {
+    m_order = -1;
+    m_settled = false;
+    m_outcomes.clear();
+    m_nextWrite = 0;
+    m_stopped = false;
+}
+
+void BatchWriteReplay::orderFinished() {
+    m_order = -1;
+    m_settled = false;
 }
 
 // The walk makes the same writes in the same order as when they were gathered; one beyond
-// them (only after a diversion) is written on its own.
+// them (only after a record that could not be written stopped the gathering) is written on
+// its own. An order's statements are settled when its first write comes, before any write of
+// it is finished, so that what is told is what its transaction left.
 void BatchWriteReplay::replaceOpenRecord(const OpenRecordRemoval& removal, const CommissionRecord& record) {
-    if (m_diverted || m_next >= m_writes.size() || !m_results[m_next].sent) {
+    if (!m_settled) {
+        m_settled = true;
+        if (m_nextOrder < m_orders.size()) {
+            m_order = m_nextOrder++;
+            const BatchedWriteResult& result = m_results.value(m_order);
+            m_stopped = !result.sent || result.failedStatement >= 0;
+            if (result.sent)
+                m_outcomes = m_target->settleBatchedOrder(m_orders[m_order], result);
+            else
+                m_outcomes = QVector<WriteOutcome>(m_orders[m_order].writes.size());
+        }
+    }
+    if (m_order < 0 || m_nextWrite >= m_outcomes.size()) {
         m_target->replaceOpenRecord(removal, record);
         return;
     }
-    Q_ASSERT(m_writes[m_next].removal.key.tally() == removal.key.tally());
-    const int index = m_next++;
-    const BatchedWriteResult& result = m_results[index];
-    const bool failed = result.failedStatement >= 0;
-    m_target->finishBatchedWrite(m_writes[index], result);
-    if (failed && !m_diverted) {
-        m_diverted = true;
+    const int index = m_nextWrite++;
+    const BatchedWrite& write = m_orders[m_order].writes[index];
+    Q_ASSERT(write.removal.key.tally() == removal.key.tally());
+    const WriteOutcome::Kind kind = m_outcomes[index].kind;
+    m_target->finishBatchedWrite(write, m_outcomes[index]);
+    // A message may have stayed open for hours, and the operator may have edited the ERP or the
+    // window meanwhile: the rest of the order reads its facts afresh, and its writes are made
+    // one by one (the order's writes before this one are committed).
+    if (kind == WriteOutcome::Kind::NotRun || kind == WriteOutcome::Kind::RemovalFailed) {
+        m_outcomes.resize(m_nextWrite);
         if (m_onDivert)
             m_onDivert();
     }
 }
 
-BatchedWrite BatchWriteReplay::batchedWrite(const OpenRecordRemoval& removal, const CommissionRecord& record) {
-    return m_target->batchedWrite(removal, record);
+BatchedWrite BatchWriteReplay::batchedWrite(const OpenRecordRemoval& removal, const CommissionRecord& record,
+                                            int member) {
+    return m_target->batchedWrite(removal, record, member);
 }
 
-void BatchWriteReplay::finishBatchedWrite(const BatchedWrite& write, const BatchedWriteResult& result) {
-    m_target->finishBatchedWrite(write, result);
+BatchedOrder BatchWriteReplay::batchedOrder(const QList<BatchedWrite>& writes) {
+    return m_target->batchedOrder(writes);
+}
+
+QVector<WriteOutcome> BatchWriteReplay::settleBatchedOrder(const BatchedOrder& order,
+                                                           const BatchedWriteResult& result) {
+    return m_target->settleBatchedOrder(order, result);
+}
+
+void BatchWriteReplay::finishBatchedWrite(const BatchedWrite& write, const WriteOutcome& outcome) {
+    m_target->finishBatchedWrite(write, outcome);
 }

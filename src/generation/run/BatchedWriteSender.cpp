@@ -18,13 +18,13 @@ BatchedWriteResult::Statement outcomeOf(QSqlQuery& query) {
 }
 } // namespace
 
-QVector<BatchedWriteResult> sendBatchedWrites(DatabaseSession& session, const QList<BatchedWrite>& writes,
-                                              qsizetype byteLimit) {
+QVector<BatchedWriteResult> sendBatchedStatements(DatabaseSession& session, const QList<BatchedStatements>& writes,
+                                                  qsizetype byteLimit) {
     QVector<BatchedWriteResult> results(writes.size());
     QSqlQuery& query = session.writeQuery();
     int first = 0;
     while (first < writes.size()) {
-        // The multi-statement: whole writes up to the limit, at least one.
+        // The multi-statement: whole groups up to the limit, at least one.
         int end = first;
         qsizetype bytes = 0;
         QString text;

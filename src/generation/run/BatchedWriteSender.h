@@ -1,8 +1,8 @@
-// Sends a batch's writes in their order as multi-statements on the session's write query, each
-// at most a given number of bytes (a write is never split across two), and reads every
-// result back, each statement's own. The server runs a multi-statement's statements in order
-// and stops at the first that fails: nothing after a failure is sent, and the writes it
-// never reached come back unsent.
+// Sends groups of statements (a batch's orders' writes) in their order as multi-statements on
+// the session's write query, each at most a given number of bytes (a group is never split
+// across two), and reads every result back, each statement's own. The server runs a
+// multi-statement's statements in order and stops at the first that fails: nothing after a
+// failure is sent, and the groups it never reached come back unsent.
 #pragma once
 
 #include "run/BatchedWrite.h"
@@ -12,5 +12,5 @@
 
 class DatabaseSession;
 
-QVector<BatchedWriteResult> sendBatchedWrites(DatabaseSession& session, const QList<BatchedWrite>& writes,
-                                              qsizetype byteLimit);
+QVector<BatchedWriteResult> sendBatchedStatements(DatabaseSession& session, const QList<BatchedStatements>& groups,
+                                                  qsizetype byteLimit);

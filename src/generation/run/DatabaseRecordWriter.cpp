@@ -13,8 +13,8 @@
 #include "statements/OpenRecordStatements.h"
 
 #include "core/Errors.h"
+#include "core/FailureMessage.h"
 
-#include <QElapsedTimer>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -22,36 +22,57 @@
 #include <QThread>
 #include <exception>
 
-DatabaseRecordWriter::DatabaseRecordWriter(StatementRunner& statements)
-    : m_statements(statements), m_session(statements.session()), m_levelInsert(levelInsertStatement()),
-      m_bonusInsert(bonusInsertStatement()) {}
+namespace {
+using Role = StatementPlace::Role;
+using Kind = WriteOutcome::Kind;
 
-void DatabaseRecordWriter::replaceOpenRecord(const OpenRecordRemoval& removal, const CommissionRecord& record) {
-    const BatchedWrite write = batchedWrite(removal, record);
-    finishReplacement(write, send(write));
+QString unknownFailure() {
+    return QStringLiteral("falha desconhecida");
 }
 
-// The removal of the member's open record and the insert of its new one run as one
-// transaction: a failing insert rolls the removal back, so the member keeps its earlier
-// record instead of losing it, and a removal that failed writes nothing, so no second open
-// record appears beside the one that could not be removed. The transaction first locks its
-// key's records and writes only while none is closed (see closedRecordLock()): the ERP may
-// close the member's open record, or insert a closed one, at any moment, and a new open
-// record beside a closed one would be paid twice. It runs at REPEATABLE READ whatever the
-// session's level, so that the lock read also locks the key's gap in the index: under READ
-// COMMITTED a closed record the ERP inserts after the read would go in beside the new one.
+WriteOutcome outcomeOf(Kind kind, std::exception_ptr failure = {}) {
+    WriteOutcome outcome;
+    outcome.kind = kind;
+    outcome.failure = std::move(failure);
+    return outcome;
+}
+} // namespace
+
+DatabaseRecordWriter::DatabaseRecordWriter(StatementRunner& statements)
+    : m_statements(statements), m_session(statements.session()) {}
+
+NamedStatement& DatabaseRecordWriter::insertStatement(bool level, int member) {
+    std::vector<NamedStatement>& inserts = level ? m_levelInserts : m_bonusInserts;
+    while (int(inserts.size()) <= member) {
+        const int next = int(inserts.size());
+        const QString found = next == 0 ? closedRecordsFound() : closedRecordsFound(next);
+        inserts.emplace_back(level ? levelInsertStatement(found) : bonusInsertStatement(found));
+    }
+    return inserts[size_t(member)];
+}
+
+// A member's write replaces its open records: the removal and the insert of its new record, in
+// its order's transaction. A failing insert is rolled back to the member's savepoint, so the
+// member keeps its earlier record instead of losing it; a removal that failed writes nothing,
+// so no second open record appears beside the one that could not be removed. Before any of it
+// the transaction locks the key's records and writes only while none is closed (see
+// closedRecordLock()): the ERP may close the member's open record, or insert a closed one, at
+// any moment, and a new open record beside a closed one would be paid twice. By batches one
+// lock read takes every key of the order (orderRecordsLock()), each key's finding in the
+// variable of the member's place; step by step each member has its own. The transaction runs
+// at REPEATABLE READ whatever the session's level, so that the lock read also locks the keys'
+// gaps in the index: under READ COMMITTED a closed record the ERP inserts after the read would
+// go in beside the new one.
 //
-// The transaction goes to the server as one multi-statement, one round trip instead of five:
-// across an office network the run's time is its number of round trips. The server runs the
-// statements in order and stops at the first that fails, so the results read back tell
-// which one it was. The driver opens every connection with multi-statements on; values
-// reach this text only through NamedStatement, which has the driver escape every text, so a
-// value can never end a statement and start one of its own.
-BatchedWrite DatabaseRecordWriter::batchedWrite(const OpenRecordRemoval& removal, const CommissionRecord& record) {
-    NamedStatement& insert = removal.key.empresa() ? m_levelInsert : m_bonusInsert;
+// Values reach this text only through NamedStatement, which has the driver escape every text,
+// so a value can never end a statement and start one of its own.
+BatchedWrite DatabaseRecordWriter::batchedWrite(const OpenRecordRemoval& removal, const CommissionRecord& record,
+                                                int member) {
+    NamedStatement& insert = insertStatement(removal.key.empresa().has_value(), member);
     for (const CommissionColumn& column : commissionColumns())
         insert.bindValue(column.parameter, column.value(record));
-    BatchedWrite write{removal, record, {}, 0, 0, {}};
+    BatchedWrite write(removal, record);
+    write.closedFound = member == 0 ? closedRecordsFound() : closedRecordsFound(member);
     // A value that cannot be written ends the run, but only after the removal has run as it
     // always did: a removal that fails is shown and skips the member first.
     QString insertSql;
@@ -60,23 +81,21 @@ BatchedWrite DatabaseRecordWriter::batchedWrite(const OpenRecordRemoval& removal
     } catch (...) {
         write.unwritable = std::current_exception();
     }
-    // The same statements, transaction ones included, that the driver's transaction()
-    // and commit() send.
-    QStringList statements = transactionStart();
-    write.lockStatement = int(statements.size());
-    statements << closedRecordLock(removal.key);
-    write.removalStatement = int(statements.size());
-    statements << openRecordsRemovalUnlessClosed(removal.key);
-    if (write.unwritable) {
-        statements << QStringLiteral("ROLLBACK");
-    } else {
-        write.insertStatement = int(statements.size());
-        statements << insertSql << QStringLiteral("COMMIT");
+    if (member == 0) {
+        write.lockStatement = 0;
+        write.statements << closedRecordLock(removal.key, write.closedFound);
     }
-    write.text = statements.join(QLatin1Char(';'));
-    write.statements = int(statements.size());
-    write.bytes = utf8Bytes(write.text);
+    write.removalStatement = int(write.statements.size());
+    write.statements << openRecordsRemovalUnlessClosed(removal.key, write.closedFound);
+    if (!write.unwritable) {
+        write.insertStatement = int(write.statements.size());
+        write.statements << insertSql;
+    }
     return write;
+}
+
+BatchedOrder DatabaseRecordWriter::batchedOrder(const QList<BatchedWrite>& writes) {
+    return {writes, transactionText(writes, {0, int(writes.size()), false, true, true})};
 }
 
 QStringList DatabaseRecordWriter::transactionStart() const {
@@ -85,9 +104,53 @@ QStringList DatabaseRecordWriter::transactionStart() const {
     return {repeatableReadTransaction(), QStringLiteral("BEGIN WORK")};
 }
 
+// The transaction always starts at its first member, which needs no savepoint: rolling back to
+// before it is rolling the transaction back.
+BatchedStatements DatabaseRecordWriter::transactionText(const QList<BatchedWrite>& writes, const Piece& piece) const {
+    BatchedStatements text;
+    if (!piece.continues) {
+        for (const QString& statement : transactionStart())
+            text.append(statement, Role::TransactionStart);
+        if (piece.orderLock && piece.to > piece.from) {
+            QList<OpenRecordKey> keys;
+            QStringList found;
+            for (int i = piece.from; i < piece.to; ++i) {
+                keys << writes[i].removal.key;
+                found << writes[i].closedFound;
+            }
+            text.append(orderRecordsLock(keys, found), Role::OrderLock);
+        }
+    }
+    for (int i = piece.from; i < piece.to; ++i) {
+        const BatchedWrite& write = writes[i];
+        const bool savepoint = i > 0;
+        if (savepoint)
+            text.append(memberSavepoint(), Role::Savepoint, i);
+        for (int k = 0; k < write.statements.size(); ++k) {
+            const Role role = k == write.lockStatement      ? Role::MemberLock
+                              : k == write.removalStatement ? Role::Removal
+                                                            : Role::Insert;
+            text.append(write.statements[k], role, i);
+        }
+        if (write.unwritable)
+            text.append(savepoint ? memberSavepointRollback() : QStringLiteral("ROLLBACK"), Role::Undo, i);
+    }
+    if (piece.commit)
+        text.append(QStringLiteral("COMMIT"), Role::Commit);
+    return text;
+}
+
+BatchedWriteResult DatabaseRecordWriter::send(const BatchedStatements& statements) {
+    return sendBatchedStatements(m_session, {statements}, statements.bytes).value(0);
+}
+
 // MariaDB names the variable tx_isolation, MySQL 8 transaction_isolation; a server that answers
-// neither gets the statement with every write.
+// neither gets the statement with every transaction.
 void DatabaseRecordWriter::walkStarted() {
+    m_orderWrites.clear();
+    m_orderOutcomes.clear();
+    m_heldTells.clear();
+    m_transactionOpen = false;
     m_sessionRepeatableRead = false;
     for (const QString& variable :
          {QStringLiteral("@@session.tx_isolation"), QStringLiteral("@@session.transaction_isolation")}) {
@@ -101,66 +164,248 @@ void DatabaseRecordWriter::walkStarted() {
     }
 }
 
-void DatabaseRecordWriter::finishBatchedWrite(const BatchedWrite& write, const BatchedWriteResult& result) {
-    finishReplacement(write, result);
-}
-
 // The guard's failure leaves the transaction open with its lock read in effect, and the
 // session variable the read set: it tells the guard apart from a trigger's own subquery.
 bool DatabaseRecordWriter::stoppedByClosedRecord(const BatchedWrite& write, const BatchedWriteResult& result) {
-    if (result.failedStatement != write.insertStatement ||
-        result.failure.nativeErrorCode().toInt() != ClosedRecordGuardError)
+    if (result.failure.nativeErrorCode().toInt() != ClosedRecordGuardError)
         return false;
     bool found = false;
-    m_session.lookup(closedRecordsFoundRead(),
+    m_session.lookup(closedRecordsFoundRead(write.closedFound),
                      [&](QSqlQuery& query) { found = query.next() && query.value(0).toLongLong() > 0; });
     return found;
 }
 
-void DatabaseRecordWriter::finishReplacement(const BatchedWrite& write, BatchedWriteResult result) {
+void DatabaseRecordWriter::finishTransaction(const QStringList& statements) {
+    BatchedStatements text;
+    for (const QString& statement : statements)
+        text.append(statement, Role::Commit);
+    const BatchedWriteResult result = send(text);
+    m_transactionOpen = false;
+    if (result.failedStatement >= 0)
+        throw m_session.failure(result.failure, result.sentAt);
+}
+
+QVector<WriteOutcome> DatabaseRecordWriter::settle(const QList<BatchedWrite>& writes, Piece piece,
+                                                   BatchedStatements statements, BatchedWriteResult result,
+                                                   QVector<WriteOutcome> outcomes) {
+    outcomes.resize(writes.size());
     QSqlDatabase& con = m_session.connection();
     // A transaction that the server rolled back as a deadlock's victim (the ERP's own work, or
     // on a cluster another node's commit, met it) or that waited too long for a lock is sent
     // again whole, after a short pause, a few times; only then does it fail as any other.
     TransactionRetry retry;
-    while (result.failedStatement >= 0) {
-        // The server left the transaction open at the failed statement (a lock wait that
-        // timed out leaves even the removal before it in effect): its locks are let go before
-        // anything is shown, since a message box may stay open for hours on an unattended
-        // machine. A failure before the lock read opened nothing.
-        if (result.failedStatement >= write.lockStatement)
-            con.rollback();
-        if (stoppedByClosedRecord(write, result)) {
-            // The ERP closed the record after the run read the key: the member is passed over
-            // as for a closed record read in time, and told apart.
-            m_statements.observer().closedRecordKept(write.record.movimento, write.record.cliente, write.record.tipo);
-            m_statements.observer().recordClosedDuringRun(write.record);
-            return;
+    for (;;) {
+        const int failed = result.failedStatement;
+        const int ran = failed < 0 ? statements.statements : failed;
+        // The members whose every statement ran; the removal tells how many records it replaced.
+        const int stoppedAt = failed < 0 ? piece.to : statements.places[failed].member;
+        for (int k = 0; k < ran; ++k) {
+            const StatementPlace& place = statements.places[k];
+            if (place.member < 0 || (stoppedAt >= 0 && place.member >= stoppedAt))
+                continue;
+            WriteOutcome& outcome = outcomes[place.member];
+            if (place.role == Role::Removal)
+                outcome.replaced = result.statements.value(k).affected;
+            outcome.kind = writes[place.member].unwritable ? Kind::Failed : Kind::Written;
+            outcome.failure = writes[place.member].unwritable;
         }
-        if (retry.afterFailure(result.failure) == TransactionRetry::Step::Fail)
-            break;
-        m_statements.observer().transactionRetried(databaseError(result.failure).message());
-        QThread::msleep(static_cast<unsigned long>(retry.pause().count()));
-        result = send(write);
+        if (failed < 0) {
+            m_transactionOpen = !piece.commit;
+            return outcomes;
+        }
+        const StatementPlace place = statements.places[failed];
+        // The server left the transaction open at the failed statement (a lock wait that timed
+        // out leaves even the statements before it in effect): its locks are let go before
+        // anything is shown, since a message box may stay open for hours on an unattended
+        // machine. A failure of the transaction's start opened nothing.
+        const bool open = place.role != Role::TransactionStart || piece.continues;
+        if (retry.afterFailure(result.failure) == TransactionRetry::Step::RollBackAndRetry) {
+            if (open)
+                con.rollback();
+            m_statements.observer().transactionRetried(databaseError(result.failure).message());
+            QThread::msleep(static_cast<unsigned long>(retry.pause().count()));
+            outcomes.fill(WriteOutcome());
+            piece = {0, piece.to, false, piece.orderLock, piece.commit};
+            statements = transactionText(writes, piece);
+            result = send(statements);
+            continue;
+        }
+        const DatabaseError error = m_session.failure(result.failure, result.sentAt);
+        const int member = place.member;
+        switch (place.role) {
+        case Role::Savepoint:
+        case Role::MemberLock:
+        case Role::Removal:
+            // The lock read is the removal's own condition: its failure takes the removal's road.
+            // The server undid the failed statement; what the order did before it is committed,
+            // so that nothing stays locked while the failure is shown, and the rest of the order
+            // goes on in a transaction of its own.
+            outcomes[member] = outcomeOf(Kind::RemovalFailed, std::make_exception_ptr(error));
+            finishTransaction({QStringLiteral("COMMIT")});
+            return outcomes;
+        case Role::Insert:
+            if (stoppedByClosedRecord(writes[member], result)) {
+                // The ERP closed the record after the run read the key: the member is passed
+                // over as for a closed record read in time, and the order goes on.
+                outcomes[member] = outcomeOf(Kind::ClosedDuringRun);
+                break;
+            }
+            outcomes[member] = outcomeOf(Kind::Failed, std::make_exception_ptr(error));
+            // The member keeps its earlier record; the members before it keep their new ones.
+            finishTransaction(member > 0 ? QStringList{memberSavepointRollback(), QStringLiteral("COMMIT")}
+                                         : QStringList{QStringLiteral("ROLLBACK")});
+            return outcomes;
+        case Role::OrderLock:
+            // Each member's write is then made on its own, with its own lock read, whose failure
+            // takes the removal's road member by member.
+            con.rollback();
+            m_transactionOpen = false;
+            return outcomes;
+        case Role::TransactionStart:
+        case Role::Undo:
+        case Role::Commit:
+            if (open)
+                con.rollback();
+            m_transactionOpen = false;
+            throw error;
+        }
+        // The rest of the order, in the same transaction.
+        piece = {member + 1, piece.to, true, piece.orderLock, piece.commit};
+        if (piece.from == piece.to && !piece.commit) {
+            m_transactionOpen = true;
+            return outcomes;
+        }
+        statements = transactionText(writes, piece);
+        result = send(statements);
     }
-    const int failed = result.failedStatement;
-
-    if (failed < 0) {
-        if (write.unwritable)
-            std::rethrow_exception(write.unwritable);
-        m_statements.observer().recordWritten(write.record, result.statements.value(write.removalStatement).affected);
-        return;
-    }
-    const DatabaseError error = m_session.failure(result.failure, result.sentAt);
-    // The lock read is the removal's own condition: its failure takes the removal's road.
-    if (failed >= write.lockStatement && failed <= write.removalStatement &&
-        write.removal.onFailure == OpenRecordRemoval::OnFailure::ShowAndSkipMember) {
-        m_statements.showStatementFailure(error.message(), QStringLiteral("E"));
-        return;
-    }
-    throw error;
 }
 
-BatchedWriteResult DatabaseRecordWriter::send(const BatchedWrite& write) {
-    return sendBatchedWrites(m_session, {write}, write.bytes).value(0);
+QVector<WriteOutcome> DatabaseRecordWriter::settleBatchedOrder(const BatchedOrder& order,
+                                                               const BatchedWriteResult& result) {
+    return settle(order.writes, {0, int(order.writes.size()), false, true, true}, order.sent, result, {});
+}
+
+void DatabaseRecordWriter::finishBatchedWrite(const BatchedWrite& write, const WriteOutcome& outcome) {
+    switch (outcome.kind) {
+    case Kind::NotRun:
+        replaceOpenRecord(write.removal, write.record);
+        return;
+    case Kind::Written:
+        m_statements.observer().recordWritten(write.record, outcome.replaced);
+        return;
+    case Kind::ClosedDuringRun:
+        m_statements.observer().closedRecordKept(write.record.movimento, write.record.cliente, write.record.tipo);
+        m_statements.observer().recordClosedDuringRun(write.record);
+        return;
+    case Kind::RemovalFailed:
+        if (write.removal.onFailure == OpenRecordRemoval::OnFailure::ShowAndSkipMember) {
+            m_statements.showStatementFailure(failureMessage(outcome.failure, unknownFailure()), QStringLiteral("E"));
+            return;
+        }
+        std::rethrow_exception(outcome.failure);
+    case Kind::Failed:
+        std::rethrow_exception(outcome.failure);
+    }
+}
+
+// Step by step the write goes to the server at once, in the order's open transaction (opened by
+// the order's first write); what it came to is told when the transaction commits.
+void DatabaseRecordWriter::replaceOpenRecord(const OpenRecordRemoval& removal, const CommissionRecord& record) {
+    m_orderWrites.append(batchedWrite(removal, record, 0));
+    const int member = int(m_orderWrites.size()) - 1;
+    const Piece piece{member, member + 1, m_transactionOpen, false, false};
+    const BatchedStatements statements = transactionText(m_orderWrites, piece);
+    try {
+        m_orderOutcomes = settle(m_orderWrites, piece, statements, send(statements), m_orderOutcomes);
+    } catch (...) {
+        // Still open: the order's earlier writes are committed and told as the walk unwinds
+        // (orderInterrupted()). Otherwise the transaction was rolled back, or its end failed,
+        // and nothing of it is in.
+        m_orderWrites.removeLast();
+        if (!m_transactionOpen) {
+            m_orderWrites.clear();
+            m_orderOutcomes.clear();
+        }
+        throw;
+    }
+    const Kind kind = m_orderOutcomes.value(member).kind;
+    if (!m_transactionOpen || kind == Kind::RemovalFailed || kind == Kind::Failed)
+        commitOpenOrder();
+}
+
+void DatabaseRecordWriter::takeOrder(QList<BatchedWrite>& writes, QVector<WriteOutcome>& outcomes,
+                                     QList<HeldTell>& held) {
+    writes.swap(m_orderWrites);
+    outcomes.swap(m_orderOutcomes);
+    held.swap(m_heldTells);
+}
+
+void DatabaseRecordWriter::commitOpenOrder() {
+    QList<BatchedWrite> writes;
+    QVector<WriteOutcome> outcomes;
+    QList<HeldTell> held;
+    takeOrder(writes, outcomes, held);
+    if (m_transactionOpen) {
+        const Piece piece{int(writes.size()), int(writes.size()), true, false, true};
+        const BatchedStatements statements = transactionText(writes, piece);
+        outcomes = settle(writes, piece, statements, send(statements), outcomes);
+    }
+    tell(writes, outcomes, held);
+}
+
+void DatabaseRecordWriter::tell(const QList<BatchedWrite>& writes, const QVector<WriteOutcome>& outcomes,
+                                const QList<HeldTell>& held, bool quietly) {
+    int next = 0;
+    for (int i = 0; i < writes.size(); ++i) {
+        for (; next < held.size() && held[next].after <= i; ++next)
+            held[next].tell();
+        const Kind kind = outcomes.value(i).kind;
+        if (kind == Kind::NotRun || (quietly && kind != Kind::Written && kind != Kind::ClosedDuringRun))
+            continue;
+        finishBatchedWrite(writes[i], outcomes[i]);
+    }
+    for (; next < held.size(); ++next)
+        held[next].tell();
+}
+
+void DatabaseRecordWriter::tellInTurn(const std::function<void()>& tell) {
+    if (m_orderWrites.isEmpty())
+        tell();
+    else
+        m_heldTells.append({int(m_orderWrites.size()), tell});
+}
+
+void DatabaseRecordWriter::orderWalked(qint64) {
+    commitOpenOrder();
+}
+
+void DatabaseRecordWriter::beforeWait() {
+    commitOpenOrder();
+}
+
+void DatabaseRecordWriter::walkEnded() {
+    commitOpenOrder();
+}
+
+// Called while a failure unwinds the walk: it must not throw. What the server commits is told;
+// a commit that fails leaves the order as it was, and nothing of it is told.
+void DatabaseRecordWriter::orderInterrupted() {
+    QList<BatchedWrite> writes;
+    QVector<WriteOutcome> outcomes;
+    QList<HeldTell> held;
+    takeOrder(writes, outcomes, held);
+    try {
+        if (m_transactionOpen && !m_session.serverFellSilent()) {
+            const Piece piece{int(writes.size()), int(writes.size()), true, false, true};
+            const BatchedStatements statements = transactionText(writes, piece);
+            outcomes = settle(writes, piece, statements, send(statements), outcomes);
+        }
+    } catch (...) {
+        outcomes.fill(WriteOutcome());
+    }
+    m_transactionOpen = false;
+    try {
+        tell(writes, outcomes, held, true);
+    } catch (...) {
+    }
 }

@@ -7,8 +7,12 @@
 class DiscardingRecordWriter : public BatchingRecordWriter {
 public:
     void replaceOpenRecord(const OpenRecordRemoval&, const CommissionRecord&) override {}
-    BatchedWrite batchedWrite(const OpenRecordRemoval& removal, const CommissionRecord& record) override {
-        return {removal, record, {}, 0, 0, {}};
+    BatchedWrite batchedWrite(const OpenRecordRemoval& removal, const CommissionRecord& record, int) override {
+        return BatchedWrite(removal, record);
     }
-    void finishBatchedWrite(const BatchedWrite&, const BatchedWriteResult&) override {}
+    BatchedOrder batchedOrder(const QList<BatchedWrite>& writes) override { return {writes, {}}; }
+    QVector<WriteOutcome> settleBatchedOrder(const BatchedOrder& order, const BatchedWriteResult&) override {
+        return QVector<WriteOutcome>(order.writes.size());
+    }
+    void finishBatchedWrite(const BatchedWrite&, const WriteOutcome&) override {}
 };

@@ -20,6 +20,7 @@ GenerationRun::GenerationRun(RunWindow& window)
       m_batches(m_walk, m_session, m_statements, window) {
     // A message box may have stayed open for hours: another run may have the database now.
     m_statements.setAfterMessage([this] { m_guard.keepAfterWait(); });
+    m_statements.setBeforeMessage([this] { m_walk.writer().beforeWait(); });
     m_guard.setOnClaimLost([this](const QString& message) { m_statements.observer().claimLost(message); });
 }
 

@@ -55,6 +55,9 @@ public:
     DatabaseSession& session() { return m_session; }
     // ExecutaSQL and the display of the statements' failures.
     StatementRunner& statements() { return m_statements; }
+    // Where the walks' records go; a walk driven from outside a run ends each order with
+    // orderWalked(), which commits it.
+    RecordWriter& writer() { return m_walk.writer(); }
     LevelCommissions& levelCommissions() { return m_walk.levelCommissions(); }
     GraduationBonus& graduationBonus() { return m_walk.graduationBonus(); }
     RunGuard& guard() { return m_guard; }

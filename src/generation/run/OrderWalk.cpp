@@ -11,11 +11,13 @@ OrderWalk::OrderWalk(RunWindow& window, StatementRunner& statements, RunGuard& g
                      BatchingRecordWriter& writer)
     : m_window(window), m_statements(statements), m_guard(guard), m_writer(&writer), m_stepSource(statements),
       m_liveValues(window, clock), m_effects(statements, window), m_levels(m_route), m_bonus(m_route) {
+    m_effects.setWriter(writer);
     routeStepByStep();
 }
 
 void OrderWalk::setWriter(BatchingRecordWriter& writer) {
     m_writer = &writer;
+    m_effects.setWriter(writer);
     routeStepByStep();
 }
 
@@ -41,10 +43,17 @@ void OrderWalk::letIn() {
 
 void OrderWalk::finish(const WalkObserver::Order& order) {
     m_route.events->orderTaken(order);
-    if (order.paid)
-        walkPaid(order);
-    m_statements.observer().orderWalked(order.pedido, order.paid);
+    if (order.paid) {
+        try {
+            walkPaid(order);
+        } catch (...) {
+            m_writer->orderInterrupted();
+            throw;
+        }
+    }
+    // The order's writes are committed, and told, before the order counts as walked.
     m_writer->orderWalked(order.pedido);
+    m_statements.observer().orderWalked(order.pedido, order.paid);
     ++m_ordersWalked;
 }
 

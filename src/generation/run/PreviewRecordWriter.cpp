@@ -54,22 +54,56 @@ void PreviewRecordWriter::replaceOpenRecord(const OpenRecordRemoval& removal, co
     previewed(removal, record, replaced);
 }
 
-BatchedWrite PreviewRecordWriter::batchedWrite(const OpenRecordRemoval& removal, const CommissionRecord& record) {
-    BatchedWrite write{removal, record, countStatement(removal), 1, 0, {}};
-    write.bytes = utf8Bytes(write.text);
+BatchedWrite PreviewRecordWriter::batchedWrite(const OpenRecordRemoval& removal, const CommissionRecord& record, int) {
+    BatchedWrite write(removal, record);
+    write.statements << countStatement(removal);
+    write.removalStatement = 0;
     return write;
 }
 
-void PreviewRecordWriter::finishBatchedWrite(const BatchedWrite& write, const BatchedWriteResult& result) {
-    if (result.failedStatement >= 0) {
-        const DatabaseError error = m_session.failure(result.failure, result.sentAt);
+BatchedOrder PreviewRecordWriter::batchedOrder(const QList<BatchedWrite>& writes) {
+    BatchedOrder order{writes, {}};
+    for (int i = 0; i < writes.size(); ++i)
+        order.sent.append(writes[i].statements.first(), StatementPlace::Role::Removal, i);
+    return order;
+}
+
+// Nothing to settle: a count that failed stopped the counts after it, which are made one by
+// one when their turn comes.
+QVector<WriteOutcome> PreviewRecordWriter::settleBatchedOrder(const BatchedOrder& order,
+                                                              const BatchedWriteResult& result) {
+    QVector<WriteOutcome> outcomes(order.writes.size());
+    for (int i = 0; i < outcomes.size(); ++i) {
+        if (i == result.failedStatement) {
+            outcomes[i].kind = WriteOutcome::Kind::RemovalFailed;
+            outcomes[i].failure = std::make_exception_ptr(m_session.failure(result.failure, result.sentAt));
+            break;
+        }
+        if (i >= result.statements.size())
+            break;
+        outcomes[i].kind = WriteOutcome::Kind::Written;
+        outcomes[i].replaced = result.statements[i].first.toInt();
+    }
+    return outcomes;
+}
+
+void PreviewRecordWriter::finishBatchedWrite(const BatchedWrite& write, const WriteOutcome& outcome) {
+    switch (outcome.kind) {
+    case WriteOutcome::Kind::Written:
+        previewed(write.removal, write.record, outcome.replaced);
+        return;
+    case WriteOutcome::Kind::RemovalFailed:
+    case WriteOutcome::Kind::Failed:
         if (write.removal.onFailure != OpenRecordRemoval::OnFailure::ShowAndSkipMember)
-            throw error;
-        m_statements.showStatementFailure(error.message(), QStringLiteral("E"));
+            std::rethrow_exception(outcome.failure);
+        m_statements.showStatementFailure(failureMessage(outcome.failure, QStringLiteral("falha desconhecida")),
+                                          QStringLiteral("E"));
+        return;
+    case WriteOutcome::Kind::NotRun:
+    case WriteOutcome::Kind::ClosedDuringRun:
+        replaceOpenRecord(write.removal, write.record);
         return;
     }
-    const QVariant count = result.statements.isEmpty() ? QVariant() : result.statements.first().first;
-    previewed(write.removal, write.record, count.toInt());
 }
 
 void PreviewRecordWriter::previewed(const OpenRecordRemoval& removal, const CommissionRecord& record, int replaced) {

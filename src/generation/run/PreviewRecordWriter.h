@@ -19,8 +19,10 @@ public:
     explicit PreviewRecordWriter(StatementRunner& statements);
 
     void replaceOpenRecord(const OpenRecordRemoval& removal, const CommissionRecord& record) override;
-    BatchedWrite batchedWrite(const OpenRecordRemoval& removal, const CommissionRecord& record) override;
-    void finishBatchedWrite(const BatchedWrite& write, const BatchedWriteResult& result) override;
+    BatchedWrite batchedWrite(const OpenRecordRemoval& removal, const CommissionRecord& record, int member) override;
+    BatchedOrder batchedOrder(const QList<BatchedWrite>& writes) override;
+    QVector<WriteOutcome> settleBatchedOrder(const BatchedOrder& order, const BatchedWriteResult& result) override;
+    void finishBatchedWrite(const BatchedWrite& write, const WriteOutcome& outcome) override;
     void walkStarted() override;
     void orderWalked(qint64 pedido) override;
     void walkEnded() override;

@@ -2,6 +2,7 @@
 #include "run/RunWalkEffects.h"
 
 #include "database/DatabaseSession.h"
+#include "rules/RecordWriter.h"
 #include "run/LevelTableMessage.h"
 #include "run/RunObserver.h"
 #include "run/RunWindow.h"
@@ -10,7 +11,12 @@
 #include "core/Errors.h"
 
 void RunWalkEffects::closedRecordKept(qint64 pedido, qint64 membro, const QString& tipo) {
-    m_statements.observer().closedRecordKept(pedido, membro, tipo);
+    RunObserver& observer = m_statements.observer();
+    const auto tell = [&observer, pedido, membro, tipo] { observer.closedRecordKept(pedido, membro, tipo); };
+    if (m_writer)
+        m_writer->tellInTurn(tell);
+    else
+        tell();
 }
 
 void RunWalkEffects::levelTableEmpty() {

@@ -4,12 +4,15 @@
 
 #include "rules/WalkRoute.h"
 
+class RecordWriter;
 class StatementRunner;
 class RunWindow;
 
 class RunWalkEffects : public WalkEffects {
 public:
     RunWalkEffects(StatementRunner& statements, RunWindow& window) : m_statements(statements), m_window(window) {}
+    // The run's writer, which tells what the walks tell in its turn among the writes.
+    void setWriter(RecordWriter& writer) { m_writer = &writer; }
 
     void closedRecordKept(qint64 pedido, qint64 membro, const QString& tipo) override;
     [[noreturn]] void levelTableEmpty() override;
@@ -17,4 +20,5 @@ public:
 private:
     StatementRunner& m_statements;
     RunWindow& m_window;
+    RecordWriter* m_writer = nullptr;
 };

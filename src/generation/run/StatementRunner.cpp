@@ -45,6 +45,8 @@ QString StatementRunner::ExecutaSQL(const QString& sql, const QString& modo) {
 void StatementRunner::showStatementFailure(const QString& failure, const QString& modo) {
     if (m_session.serverFellSilent())
         throw DatabaseError(m_session.silenceMessage());
+    if (m_beforeMessage)
+        m_beforeMessage();
     const QString message = QStringLiteral("Erro na consulta SQL. ERRO: ") + failure;
     if (modo == QLatin1String("E"))
         m_observer->removalFailed(message);

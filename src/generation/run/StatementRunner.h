@@ -23,6 +23,9 @@ public:
     // Called each time a statement's failure box has closed (showStatementFailure); what it
     // throws ends the run.
     void setAfterMessage(std::function<void()> afterMessage) { m_afterMessage = std::move(afterMessage); }
+    // Called before each failure box opens: nothing the run holds on the server may stay locked
+    // while it is open.
+    void setBeforeMessage(std::function<void()> beforeMessage) { m_beforeMessage = std::move(beforeMessage); }
 
     // Mode "E" executes; any other mode returns the first column of the first row. A failure
     // is shown in a message box and returns "ERRO"; it never reaches the caller.
@@ -37,5 +40,6 @@ private:
     DatabaseSession& m_session;
     RunWindow& m_window;
     RunObserver* m_observer;
+    std::function<void()> m_beforeMessage;
     std::function<void()> m_afterMessage;
 };

@@ -57,12 +57,12 @@ QString openRecordRemoval(qint64 empresa, qint64 movimento, qint64 cliente, cons
 
 // A record goes in only when the lock read before it (closedRecordLock) found no closed record
 // of its key: otherwise closedRecordGuard() makes the insert fail.
-QString levelInsertStatement() {
+QString levelInsertStatement(const QString& found) {
     return QStringLiteral("insert into comissao_clie(usuario, empresa, data, data_movimento, movimento, tipo, cliente, "
                           "valor, comissao, percentual, status, previsao, nivel) values(:usuario, :empresa, :data, "
                           ":data_movimento, :movimento,  :tipo, :cliente, :valor, :comissao,:perc, :status, :previsao, "
                           ":nivel + ") +
-           closedRecordGuard() + QLatin1Char(')');
+           closedRecordGuard(found) + QLatin1Char(')');
 }
 
 QString bonusMemberStatement(qint64 membro) {
@@ -82,12 +82,20 @@ QString closedBonusCheck(qint64 movimento, qint64 cliente) {
            QStringLiteral("\" and status = \"F\" ");
 }
 
-QString bonusInsertStatement() {
+QString bonusInsertStatement(const QString& found) {
     return QStringLiteral("insert into comissao_clie(empresa, usuario, data, data_movimento, movimento, tipo, cliente, "
                           "valor, comissao, percentual, status, previsao, nivel) values(:empresa, :usuario, :data, "
                           ":data_movimento, :movimento, :tipo, :cliente, :valor, :comissao,:perc, :status, :previsao, "
                           ":nivel + ") +
-           closedRecordGuard() + QLatin1Char(')');
+           closedRecordGuard(found) + QLatin1Char(')');
+}
+
+QString levelInsertStatement() {
+    return levelInsertStatement(closedRecordsFound());
+}
+
+QString bonusInsertStatement() {
+    return bonusInsertStatement(closedRecordsFound());
 }
 
 QString openRecordsOfOrders(const QList<qint64>& movimentos) {

@@ -16,7 +16,9 @@ QString closedRecordCheck(qint64 empresa, qint64 movimento, qint64 cliente, cons
 QString openRecordRemoval(qint64 empresa, qint64 movimento, qint64 cliente, const QString& tipo);
 // The inserts' columns and parameters are those of commissionColumns(), in the order the ERP's
 // other programs write them. Each writes its record only where closedRecordLock(), run before
-// it in the member's transaction, found no closed record (closedRecordGuard()).
+// it in the write's transaction, found no closed record (closedRecordGuard(found)); without
+// `found`, closedRecordsFound().
+QString levelInsertStatement(const QString& found);
 QString levelInsertStatement();
 
 QString bonusMemberStatement(qint64 membro);
@@ -25,6 +27,7 @@ QString openBonusRemoval(qint64 movimento, qint64 cliente);
 // The closed bonuses of the order and member, whatever their company, counted. It names only
 // the key's columns (movimento, cliente, tipo, status), so a user granted those alone may run.
 QString closedBonusCheck(qint64 movimento, qint64 cliente);
+QString bonusInsertStatement(const QString& found);
 QString bonusInsertStatement();
 
 // Open records of both kinds for the orders `movimentos`, with the columns of a record

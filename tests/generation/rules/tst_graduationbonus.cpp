@@ -227,6 +227,7 @@ void TestGraduationBonus::runningMaximumHandedIn() {
     QVERIFY(scenario.generator.session().connection().isOpen());
 
     scenario.generator.graduationBonus().LancaBonificacao(1, 11, maximum, 1000);
+    scenario.generator.writer().orderWalked(1);
     QCOMPARE(maximum, maximumAfter);
     QCOMPARE(bonuses(scenario.db.commissions()), expected);
 }

@@ -329,6 +329,7 @@ void TestLevelCommissions::minimumPurchaseWithinWindow() {
 
     scenario.generator.levelCommissions().LancaComissaoNiveis(
         7, 100, compraMinima, 1000, inicio, fim, QDate(2024, 2, 29), 50, QStringLiteral("PEDIDO"), QStringLiteral("N"));
+    scenario.generator.writer().orderWalked(7);
     QCOMPARE(scenario.db.commissions(), expected);
     if (!expected.isEmpty())
         QCOMPARE(scenario.db.rows("select distinct data from comissao_clie"), QStringList{"2024-03-20"});

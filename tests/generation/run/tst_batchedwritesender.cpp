@@ -1,5 +1,5 @@
-// A batch's writes sent together: whole writes per multi-statement up to the byte limit, each
-// statement's own result read back, and nothing run after the statement that failed.
+// A batch's writes sent together: whole orders' statements per multi-statement up to the byte
+// limit, each statement's own result read back, and nothing run after the statement that failed.
 #include "ErpRows.h"
 #include "ErpTestDatabase.h"
 #include "FakeRunWindow.h"
@@ -99,15 +99,16 @@ void TestBatchedWriteSender::replacedCountsAndFailedWrite() {
     session.prepare(db.connection());
     QVERIFY2(session.open(), qPrintable(session.connectionFailure()));
 
+    // Each member's write an order of its own, one transaction each.
     DatabaseRecordWriter writer(statements);
-    QList<BatchedWrite> writes;
+    QList<BatchedStatements> writes;
     for (const qint64 cliente : {11, 12, 13}) {
         const CommissionRecord record = levelRecord(cliente);
-        writes << writer.batchedWrite(removalOf(record), record);
+        writes << writer.batchedOrder({writer.batchedWrite(removalOf(record), record, 1)}).sent;
     }
-    // 0: each write alone; 1: all of them together.
+    // 0: each order alone; 1: all of them together.
     const qsizetype limit = byteLimit == 0 ? 1 : 1024 * 1024;
-    const QVector<BatchedWriteResult> results = sendBatchedWrites(session, writes, limit);
+    const QVector<BatchedWriteResult> results = sendBatchedStatements(session, writes, limit);
     QCOMPARE(results.size(), 3);
     for (int i = 0; i < 3; ++i) {
         const BatchedWriteResult& result = results[i];
@@ -117,7 +118,7 @@ void TestBatchedWriteSender::replacedCountsAndFailedWrite() {
         }
         QVERIFY(result.sent);
         if (i == failedWrite) {
-            // The isolation level, BEGIN WORK, the lock read, the removal, the insert
+            // The isolation level, BEGIN WORK, the order's lock read, the removal, the insert
             QCOMPARE(result.failedStatement, 4);
             QCOMPARE(result.failure.databaseText(), QStringLiteral("recusado para 12"));
             QCOMPARE(result.statements.size(), 4);
@@ -147,12 +148,12 @@ void TestBatchedWriteSender::previewCounts() {
     QVERIFY2(session.open(), qPrintable(session.connectionFailure()));
 
     PreviewRecordWriter writer(statements);
-    QList<BatchedWrite> writes;
+    QList<BatchedStatements> writes;
     for (const qint64 cliente : {11, 12, 13}) {
         const CommissionRecord record = levelRecord(cliente);
-        writes << writer.batchedWrite(removalOf(record), record);
+        writes << writer.batchedOrder({writer.batchedWrite(removalOf(record), record, 1)}).sent;
     }
-    const QVector<BatchedWriteResult> results = sendBatchedWrites(session, writes, 1024 * 1024);
+    const QVector<BatchedWriteResult> results = sendBatchedStatements(session, writes, 1024 * 1024);
     QList<int> counts;
     for (const BatchedWriteResult& result : results) {
         QCOMPARE(result.failedStatement, -1);

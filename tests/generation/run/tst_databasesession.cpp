@@ -19,6 +19,17 @@
 #include <QtTest>
 
 namespace {
+// One order of one write, as a run's walk makes it: the writer commits the order's
+// transaction when the walk is done with it, or as a failure unwinds the walk.
+void writeOrder(DatabaseRecordWriter& writer, const OpenRecordRemoval& removal, const CommissionRecord& record) {
+    try {
+        writer.replaceOpenRecord(removal, record);
+    } catch (...) {
+        writer.orderInterrupted();
+        throw;
+    }
+    writer.orderWalked(record.movimento);
+}
 
 const QString RemovalFailure = QStringLiteral("Erro na consulta SQL. ERRO: ");
 const QString Level = QStringLiteral("PEDIDO");
@@ -207,7 +218,7 @@ void TestDatabaseSession::writeReplacesOpenRecords() {
 
     QString failure;
     try {
-        writer.replaceOpenRecord(removalFor(tipo, 12), record(12, tipo));
+        writeOrder(writer, removalFor(tipo, 12), record(12, tipo));
     } catch (const DatabaseError& error) {
         failure = error.message();
     }
@@ -221,7 +232,7 @@ void TestDatabaseSession::writeReplacesOpenRecords() {
     // left open: the next statement and the next replace run as usual.
     QCOMPARE(statements.ExecutaSQL(QStringLiteral("select @@in_transaction"), QStringLiteral("C")),
              QStringLiteral("0"));
-    writer.replaceOpenRecord(removalFor(tipo, 13), record(13, tipo));
+    writeOrder(writer, removalFor(tipo, 13), record(13, tipo));
     QCOMPARE(watcher.events.last(), QStringLiteral("written %1 13 in place of 0").arg(tipo));
     QCOMPARE(db.rows("select count(*) from comissao_clie where cliente = 13"), QStringList{"1"});
     QCOMPARE(window.messages, messages);
@@ -262,7 +273,7 @@ void TestDatabaseSession::failureShownOnlyOnceRolledBack() {
     DatabaseRecordWriter writer(statements);
 
     try {
-        writer.replaceOpenRecord(removalFor(tipo, 12), record(12, tipo));
+        writeOrder(writer, removalFor(tipo, 12), record(12, tipo));
         QVERIFY(shown);
     } catch (const DatabaseError& error) {
         QVERIFY2(!shown, qPrintable(error.message()));
@@ -314,7 +325,7 @@ void TestDatabaseSession::textValuesStayInTheirStatement() {
     QVERIFY2(session.open(), qPrintable(session.connectionFailure()));
     DatabaseRecordWriter writer(statements);
     try {
-        writer.replaceOpenRecord(removalFor(Level, 12), record(12, value));
+        writeOrder(writer, removalFor(Level, 12), record(12, value));
     } catch (const DatabaseError& error) {
         QFAIL(qPrintable("the value broke its statement: " + error.message()));
     }
