@@ -67,6 +67,9 @@ private:
     void checkSqlMode();
     void checkIndexes();
     bool checkCluster();
+    // How a run's claim names this node and whether the user reads the cluster's members, which
+    // decide how soon a run takes over the database of one whose node has gone.
+    void checkClusterMembers();
     void checkRunningNow();
 
     ConnectionSettings m_connection;

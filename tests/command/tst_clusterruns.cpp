@@ -112,9 +112,7 @@ private slots:
     void certificationFailurePastTheRetries();
 
 private:
-    GaleraCluster& cluster(Addresses addresses) {
-        return addresses == Addresses::Named ? m_cluster : m_autoCluster;
-    }
+    GaleraCluster& cluster(Addresses addresses) { return addresses == Addresses::Named ? m_cluster : m_autoCluster; }
     // Starts quarvel-gerar on `holderIni` over `db`, whose inserts are slowed down, and returns
     // once it has written a few records; false when it ended before.
     bool startSlowHolder(ErpTestDatabase& db, QProcess& holder, const QString& holderIni, const QString& password);
@@ -241,8 +239,8 @@ void TestClusterRuns::runAfterTheHolder_data() {
     QTest::addColumn<int>("holderStatus");
     QTest::addColumn<QString>("holderSays"); // in the holder's "A geração parou: …" line
     QTest::addColumn<int>("rerunStatus");
-    for (const auto& [shape, addresses] : {std::pair{"named addresses", Addresses::Named},
-                                           std::pair{"AUTO addresses", Addresses::Auto}}) {
+    for (const auto& [shape, addresses] :
+         {std::pair{"named addresses", Addresses::Named}, std::pair{"AUTO addresses", Addresses::Auto}}) {
         QTest::addRow("%s: node killed mid-run: the rerun on another node is accepted at once", shape)
             << addresses << "kill" << 3 << 5 << NodeGone << 0;
         QTest::addRow("%s: node restarted after the kill: the rerun on another node is accepted at once", shape)
@@ -410,8 +408,8 @@ void TestClusterRuns::killedHolderWithoutTheMembersGrant() {
     QTemporaryDir rerunDir;
     const QString holderIni = writeSettings(holderDir.path(), asPlainUser(onNode(m_autoCluster, 2, db)));
     const QString rerunIni = writeSettings(rerunDir.path(), asPlainUser(onNode(m_autoCluster, 3, db)));
-    const QString grant = QStringLiteral("GRANT SELECT ON mysql.wsrep_cluster_members TO '%1'@'127.0.0.1';")
-                              .arg(PlainUser);
+    const QString grant =
+        QStringLiteral("GRANT SELECT ON mysql.wsrep_cluster_members TO '%1'@'127.0.0.1';").arg(PlainUser);
 
     QProcess holder;
     QVERIFY(startSlowHolder(db, holder, holderIni, QString()));

@@ -7,8 +7,7 @@
 #include <QProcess>
 
 GaleraCluster::GaleraCluster(Addresses addresses) : m_addresses(addresses) {
-    const char* variable =
-        addresses == Addresses::Named ? "QUARVEL_TEST_GALERA_DIR" : "QUARVEL_TEST_GALERA_AUTO_DIR";
+    const char* variable = addresses == Addresses::Named ? "QUARVEL_TEST_GALERA_DIR" : "QUARVEL_TEST_GALERA_AUTO_DIR";
     m_dir = qEnvironmentVariable(variable);
     if (m_dir.isEmpty()) {
         m_error = QStringLiteral("no Galera cluster: run the test with ctest (%1 unset)").arg(variable);
