@@ -143,19 +143,23 @@ void TestClusterRuns::cleanup() {
 }
 
 void TestClusterRuns::sameRecordsAsAPlainServer_data() {
+    QTest::addColumn<Addresses>("addresses");
     QTest::addColumn<int>("node");
     for (int n = 1; n <= GaleraCluster::NodeCount; ++n)
-        QTest::addRow("run on node %d", n) << n;
+        QTest::addRow("named addresses: run on node %d", n) << Addresses::Named << n;
+    QTest::addRow("AUTO addresses: run on node 2") << Addresses::Auto << 2;
 }
 
 void TestClusterRuns::sameRecordsAsAPlainServer() {
+    QFETCH(Addresses, addresses);
     QFETCH(int, node);
-    ErpTestDatabase db(m_cluster.node(1));
+    GaleraCluster& galera = cluster(addresses);
+    ErpTestDatabase db(galera.node(1));
     QVERIFY2(db.isReady() && db.run(raceNetwork()), qPrintable(db.error()));
     QString error;
-    QVERIFY2(caughtUp(m_cluster, db, error), qPrintable(error));
+    QVERIFY2(caughtUp(galera, db, error), qPrintable(error));
     QTemporaryDir dir;
-    const QString ini = writeSettings(dir.path(), onNode(m_cluster, node, db));
+    const QString ini = writeSettings(dir.path(), onNode(galera, node, db));
 
     const CommandResult run = runGerar({QStringLiteral("--ini"), ini});
     QVERIFY2(run.status == 0, qPrintable(run.err));
@@ -172,8 +176,31 @@ void TestClusterRuns::sameRecordsAsAPlainServer() {
          {QStringLiteral("info: o servidor é um nó de um cluster Galera de 3 nós: estado Synced, componente Primary"),
           QStringLiteral("ok: a sessão da geração pede leituras causais (wsrep_sync_wait = 1): vê o que os outros nós "
                          "gravaram antes"),
-          QStringLiteral("info: Nenhuma geração de comissões está gravando neste banco agora.")})
+          QStringLiteral("info: Nenhuma geração de comissões está gravando neste banco agora."),
+          QStringLiteral("ok: o usuário lê os membros do cluster (mysql.wsrep_cluster_members, 3 nós): quando o nó de "
+                         "uma geração sai do cluster ou é reiniciado, a próxima geração toma o banco de imediato")})
         QVERIFY2(lines.contains(line), qPrintable(line + QStringLiteral("\n--- printed:\n") + lines.join(u'\n')));
+    // How the claim names the node: by its member's UUID, and by its address where the members list one.
+    NodeConnection member(galera.node(node), QStringLiteral("member"));
+    QVERIFY2(member.exec(QStringLiteral("select variable_value from information_schema.global_status where "
+                                        "variable_name = 'wsrep_gcomm_uuid'")),
+             qPrintable(member.error()));
+    const QString address = addresses == Addresses::Named
+                                ? QStringLiteral("ok: os membros do cluster trazem o endereço deste nó, 127.0.0.1:%1 "
+                                                 "(wsrep_incoming_addresses = ")
+                                      .arg(galera.node(node).port)
+                                : QStringLiteral("info: os membros do cluster não trazem endereços "
+                                                 "(wsrep_incoming_addresses = AUTO,AUTO,AUTO: "
+                                                 "wsrep_node_incoming_address no padrão, AUTO): a posse do banco "
+                                                 "conhece os nós pelo UUID");
+    for (const QString& start :
+         {QStringLiteral("ok: a posse do banco nomeia este nó pelo UUID que o cluster lhe deu ao iniciar "
+                         "(wsrep_gcomm_uuid = %1, nó node%2)")
+              .arg(member.values().value(0))
+              .arg(node),
+          address})
+        QVERIFY2(std::any_of(lines.begin(), lines.end(), [&](const QString& line) { return line.startsWith(start); }),
+                 qPrintable(start + QStringLiteral("\n--- printed:\n") + lines.join(u'\n')));
 }
 
 void TestClusterRuns::twoRunsOnTwoNodes_data() {

@@ -49,7 +49,7 @@ bool isUuid(const QString& text) {
     return true;
 }
 
-// The widths of the columns the program writes into, as created.
+// The width of the text columns the node is written into, as created.
 constexpr int TextColumnWidth = 255;
 } // namespace
 
