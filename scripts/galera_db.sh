@@ -195,14 +195,18 @@ wait_synced() {
 port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
 # Twelve distinct free ports: per node the client's, the group's (gcomm), the incremental
-# transfer's (IST) and the full transfer's (SST).
+# transfer's (IST) and the full transfer's (SST). A transfer's port is listened on only while a
+# node joins, so it is chosen below the range the system hands out to outgoing connections
+# (ip_local_port_range): there no connection of a busy machine holds it by the time it is needed.
 pick_ports() {
-    local taken=" " p kind n
+    local taken=" " p kind n low=10000 high=32768
+    read -r high _ </proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || high=32768
+    [ "$high" -ge $((low + 2000)) ] 2>/dev/null || { low=20000; high=60000; }
     : >"$dir/ports.env"
     for kind in port gcomm ist sst; do
         for n in "${nodes[@]}"; do
             while :; do
-                p=$((20000 + (RANDOM * 32768 + RANDOM) % 40000))
+                p=$((low + (RANDOM * 32768 + RANDOM) % (high - low)))
                 case "$taken" in *" $p "*) continue ;; esac
                 port_free "$p" && break
             done
