@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Starts, breaks and stops a throwaway three-node Galera cluster on 127.0.0.1 for the tests.
 #
-#   scripts/galera_db.sh start DIR          three nodes in DIR/node1..3, node 1 bootstrapping the
+#   scripts/galera_db.sh start DIR [auto]   three nodes in DIR/node1..3, node 1 bootstrapping the
 #                                           cluster; the database "erp" with the ERP schema; returns
-#                                           once every node is Synced in a cluster of 3
+#                                           once every node is Synced in a cluster of 3. Each node
+#                                           names its client address (wsrep_node_incoming_address);
+#                                           with "auto" none does, as a cluster set up with the
+#                                           documented minimum: wsrep_incoming_addresses then
+#                                           reads AUTO,AUTO,AUTO
 #   scripts/galera_db.sh stop DIR           stop every node, whatever its state
 #   scripts/galera_db.sh kill-node DIR N    kill -9 node N (and its state transfer, if any),
 #                                           then wait until the others have noticed
@@ -27,7 +31,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-usage="usage: $0 start|stop|restore|status DIR, or kill-node|stop-node|isolate-node|start-node DIR N"
+usage="usage: $0 start DIR [auto], stop|restore|status DIR, or kill-node|stop-node|isolate-node|start-node DIR N"
 cmd=${1:-}
 dir=${2:-}
 [ -n "$cmd" ] && [ -n "$dir" ] || { echo "$usage" >&2; exit 2; }
@@ -97,7 +101,8 @@ write_config() {
     d=$(node_dir "$n")
     # shellcheck disable=SC1091
     . "$dir/ports.env"
-    local port_var=port$n gcomm_var=gcomm$n ist_var=ist$n sst_var=sst$n
+    local port_var=port$n gcomm_var=gcomm$n ist_var=ist$n sst_var=sst$n incoming=""
+    [ "$incoming_address" = auto ] || incoming="wsrep-node-incoming-address=127.0.0.1:${!port_var}"
     cat >"$d/my.cnf" <<CNF
 [mysqld]
 user=$(id -un)
@@ -122,7 +127,7 @@ wsrep-cluster-name=quarvel_test
 wsrep-cluster-address=gcomm://127.0.0.1:$gcomm1,127.0.0.1:$gcomm2,127.0.0.1:$gcomm3
 wsrep-node-name=node$n
 wsrep-node-address=127.0.0.1:${!gcomm_var}
-wsrep-node-incoming-address=127.0.0.1:${!port_var}
+$incoming
 wsrep-sst-receive-address=127.0.0.1:${!sst_var}
 wsrep-sst-method=mariabackup
 wsrep-sst-auth=sst:$sst_password
@@ -190,14 +195,18 @@ wait_synced() {
 port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
 # Twelve distinct free ports: per node the client's, the group's (gcomm), the incremental
-# transfer's (IST) and the full transfer's (SST).
+# transfer's (IST) and the full transfer's (SST). A transfer's port is listened on only while a
+# node joins, so it is chosen below the range the system hands out to outgoing connections
+# (ip_local_port_range): there no connection of a busy machine holds it by the time it is needed.
 pick_ports() {
-    local taken=" " p kind n
+    local taken=" " p kind n low=10000 high=32768
+    read -r high _ </proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || high=32768
+    [ "$high" -ge $((low + 2000)) ] 2>/dev/null || { low=20000; high=60000; }
     : >"$dir/ports.env"
     for kind in port gcomm ist sst; do
         for n in "${nodes[@]}"; do
             while :; do
-                p=$((20000 + (RANDOM * 32768 + RANDOM) % 40000))
+                p=$((low + (RANDOM * 32768 + RANDOM) % (high - low)))
                 case "$taken" in *" $p "*) continue ;; esac
                 port_free "$p" && break
             done
@@ -374,6 +383,11 @@ restore_cluster() {
 
 case "$cmd" in
 start)
+    incoming_address=${3:-named}
+    case "$incoming_address" in
+    named | auto) ;;
+    *) echo "$usage" >&2; exit 2 ;;
+    esac
     for tool in mariadb-install-db mariadbd mariadb mariabackup socat; do
         command -v "$tool" >/dev/null 2>&1 || [ -x "/usr/sbin/$tool" ] || {
             echo "$tool not found: run scripts/install_deps.sh (mariadb-server, mariadb-backup, socat)" >&2
@@ -388,7 +402,7 @@ start)
         echo "retrying with other ports" >&2
     done
     [ -n "$started" ] || { for n in 3 2 1; do stop_node "$n"; done; echo "could not start the cluster in $dir" >&2; exit 1; }
-    echo "Galera cluster of 3 on 127.0.0.1 (nodes in $dir/node1..3)"
+    echo "Galera cluster of 3 on 127.0.0.1 (nodes in $dir/node1..3, incoming addresses $incoming_address)"
     ;;
 stop)
     # The nodes leave one after the other, the last one running closing the cluster.

@@ -8,6 +8,7 @@
 #include "command/LoginMethod.h"
 #include "command/ReadOnlyServer.h"
 #include "database/ClientLibrary.h"
+#include "database/ClusterMembership.h"
 #include "database/ClusterNode.h"
 #include "database/ClusterStatus.h"
 #include "database/MysqlConnection.h"
@@ -557,7 +558,75 @@ bool SetupCheck::checkCluster() {
                             "ainda não existe: a primeira geração a cria, se o usuário puder criar tabelas; senão "
                             "o administrador do banco a cria com: ") +
              TableClaim::createStatement().simplified());
+    if (status.isPrimary())
+        checkClusterMembers();
     return status.isPrimary();
+}
+
+void SetupCheck::checkClusterMembers() {
+    ClusterMembership membership;
+    QString grant;
+    try {
+        membership = readClusterMembership(m_db);
+        if (membership.members == ClusterMembership::Members::NotAllowed)
+            grant = clusterMembersGrant(m_db);
+    } catch (const DatabaseError& error) {
+        fix(QStringLiteral("não foi possível ler os membros do cluster: ") + outside(error.message()));
+        return;
+    }
+    if (!membership.ownUuid.isEmpty())
+        ok(QStringLiteral("a posse do banco nomeia este nó pelo UUID que o cluster lhe deu ao iniciar "
+                          "(wsrep_gcomm_uuid = %1, nó %2)")
+               .arg(membership.ownUuid, membership.ownName));
+    else
+        advise(QStringLiteral("o servidor não diz o UUID deste nó no cluster (wsrep_gcomm_uuid): a posse do banco "
+                              "conhece o nó só pelo endereço"));
+    const QString addresses = membership.addresses.join(u',');
+    if (!membership.ownAddress.isEmpty())
+        ok(QStringLiteral("os membros do cluster trazem o endereço deste nó, %1 (wsrep_incoming_addresses = %2)")
+               .arg(membership.ownAddress, addresses));
+    else if (membership.addressesUnnamed())
+        info(QStringLiteral("os membros do cluster não trazem endereços (wsrep_incoming_addresses = %1: "
+                            "wsrep_node_incoming_address no padrão, AUTO): a posse do banco conhece os nós pelo UUID")
+                 .arg(addresses));
+    else
+        info(QStringLiteral("os membros do cluster não trazem o endereço deste nó (wsrep_incoming_addresses = %1)")
+                 .arg(addresses));
+    const QString table = clusterMembersTable();
+    switch (membership.members) {
+    case ClusterMembership::Members::Read:
+        ok(QStringLiteral("o usuário lê os membros do cluster (%1, %2 nós): quando o nó de uma geração sai do cluster "
+                          "ou é reiniciado, a próxima geração toma o banco de imediato")
+               .arg(table)
+               .arg(membership.memberUuids.size()));
+        break;
+    case ClusterMembership::Members::NotAllowed: {
+        // By the address a node that left is seen, but not one restarted at the same address.
+        const QString without =
+            membership.ownAddress.isEmpty()
+                ? QStringLiteral("sem eles, e sem endereços nos membros, não se sabe se o nó de uma geração ainda "
+                                 "está no cluster: a posse de uma geração cujo nó parou só passa a outra depois de "
+                                 "%1 segundos (o prazo da posse)")
+                : QStringLiteral("sem eles, o endereço diz quando o nó de uma geração sai do cluster, mas não "
+                                 "quando é reiniciado: a posse de uma geração cujo nó foi reiniciado só passa a outra "
+                                 "depois de %1 segundos (o prazo da posse)");
+        advise(QStringLiteral("o usuário não pode ler os membros do cluster (%1): ").arg(table) +
+               without.arg(RunClaim::DefaultBoundSeconds) +
+               QStringLiteral(". Para que passe de imediato, o administrador do banco executa:"));
+        m_console.out(grant + u'\n');
+        break;
+    }
+    case ClusterMembership::Members::NotCurrent:
+        advise(QStringLiteral("os membros do cluster (%1) não estão em dia com o nó agora: confira de novo em "
+                              "instantes")
+                   .arg(table));
+        break;
+    case ClusterMembership::Members::Missing:
+        info(QStringLiteral("o servidor não tem a tabela %1 (um Galera anterior ao 4): a posse do banco conhece os "
+                            "nós só pelo endereço")
+                 .arg(table));
+        break;
+    }
 }
 
 // Whether a run is writing to the database now, read without taking anything.

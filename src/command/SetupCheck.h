@@ -5,9 +5,10 @@
 // need; what would make a run's writes fail (a column of comissao_clie no insert fills, a
 // table there only in another letter case, a server that takes no writes) and column types
 // that make it read the wrong value; whether a run is writing now, and on a cluster node the
-// node's state and the causal reads a run's session asks for. It only reads
-// (information_schema, a count, the server's variables and status): nothing in the database
-// changes, not even through a trial insert.
+// node's state, the causal reads a run's session asks for, how a run's claim names the node
+// and whether the user may read the cluster's members (with the grant to run where not). It
+// only reads (information_schema, a count, the server's variables and status): nothing in the
+// database changes, not even through a trial insert.
 #pragma once
 
 #include "command/ConsoleOutput.h"
@@ -67,6 +68,9 @@ private:
     void checkSqlMode();
     void checkIndexes();
     bool checkCluster();
+    // How a run's claim names this node and whether the user reads the cluster's members, which
+    // decide how soon a run takes over the database of one whose node has gone.
+    void checkClusterMembers();
     void checkRunningNow();
 
     ConnectionSettings m_connection;

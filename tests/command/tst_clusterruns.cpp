@@ -1,10 +1,13 @@
 // quarvel-gerar on the fixture's three-node Galera cluster, as a process: a run on any node
 // leaves the records a plain server gets and --check reports the node; two runs started
 // together on two nodes leave one run's table, one of them refused; a run whose node is
-// killed or loses its quorum ends with exit 5 and the cluster's words, and a rerun is let in
-// at once and leaves the clean table, while a live holder keeps the database; a node without
-// quorum says what it means, in the run and in --check; a transaction that keeps failing
-// certification ends the run in the cluster's words.
+// killed, restarted or loses its quorum ends with exit 5 and the cluster's words, and a rerun
+// is let in at once and leaves the clean table, while a live holder keeps the database: on a
+// cluster whose nodes name their client address and on one whose nodes leave it at AUTO, as
+// most are set up; a user that may not read the cluster's members keeps the bound, is told so
+// and, once granted what --check prints, is let in at once; a node without quorum says what it
+// means, in the run and in --check; a transaction that keeps failing certification ends the
+// run in the cluster's words.
 #include "ErpTestDatabase.h"
 #include "GaleraCluster.h"
 #include "GerarProcess.h"
@@ -17,6 +20,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
+#include <utility>
+
+using Addresses = GaleraCluster::Addresses;
+Q_DECLARE_METATYPE(GaleraCluster::Addresses)
 
 namespace {
 
@@ -54,6 +61,38 @@ QStringList commissionsSeenByAll(ErpTestDatabase& db) {
     return db.commissions();
 }
 
+const QString NodeGone = QStringLiteral(
+    "A conexão com o nó do cluster acabou: o nó parou, saiu do cluster ou ficou fora de alcance. Conecte-se a "
+    "outro nó do cluster e gere de novo; a posse do banco que esta geração tinha passa à próxima geração assim "
+    "que o nó deixa o cluster. Mensagem do servidor: ");
+
+// A database user of the test's own with every privilege on the test's database and none on
+// the server's own tables (mysql.*), as an ERP's user usually is: it may not read the cluster's
+// members. Its password is lower case, as the program asks.
+const QString PlainUser = QStringLiteral("quarvel_simples");
+const QString PlainPassword = QStringLiteral("senha");
+
+bool createPlainUser(const GaleraCluster& cluster, const ErpTestDatabase& db, QString& error) {
+    NodeConnection admin(cluster.node(1), QStringLiteral("users"));
+    const QString account = QStringLiteral("'%1'@'127.0.0.1'").arg(PlainUser);
+    for (const QString& statement :
+         {QStringLiteral("drop user if exists %1").arg(account),
+          QStringLiteral("create user %1 identified by '%2'").arg(account, PlainPassword),
+          QStringLiteral("grant all privileges on %1.* to %2").arg(db.connection().database, account)}) {
+        if (!admin.exec(statement)) {
+            error = admin.error();
+            return false;
+        }
+    }
+    return true;
+}
+
+ConnectionSettings asPlainUser(ConnectionSettings node) {
+    node.user = PlainUser;
+    node.password = PlainPassword;
+    return node;
+}
+
 } // namespace
 
 class TestClusterRuns : public QObject {
@@ -68,17 +107,25 @@ private slots:
     void twoRunsOnTwoNodes();
     void runAfterTheHolder_data();
     void runAfterTheHolder();
+    void killedHolderWithoutTheMembersGrant();
     void nodeWithoutQuorum();
     void certificationFailurePastTheRetries();
 
 private:
-    GaleraCluster m_cluster;
-    bool m_disturbed = false; // a test broke the cluster: cleanup() mends it
-    QStringList m_oneRun;     // comissao_clie after one run alone on a plain server
+    GaleraCluster& cluster(Addresses addresses) { return addresses == Addresses::Named ? m_cluster : m_autoCluster; }
+    // Starts quarvel-gerar on `holderIni` over `db`, whose inserts are slowed down, and returns
+    // once it has written a few records; false when it ended before.
+    bool startSlowHolder(ErpTestDatabase& db, QProcess& holder, const QString& holderIni, const QString& password);
+
+    GaleraCluster m_cluster{Addresses::Named};
+    GaleraCluster m_autoCluster{Addresses::Auto};
+    GaleraCluster* m_disturbed = nullptr; // a test broke this cluster: cleanup() mends it
+    QStringList m_oneRun;                 // comissao_clie after one run alone on a plain server
 };
 
 void TestClusterRuns::initTestCase() {
     QVERIFY2(m_cluster.isReady(), qPrintable(m_cluster.error()));
+    QVERIFY2(m_autoCluster.isReady(), qPrintable(m_autoCluster.error()));
     ErpTestDatabase plain;
     QVERIFY2(plain.isReady() && plain.run(raceNetwork()), qPrintable(plain.error()));
     QTemporaryDir dir;
@@ -91,24 +138,28 @@ void TestClusterRuns::initTestCase() {
 void TestClusterRuns::cleanup() {
     if (!m_disturbed)
         return;
-    m_disturbed = false;
-    QVERIFY2(m_cluster.restore(), qPrintable(m_cluster.error()));
+    GaleraCluster* disturbed = std::exchange(m_disturbed, nullptr);
+    QVERIFY2(disturbed->restore(), qPrintable(disturbed->error()));
 }
 
 void TestClusterRuns::sameRecordsAsAPlainServer_data() {
+    QTest::addColumn<Addresses>("addresses");
     QTest::addColumn<int>("node");
     for (int n = 1; n <= GaleraCluster::NodeCount; ++n)
-        QTest::addRow("run on node %d", n) << n;
+        QTest::addRow("named addresses: run on node %d", n) << Addresses::Named << n;
+    QTest::addRow("AUTO addresses: run on node 2") << Addresses::Auto << 2;
 }
 
 void TestClusterRuns::sameRecordsAsAPlainServer() {
+    QFETCH(Addresses, addresses);
     QFETCH(int, node);
-    ErpTestDatabase db(m_cluster.node(1));
+    GaleraCluster& galera = cluster(addresses);
+    ErpTestDatabase db(galera.node(1));
     QVERIFY2(db.isReady() && db.run(raceNetwork()), qPrintable(db.error()));
     QString error;
-    QVERIFY2(caughtUp(m_cluster, db, error), qPrintable(error));
+    QVERIFY2(caughtUp(galera, db, error), qPrintable(error));
     QTemporaryDir dir;
-    const QString ini = writeSettings(dir.path(), onNode(m_cluster, node, db));
+    const QString ini = writeSettings(dir.path(), onNode(galera, node, db));
 
     const CommandResult run = runGerar({QStringLiteral("--ini"), ini});
     QVERIFY2(run.status == 0, qPrintable(run.err));
@@ -125,8 +176,31 @@ void TestClusterRuns::sameRecordsAsAPlainServer() {
          {QStringLiteral("info: o servidor é um nó de um cluster Galera de 3 nós: estado Synced, componente Primary"),
           QStringLiteral("ok: a sessão da geração pede leituras causais (wsrep_sync_wait = 1): vê o que os outros nós "
                          "gravaram antes"),
-          QStringLiteral("info: Nenhuma geração de comissões está gravando neste banco agora.")})
+          QStringLiteral("info: Nenhuma geração de comissões está gravando neste banco agora."),
+          QStringLiteral("ok: o usuário lê os membros do cluster (mysql.wsrep_cluster_members, 3 nós): quando o nó de "
+                         "uma geração sai do cluster ou é reiniciado, a próxima geração toma o banco de imediato")})
         QVERIFY2(lines.contains(line), qPrintable(line + QStringLiteral("\n--- printed:\n") + lines.join(u'\n')));
+    // How the claim names the node: by its member's UUID, and by its address where the members list one.
+    NodeConnection member(galera.node(node), QStringLiteral("member"));
+    QVERIFY2(member.exec(QStringLiteral("select variable_value from information_schema.global_status where "
+                                        "variable_name = 'wsrep_gcomm_uuid'")),
+             qPrintable(member.error()));
+    const QString address = addresses == Addresses::Named
+                                ? QStringLiteral("ok: os membros do cluster trazem o endereço deste nó, 127.0.0.1:%1 "
+                                                 "(wsrep_incoming_addresses = ")
+                                      .arg(galera.node(node).port)
+                                : QStringLiteral("info: os membros do cluster não trazem endereços "
+                                                 "(wsrep_incoming_addresses = AUTO,AUTO,AUTO: "
+                                                 "wsrep_node_incoming_address no padrão, AUTO): a posse do banco "
+                                                 "conhece os nós pelo UUID");
+    for (const QString& start :
+         {QStringLiteral("ok: a posse do banco nomeia este nó pelo UUID que o cluster lhe deu ao iniciar "
+                         "(wsrep_gcomm_uuid = %1, nó node%2)")
+              .arg(member.values().value(0))
+              .arg(node),
+          address})
+        QVERIFY2(std::any_of(lines.begin(), lines.end(), [&](const QString& line) { return line.startsWith(start); }),
+                 qPrintable(start + QStringLiteral("\n--- printed:\n") + lines.join(u'\n')));
 }
 
 void TestClusterRuns::twoRunsOnTwoNodes_data() {
@@ -186,73 +260,95 @@ void TestClusterRuns::twoRunsOnTwoNodes() {
 }
 
 void TestClusterRuns::runAfterTheHolder_data() {
+    QTest::addColumn<Addresses>("addresses"); // the cluster's shape
     QTest::addColumn<QString>("disturbance"); // what happens to the holder's node mid-run
     QTest::addColumn<int>("rerunNode");
     QTest::addColumn<int>("holderStatus");
     QTest::addColumn<QString>("holderSays"); // in the holder's "A geração parou: …" line
     QTest::addColumn<int>("rerunStatus");
-    const QString nodeGone = QStringLiteral(
-        "A conexão com o nó do cluster acabou: o nó parou, saiu do cluster ou ficou fora de alcance. Conecte-se a "
-        "outro nó do cluster e gere de novo; a posse do banco que esta geração tinha passa à próxima geração assim "
-        "que o nó deixa o cluster. Mensagem do servidor: ");
-    QTest::newRow("node killed mid-run: the rerun on another node is accepted at once")
-        << "kill" << 3 << 5 << nodeGone << 0;
-    QTest::newRow("quorum lost mid-run: the message, and a rerun on another node is accepted at once")
-        << "isolate" << 3 << 5 << NoQuorumLead << 0;
-    QTest::newRow("quorum back: the next run on the holder's node is accepted at once")
-        << "isolate, restore" << 2 << 5 << NoQuorumLead << 0;
-    QTest::newRow("a live holder on a live node: still refused") << "none" << 3 << 0 << QString() << 7;
+    for (const auto& [shape, addresses] :
+         {std::pair{"named addresses", Addresses::Named}, std::pair{"AUTO addresses", Addresses::Auto}}) {
+        QTest::addRow("%s: node killed mid-run: the rerun on another node is accepted at once", shape)
+            << addresses << "kill" << 3 << 5 << NodeGone << 0;
+        QTest::addRow("%s: node restarted after the kill: the rerun on another node is accepted at once", shape)
+            << addresses << "kill, restart" << 3 << 5 << NodeGone << 0;
+        QTest::addRow("%s: quorum lost mid-run: the message, and a rerun on another node is accepted at once", shape)
+            << addresses << "isolate" << 3 << 5 << NoQuorumLead << 0;
+        QTest::addRow("%s: quorum back: the next run on the holder's node is accepted at once", shape)
+            << addresses << "isolate, restore" << 2 << 5 << NoQuorumLead << 0;
+        QTest::addRow("%s: a live holder on a live node: still refused", shape)
+            << addresses << "none" << 3 << 0 << QString() << 7;
+    }
 }
 
-// A run on node 2 writes slowly (each insert slowed down by a trigger); once it has written a
-// few records its node is killed or cut off, or nothing happens to it, and a run starts on
-// another node or, the cluster mended, on node 2 again. A holder that has ended, its node gone
-// from the cluster or its connection to the node gone, lets the rerun in at once, and the rerun
-// leaves the table a run alone leaves; a live holder on a live node keeps the database, and the
-// refusal says since when and until when it holds it, its node, and how to free it.
-void TestClusterRuns::runAfterTheHolder() {
-    QFETCH(QString, disturbance);
-    QFETCH(int, rerunNode);
-    QFETCH(int, holderStatus);
-    QFETCH(QString, holderSays);
-    QFETCH(int, rerunStatus);
-    ErpTestDatabase db(m_cluster.node(1));
-    QVERIFY2(db.isReady() && db.run(raceNetwork()), qPrintable(db.error()));
-    QVERIFY2(db.run(QStringLiteral("create trigger devagar before insert on comissao_clie for each row set @espera = "
-                                   "sleep(0.02);")),
-             qPrintable(db.error()));
-    QString error;
-    QVERIFY2(caughtUp(m_cluster, db, error), qPrintable(error));
-    QTemporaryDir holderDir;
-    QTemporaryDir rerunDir;
-    const QString holderIni = writeSettings(holderDir.path(), onNode(m_cluster, 2, db));
-    const QString rerunIni = writeSettings(rerunDir.path(), onNode(m_cluster, rerunNode, db));
-
-    QProcess holder;
-    startGerar(holder, {QStringLiteral("--ini"), holderIni});
+bool TestClusterRuns::startSlowHolder(ErpTestDatabase& db, QProcess& holder, const QString& holderIni,
+                                      const QString& password) {
+    startGerar(holder, {QStringLiteral("--ini"), holderIni}, password);
     const bool writing = QTest::qWaitFor(
         [&] {
             return db.rows(QStringLiteral("select count(*) from comissao_clie")).value(0).toInt() >= 5 ||
                    holder.state() == QProcess::NotRunning;
         },
         120000);
-    QVERIFY(writing);
-    QVERIFY(holder.state() == QProcess::Running);
+    return writing && holder.state() == QProcess::Running;
+}
+
+// A run on node 2 writes slowly (each insert slowed down by a trigger); once it has written a
+// few records its node is killed (and maybe started again, a new member at the same address)
+// or cut off, or nothing happens to it, and a run starts on another node or, the cluster
+// mended, on node 2 again. A holder that has ended, its node gone from the cluster or its
+// connection to the node gone, lets the rerun in at once, and the rerun leaves the table a run
+// alone leaves; a live holder on a live node keeps the database, and the refusal says since
+// when and until when it holds it, its node, and how to free it. The same on a cluster whose
+// members list no address (AUTO): the claim names its node by its member's UUID there.
+void TestClusterRuns::runAfterTheHolder() {
+    QFETCH(Addresses, addresses);
+    QFETCH(QString, disturbance);
+    QFETCH(int, rerunNode);
+    QFETCH(int, holderStatus);
+    QFETCH(QString, holderSays);
+    QFETCH(int, rerunStatus);
+    GaleraCluster& galera = cluster(addresses);
+    ErpTestDatabase db(galera.node(1));
+    QVERIFY2(db.isReady() && db.run(raceNetwork()), qPrintable(db.error()));
+    QVERIFY2(db.run(QStringLiteral("create trigger devagar before insert on comissao_clie for each row set @espera = "
+                                   "sleep(0.02);")),
+             qPrintable(db.error()));
+    QString error;
+    QVERIFY2(caughtUp(galera, db, error), qPrintable(error));
+    QTemporaryDir holderDir;
+    QTemporaryDir rerunDir;
+    const QString holderIni = writeSettings(holderDir.path(), onNode(galera, 2, db));
+    const QString rerunIni = writeSettings(rerunDir.path(), onNode(galera, rerunNode, db));
+
+    QProcess holder;
+    QVERIFY(startSlowHolder(db, holder, holderIni, QString()));
 
     if (disturbance == QLatin1String("none")) {
         const CommandResult refused = runGerar({QStringLiteral("--ini"), rerunIni});
         QCOMPARE(refused.status, rerunStatus);
+        // The node as the claim names it: its client address where the members list one, else
+        // its name and its member's UUID, as the node itself tells them.
+        QString node = QStringLiteral("127\\.0\\.0\\.1:%1").arg(galera.node(2).port);
+        if (addresses == Addresses::Auto) {
+            NodeConnection second(galera.node(2), QStringLiteral("member"));
+            QVERIFY2(second.exec(QStringLiteral("select concat(@@wsrep_node_name, ' (', variable_value, ')') from "
+                                                "information_schema.global_status where variable_name = "
+                                                "'wsrep_gcomm_uuid'")),
+                     qPrintable(second.error()));
+            QCOMPARE(second.values().size(), 1);
+            node = QRegularExpression::escape(second.values().constFirst());
+        }
         const QRegularExpression refusal(
             QStringLiteral(
                 "^Outra geração de comissões está gravando neste banco desde (%1), no computador %2 "
                 "\\(quarvel-gerar\\)\\. Esta geração não gravou nada: tente de novo quando aquela terminar\\. "
                 "A posse do banco foi renovada pela última vez em (%1) e vale até (%1), se não for renovada "
-                "antes; a geração que a tem grava pelo nó 127\\.0\\.0\\.1:%3, que está no cluster agora\\. Se "
+                "antes; a geração que a tem grava pelo nó %3, que está no cluster agora\\. Se "
                 "tiver certeza de que aquela geração não está mais rodando, libere o banco agora executando, "
                 "em qualquer nó do cluster: DELETE FROM quarvel_execucao;$")
                 .arg(QStringLiteral("\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d"),
-                     QRegularExpression::escape(QSysInfo::machineHostName()))
-                .arg(m_cluster.node(2).port),
+                     QRegularExpression::escape(QSysInfo::machineHostName()), node),
             QRegularExpression::MultilineOption);
         const QRegularExpressionMatch match = refusal.match(refused.err);
         QVERIFY2(match.hasMatch(), qPrintable(refused.err));
@@ -263,7 +359,7 @@ void TestClusterRuns::runAfterTheHolder() {
         QCOMPARE(time(2).secsTo(time(3)), 300); // the bound after the last renewal
         // --check on a third node tells the same.
         QProcess check;
-        startGerar(check, {QStringLiteral("--ini"), writeSettings(rerunDir.path(), onNode(m_cluster, 1, db)),
+        startGerar(check, {QStringLiteral("--ini"), writeSettings(rerunDir.path(), onNode(galera, 1, db)),
                            QStringLiteral("--check")});
         const CommandResult checked = finishGerar(check);
         const QStringList checkLines = checked.out.split(u'\n');
@@ -281,11 +377,11 @@ void TestClusterRuns::runAfterTheHolder() {
         return;
     }
 
-    m_disturbed = true;
-    if (disturbance == QLatin1String("kill"))
-        QVERIFY2(m_cluster.killNode(2), qPrintable(m_cluster.error()));
+    m_disturbed = &galera;
+    if (disturbance.startsWith(QLatin1String("kill")))
+        QVERIFY2(galera.killNode(2), qPrintable(galera.error()));
     else
-        QVERIFY2(m_cluster.isolateNode(2), qPrintable(m_cluster.error()));
+        QVERIFY2(galera.isolateNode(2), qPrintable(galera.error()));
     const CommandResult ended = finishGerar(holder);
     QVERIFY2(ended.status == holderStatus, qPrintable(ended.err));
     const QStringList lines = ended.err.split(u'\n');
@@ -296,10 +392,15 @@ void TestClusterRuns::runAfterTheHolder() {
              qPrintable(ended.err));
     // The log says it as the run does.
     QVERIFY2(readRunLog(holderDir.path()).contains(holderSays), qPrintable(readRunLog(holderDir.path())));
-    if (disturbance.endsWith(QLatin1String("restore"))) {
-        QVERIFY2(m_cluster.restore(), qPrintable(m_cluster.error()));
-        m_disturbed = false;
-        QVERIFY2(caughtUp(m_cluster, db, error), qPrintable(error));
+    if (disturbance.endsWith(QLatin1String("restart"))) {
+        // Back at its address, as a new member of the cluster: the holder's node is gone all the same.
+        QVERIFY2(galera.startNode(2), qPrintable(galera.error()));
+        m_disturbed = nullptr;
+        QVERIFY2(caughtUp(galera, db, error), qPrintable(error));
+    } else if (disturbance.endsWith(QLatin1String("restore"))) {
+        QVERIFY2(galera.restore(), qPrintable(galera.error()));
+        m_disturbed = nullptr;
+        QVERIFY2(caughtUp(galera, db, error), qPrintable(error));
     }
     QVERIFY(commissionsSeenByAll(db).size() < m_oneRun.size());
 
@@ -316,6 +417,77 @@ void TestClusterRuns::runAfterTheHolder() {
     QCOMPARE(db.rows(QStringLiteral("select count(*) from quarvel_execucao")), QStringList{QStringLiteral("0")});
 }
 
+// On the cluster of AUTO addresses, a user that may not read mysql.wsrep_cluster_members cannot
+// tell whether the holder's node is still a member: after node 2 is killed under its run, a
+// rerun on node 3 is refused, told that the claim holds for its bound and what to grant;
+// --check prints that grant for this very user; once the administrator has run it, the rerun
+// is let in at once and leaves the clean table.
+void TestClusterRuns::killedHolderWithoutTheMembersGrant() {
+    ErpTestDatabase db(m_autoCluster.node(1));
+    QVERIFY2(db.isReady() && db.run(raceNetwork()), qPrintable(db.error()));
+    QVERIFY2(db.run(QStringLiteral("create trigger devagar before insert on comissao_clie for each row set @espera = "
+                                   "sleep(0.02);")),
+             qPrintable(db.error()));
+    QString error;
+    QVERIFY2(createPlainUser(m_autoCluster, db, error), qPrintable(error));
+    QVERIFY2(caughtUp(m_autoCluster, db, error), qPrintable(error));
+    QTemporaryDir holderDir;
+    QTemporaryDir rerunDir;
+    const QString holderIni = writeSettings(holderDir.path(), asPlainUser(onNode(m_autoCluster, 2, db)));
+    const QString rerunIni = writeSettings(rerunDir.path(), asPlainUser(onNode(m_autoCluster, 3, db)));
+    const QString grant =
+        QStringLiteral("GRANT SELECT ON mysql.wsrep_cluster_members TO '%1'@'127.0.0.1';").arg(PlainUser);
+
+    QProcess holder;
+    QVERIFY(startSlowHolder(db, holder, holderIni, QString()));
+    m_disturbed = &m_autoCluster;
+    QVERIFY2(m_autoCluster.killNode(2), qPrintable(m_autoCluster.error()));
+    const CommandResult ended = finishGerar(holder);
+    QVERIFY2(ended.status == 5, qPrintable(ended.err));
+    QVERIFY2(db.run(QStringLiteral("drop trigger devagar;")), qPrintable(db.error()));
+    const QStringList leftByTheHolder = commissionsSeenByAll(db);
+    QVERIFY(leftByTheHolder.size() < m_oneRun.size());
+
+    const CommandResult refused = runGerar({QStringLiteral("--ini"), rerunIni});
+    QVERIFY2(refused.status == 7, qPrintable(refused.err));
+    const QRegularExpression refusal(
+        QStringLiteral("^Outra geração de comissões está gravando neste banco desde .*, no computador %1 "
+                       "\\(quarvel-gerar\\)\\. Esta geração não gravou nada: tente de novo quando aquela terminar\\. "
+                       "A posse do banco foi renovada pela última vez em .* e vale até .*, se não for renovada "
+                       "antes; a geração que a tem grava pelo nó node2 \\([0-9a-f-]{36}\\), mas o usuário desta "
+                       "geração não pode ler os membros do cluster \\(mysql\\.wsrep_cluster_members\\), e por "
+                       "isso não se sabe se esse nó ainda está no cluster: a posse só passa a outra geração "
+                       "quando vencer o prazo\\. Para que passe assim que o nó sair do cluster, o administrador "
+                       "do banco executa: %2 Se tiver certeza de que aquela geração não está mais rodando, libere "
+                       "o banco agora executando, em qualquer nó do cluster: DELETE FROM quarvel_execucao;$")
+            .arg(QRegularExpression::escape(QSysInfo::machineHostName()), QRegularExpression::escape(grant)),
+        QRegularExpression::MultilineOption);
+    QVERIFY2(refusal.match(refused.err).hasMatch(), qPrintable(refused.err));
+    QCOMPARE(commissionsSeenByAll(db), leftByTheHolder); // the refused run wrote nothing
+
+    // --check says which of the node's marks the user can read, and the grant to run.
+    QProcess check;
+    startGerar(check, {QStringLiteral("--ini"), rerunIni, QStringLiteral("--check")});
+    const CommandResult checked = finishGerar(check);
+    const QStringList lines = checked.out.split(u'\n');
+    QVERIFY2(lines.contains(grant), qPrintable(checked.out));
+    QVERIFY2(std::any_of(lines.begin(), lines.end(),
+                         [](const QString& line) {
+                             return line.startsWith(QStringLiteral("atenção: o usuário não pode ler os membros do "
+                                                                   "cluster (mysql.wsrep_cluster_members)"));
+                         }),
+             qPrintable(checked.out));
+
+    NodeConnection admin(m_autoCluster.node(1), QStringLiteral("grant"));
+    QVERIFY2(admin.exec(grant.chopped(1)), qPrintable(admin.error()));
+    const CommandResult rerun = runGerar({QStringLiteral("--ini"), rerunIni});
+    QVERIFY2(rerun.status == 0, qPrintable(rerun.err));
+    QCOMPARE(duplicateRecords(db), QStringList());
+    QCOMPARE(commissionsSeenByAll(db), m_oneRun);
+    QCOMPARE(db.rows(QStringLiteral("select count(*) from quarvel_execucao")), QStringList{QStringLiteral("0")});
+    admin.exec(QStringLiteral("drop user if exists '%1'@'127.0.0.1'").arg(PlainUser));
+}
+
 // Node 2 is cut off from the others: a run there writes nothing and ends with exit 5 and
 // the node's state in words; --check says the same and stops there.
 void TestClusterRuns::nodeWithoutQuorum() {
@@ -325,7 +497,7 @@ void TestClusterRuns::nodeWithoutQuorum() {
     QVERIFY2(caughtUp(m_cluster, db, error), qPrintable(error));
     QTemporaryDir dir;
     const QString ini = writeSettings(dir.path(), onNode(m_cluster, 2, db));
-    m_disturbed = true;
+    m_disturbed = &m_cluster;
     QVERIFY2(m_cluster.isolateNode(2), qPrintable(m_cluster.error()));
 
     const CommandResult run = runGerar({QStringLiteral("--ini"), ini});

@@ -6,10 +6,11 @@
 
 #include <QProcess>
 
-GaleraCluster::GaleraCluster() {
-    m_dir = qEnvironmentVariable("QUARVEL_TEST_GALERA_DIR");
+GaleraCluster::GaleraCluster(Addresses addresses) : m_addresses(addresses) {
+    const char* variable = addresses == Addresses::Named ? "QUARVEL_TEST_GALERA_DIR" : "QUARVEL_TEST_GALERA_AUTO_DIR";
+    m_dir = qEnvironmentVariable(variable);
     if (m_dir.isEmpty()) {
-        m_error = QStringLiteral("no Galera cluster: run the test with ctest (QUARVEL_TEST_GALERA_DIR unset)");
+        m_error = QStringLiteral("no Galera cluster: run the test with ctest (%1 unset)").arg(variable);
         return;
     }
     for (int n = 1; n <= NodeCount; ++n) {

@@ -3,6 +3,7 @@
 
 #include "claim/ServerLockClaim.h"
 #include "database/CheckedQuery.h"
+#include "database/ClusterMembership.h"
 #include "database/ClusterNode.h"
 #include "database/ConnectionLoss.h"
 #include "database/SqlFailure.h"
@@ -36,6 +37,20 @@ bool isToken(const QString& text) {
     }
     return true;
 }
+
+// A member's UUID as the cluster writes it, 36 characters of hexadecimal digits and dashes.
+bool isUuid(const QString& text) {
+    if (text.size() != 36)
+        return false;
+    for (const QChar c : text) {
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F') || c == u'-'))
+            return false;
+    }
+    return true;
+}
+
+// The width of the text columns the node is written into, as created.
+constexpr int TextColumnWidth = 255;
 } // namespace
 
 TableClaim::TableClaim(QSqlDatabase& db, const RunIdentity& identity, int boundSeconds)
@@ -57,13 +72,18 @@ QString TableClaim::createStatement() {
                           "  inicio DATETIME NOT NULL,\n"
                           "  renovacao DATETIME NOT NULL,\n"
                           "  no_cluster VARCHAR(255) NOT NULL DEFAULT '',\n"
-                          "  conexao BIGINT UNSIGNED NOT NULL DEFAULT 0\n"
+                          "  conexao BIGINT UNSIGNED NOT NULL DEFAULT 0,\n"
+                          "  no_membro VARCHAR(255) NOT NULL DEFAULT ''\n"
                           ") ENGINE=InnoDB COMMENT='Quarvel Automatico: a geracao de comissoes que grava agora'");
 }
 
 QString TableClaim::upgradeStatement() {
     return QStringLiteral("ALTER TABLE quarvel_execucao ADD COLUMN no_cluster VARCHAR(255) NOT NULL DEFAULT '', "
                           "ADD COLUMN conexao BIGINT UNSIGNED NOT NULL DEFAULT 0");
+}
+
+QString TableClaim::memberUpgradeStatement() {
+    return QStringLiteral("ALTER TABLE quarvel_execucao ADD COLUMN no_membro VARCHAR(255) NOT NULL DEFAULT ''");
 }
 
 std::optional<RunHolder> TableClaim::take() {
@@ -116,13 +136,15 @@ void TableClaim::readMembers() {
         if (causal)
             query.exec(syncWaitStatement(QStringLiteral("@quarvel_sync_wait")));
     });
-    m_members = clusterMemberAddresses(m_db);
-    m_ownNode = ownMemberAddress(m_db, m_members);
+    m_membership = readClusterMembership(m_db);
+    if (m_membership.members == ClusterMembership::Members::NotAllowed)
+        m_membersGrant = clusterMembersGrant(m_db);
     m_membersRead = true;
 }
 
 void TableClaim::lockNode() {
-    if (m_ownNode.isEmpty() || m_nodeLockConnection != 0)
+    // Only a node that can be named lets another run find the lock there again.
+    if ((m_membership.ownAddress.isEmpty() && m_membership.ownUuid.isEmpty()) || m_nodeLockConnection != 0)
         return;
     // Some releases refuse the lock on a cluster node: the holder's end is then known only by
     // its node's leaving, or by the bound.
@@ -148,53 +170,112 @@ bool TableClaim::holderConnectionAlive(qint64 connectionId) {
     return !query.value(0).isNull() && query.value(0).toLongLong() == connectionId;
 }
 
-RunHolder::NodeState TableClaim::nodeStateOf(const QString& node, qint64 connectionId) {
-    if (node.isEmpty() || m_members.isEmpty())
-        return RunHolder::NodeState::Unknown;
-    if (!m_members.contains(node))
-        return RunHolder::NodeState::NotInCluster;
-    if (node == m_ownNode && connectionId > 0 && !holderConnectionAlive(connectionId))
-        return RunHolder::NodeState::HolderEnded;
-    return RunHolder::NodeState::InCluster;
+RunHolder::NodeState TableClaim::nodeStateOf(RunHolder& holder, qint64 connectionId) {
+    using State = RunHolder::NodeState;
+    const ClusterMembership& cluster = m_membership;
+    if (!cluster.isCluster())
+        return State::Unknown;
+    const bool atOwnAddress = cluster.listsAddress(holder.node) && holder.node == cluster.ownAddress;
+    if (!holder.nodeUuid.isEmpty() && !cluster.ownUuid.isEmpty()) {
+        // This very node, since it last started: the holder's connection to it tells.
+        if (holder.nodeUuid == cluster.ownUuid)
+            return connectionId > 0 && !holderConnectionAlive(connectionId) ? State::HolderEnded : State::InCluster;
+        // This node's address, but another life of it: the holder ended with the one before.
+        if (atOwnAddress)
+            return State::Restarted;
+    }
+    if (!holder.nodeUuid.isEmpty() && cluster.members == ClusterMembership::Members::Read) {
+        if (cluster.memberUuids.contains(holder.nodeUuid))
+            return State::InCluster;
+        return cluster.listsAddress(holder.node) ? State::Restarted : State::NotInCluster;
+    }
+    // By the address alone, where the members list addresses: a row of an earlier version, or
+    // a user that may not read the members' UUIDs.
+    if (!holder.node.isEmpty() && !cluster.addressesUnnamed()) {
+        if (!cluster.listsAddress(holder.node))
+            return State::NotInCluster;
+        if (atOwnAddress && connectionId > 0 && !holderConnectionAlive(connectionId))
+            return State::HolderEnded;
+        return State::InCluster;
+    }
+    if (!holder.nodeUuid.isEmpty() && cluster.members == ClusterMembership::Members::NotAllowed) {
+        holder.membersGrant = m_membersGrant;
+        return State::MembersUnreadable;
+    }
+    return State::Unknown;
 }
 
 QString TableClaim::endedHolderToken() {
-    if (m_oldShape || m_members.isEmpty())
+    if (m_shape == Shape::Bare || !m_membership.isCluster())
         return {};
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
     // A table not there yet, or of an older program, shows in the take itself.
-    if (!query.exec(QStringLiteral("SELECT token, no_cluster, conexao FROM quarvel_execucao WHERE chave = 1")) ||
+    if (!query.exec(QStringLiteral("SELECT token, %1 FROM quarvel_execucao WHERE chave = 1").arg(holderColumns())) ||
         !query.next())
         return {};
     const QString token = query.value(0).toString();
-    const QString node = query.value(1).toString();
-    const qint64 connectionId = query.value(2).toLongLong();
+    qint64 connectionId = 0;
+    RunHolder holder = holderAt(query, connectionId);
     query.finish();
     if (!isToken(token) || token == m_token)
         return {};
-    const RunHolder::NodeState state = nodeStateOf(node, connectionId);
-    return state == RunHolder::NodeState::NotInCluster || state == RunHolder::NodeState::HolderEnded ? token
-                                                                                                     : QString();
+    switch (nodeStateOf(holder, connectionId)) {
+    case RunHolder::NodeState::NotInCluster:
+    case RunHolder::NodeState::HolderEnded:
+    case RunHolder::NodeState::Restarted:
+        return token;
+    default:
+        return {};
+    }
 }
 
 QString TableClaim::holderColumns() const {
+    QString node;
+    switch (m_shape) {
+    case Shape::Bare:
+        node = QStringLiteral("'', 0, ''");
+        break;
+    case Shape::Addressed:
+        node = QStringLiteral("no_cluster, conexao, ''");
+        break;
+    case Shape::Full:
+        node = QStringLiteral("no_cluster, conexao, no_membro");
+        break;
+    }
     return QStringLiteral("computador, programa, inicio, renovacao, renovacao + INTERVAL %1 SECOND, %2")
         .arg(m_boundSeconds)
-        .arg(m_oldShape ? QStringLiteral("'', 0") : QStringLiteral("no_cluster, conexao"));
+        .arg(node);
 }
 
-RunHolder TableClaim::holderAt(const QSqlQuery& query, int first, qint64& connectionId) const {
+RunHolder TableClaim::holderAt(const QSqlQuery& query, qint64& connectionId) const {
     RunHolder holder;
-    holder.computer = query.value(first).toString();
-    holder.program = query.value(first + 1).toString();
-    holder.since = query.value(first + 2).toDateTime();
-    holder.renewed = query.value(first + 3).toDateTime();
-    holder.expiresBy = query.value(first + 4).toDateTime();
-    holder.node = query.value(first + 5).toString();
+    holder.computer = query.value(1).toString();
+    holder.program = query.value(2).toString();
+    holder.since = query.value(3).toDateTime();
+    holder.renewed = query.value(4).toDateTime();
+    holder.expiresBy = query.value(5).toDateTime();
+    holder.node = query.value(6).toString();
     // A connection of its node, not of the one the reader is on: not named to the operator.
-    connectionId = query.value(first + 6).toLongLong();
+    connectionId = query.value(7).toLongLong();
+    // "token uuid name", trusted only when written by the run whose token the row carries.
+    const QString member = query.value(8).toString();
+    const QString token = query.value(0).toString();
+    if (member.size() > token.size() + 1 && member.startsWith(token + u' ')) {
+        const QString rest = member.mid(token.size() + 1);
+        const QString uuid = rest.section(u' ', 0, 0);
+        if (isUuid(uuid)) {
+            holder.nodeUuid = uuid.toLower();
+            holder.nodeName = rest.section(u' ', 1);
+        }
+    }
     return holder;
+}
+
+QString TableClaim::memberText() const {
+    if (!isUuid(m_membership.ownUuid))
+        return {};
+    return (m_token + u' ' + m_membership.ownUuid.toLower() + u' ' + m_membership.ownName).left(TextColumnWidth);
 }
 
 TableClaim::Attempt TableClaim::takeOnce() {
@@ -213,33 +294,46 @@ TableClaim::Attempt TableClaim::takeOnce() {
     if (!query.exec(QStringLiteral("START TRANSACTION")))
         return failed();
     // Each column is taken over only when the row's renewal is older than the bound or its
-    // holder has ended; the renewal is assigned last, so every condition reads the old row.
+    // holder has ended. The server assigns the columns from left to right, each condition
+    // reading the columns already assigned: the token and the renewal, which the condition
+    // reads, come last, the token's condition still reading the old row; the renewal then
+    // follows the token, which is this run's only when it has just been taken over.
     QString free = QStringLiteral("renovacao < NOW() - INTERVAL %1 SECOND").arg(m_boundSeconds);
     if (!ended.isEmpty())
         free = QStringLiteral("(%1 OR token = '%2')").arg(free, ended);
-    QStringList columns{QStringLiteral("token"), QStringLiteral("computador"), QStringLiteral("programa"),
-                        QStringLiteral("inicio")};
-    if (!m_oldShape)
+    QStringList columns{QStringLiteral("computador"), QStringLiteral("programa"), QStringLiteral("inicio")};
+    if (m_shape != Shape::Bare)
         columns << QStringLiteral("no_cluster") << QStringLiteral("conexao");
-    columns << QStringLiteral("renovacao");
+    if (m_shape == Shape::Full)
+        columns << QStringLiteral("no_membro");
+    columns << QStringLiteral("token");
     QStringList takeOver;
     for (const QString& column : columns)
         takeOver << QStringLiteral("%1 = IF(%2, VALUES(%1), %1)").arg(column, free);
-    const QString insert =
-        m_oldShape
-            ? QStringLiteral("INSERT INTO quarvel_execucao (chave, token, computador, programa, inicio, "
-                             "renovacao) VALUES (1, ?, ?, ?, NOW(), NOW())")
-            : QStringLiteral("INSERT INTO quarvel_execucao (chave, token, computador, programa, inicio, "
-                             "renovacao, no_cluster, conexao) VALUES (1, ?, ?, ?, NOW(), NOW(), COALESCE(?, ''), ?)");
+    takeOver << QStringLiteral("renovacao = IF(token = VALUES(token), VALUES(renovacao), renovacao)");
+    QString insert =
+        QStringLiteral("INSERT INTO quarvel_execucao (chave, token, computador, programa, inicio, renovacao");
+    QString values = QStringLiteral("VALUES (1, ?, ?, ?, NOW(), NOW()");
+    if (m_shape != Shape::Bare) {
+        insert += QStringLiteral(", no_cluster, conexao");
+        values += QStringLiteral(", COALESCE(?, ''), ?");
+    }
+    if (m_shape == Shape::Full) {
+        insert += QStringLiteral(", no_membro");
+        values += QStringLiteral(", COALESCE(?, '')");
+    }
+    insert += QStringLiteral(") ") + values + u')';
     if (!query.prepare(insert + QStringLiteral(" ON DUPLICATE KEY UPDATE ") + takeOver.join(QStringLiteral(", "))))
         return failed();
     query.addBindValue(m_token);
     query.addBindValue(m_identity.computer);
     query.addBindValue(m_identity.program);
-    if (!m_oldShape) {
-        query.addBindValue(m_ownNode); // unknown: bound as NULL, written as
+    if (m_shape != Shape::Bare) {
+        query.addBindValue(m_membership.ownAddress); // unknown: bound as NULL, written as ''
         query.addBindValue(m_nodeLockConnection);
     }
+    if (m_shape == Shape::Full)
+        query.addBindValue(memberText());
     if (!query.exec())
         return failed();
     // A locking read sees the latest committed row whatever the session's isolation level.
@@ -251,12 +345,12 @@ TableClaim::Attempt TableClaim::takeOnce() {
     RunHolder holder;
     qint64 connectionId = 0;
     if (found && !ours)
-        holder = holderAt(query, 1, connectionId);
+        holder = holderAt(query, connectionId);
     query.finish();
     if (!query.exec(QStringLiteral("COMMIT")))
         return failed();
     if (!ours) {
-        holder.nodeState = nodeStateOf(holder.node, connectionId);
+        holder.nodeState = nodeStateOf(holder, connectionId);
         attempt.holder = holder;
     }
     return attempt;
@@ -281,12 +375,36 @@ void TableClaim::createTable() {
 }
 
 void TableClaim::upgradeTable() {
+    readShape();
+    if (m_shape == Shape::Bare && addColumns(upgradeStatement()))
+        m_shape = Shape::Addressed;
+    if (m_shape == Shape::Addressed && addColumns(memberUpgradeStatement()))
+        m_shape = Shape::Full;
+}
+
+bool TableClaim::addColumns(const QString& statement) {
     QSqlQuery query(m_db);
-    if (query.exec(upgradeStatement()) || serverError(query.lastError()) == ErDuplicateField)
-        return; // added now, or by another run a moment ago
+    if (query.exec(statement) || serverError(query.lastError()) == ErDuplicateField)
+        return true; // added now, or by another run a moment ago
     if (isConnectionLoss(query.lastError()))
         throw databaseError(query.lastError());
-    m_oldShape = true;
+    return false;
+}
+
+void TableClaim::readShape() {
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    execChecked(query, QStringLiteral("SELECT LOWER(column_name) FROM information_schema.columns WHERE "
+                                      "table_schema = DATABASE() AND table_name = 'quarvel_execucao'"));
+    QStringList columns;
+    while (query.next())
+        columns << query.value(0).toString();
+    if (!columns.contains(QLatin1String("no_cluster")) || !columns.contains(QLatin1String("conexao")))
+        m_shape = Shape::Bare;
+    else if (!columns.contains(QLatin1String("no_membro")))
+        m_shape = Shape::Addressed;
+    else
+        m_shape = Shape::Full;
 }
 
 ClaimCheck TableClaim::check() {
@@ -329,12 +447,15 @@ std::optional<RunHolder> TableClaim::currentHolder() {
     readMembers();
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
-    const QString sql = QStringLiteral("SELECT %1 FROM quarvel_execucao WHERE chave = 1 AND renovacao >= NOW() - "
-                                       "INTERVAL %2 SECOND");
+    const QString sql = QStringLiteral("SELECT token, %1 FROM quarvel_execucao WHERE chave = 1 AND renovacao >= "
+                                       "NOW() - INTERVAL %2 SECOND");
     bool read = query.exec(sql.arg(holderColumns()).arg(m_boundSeconds));
-    if (!read && serverError(query.lastError()) == ErBadField && !m_oldShape) {
-        m_oldShape = true; // a table of an older program, read as it is: its holder's node unknown
-        read = query.exec(sql.arg(holderColumns()).arg(m_boundSeconds));
+    if (!read && serverError(query.lastError()) == ErBadField) {
+        // A table of an older program, read as it is: its holder's node known as far as its columns tell.
+        const Shape before = m_shape;
+        readShape();
+        if (m_shape != before)
+            read = query.exec(sql.arg(holderColumns()).arg(m_boundSeconds));
     }
     if (!read) {
         if (serverError(query.lastError()) == ErNoSuchTable)
@@ -344,8 +465,8 @@ std::optional<RunHolder> TableClaim::currentHolder() {
     if (!query.next())
         return std::nullopt;
     qint64 connectionId = 0;
-    RunHolder holder = holderAt(query, 0, connectionId);
+    RunHolder holder = holderAt(query, connectionId);
     query.finish();
-    holder.nodeState = nodeStateOf(holder.node, connectionId);
+    holder.nodeState = nodeStateOf(holder, connectionId);
     return holder;
 }

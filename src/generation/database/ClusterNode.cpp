@@ -38,18 +38,6 @@ void askForCausalReads(QSqlDatabase& db) {
     execChecked(query, causalReadsStatement());
 }
 
-QStringList clusterMemberAddresses(QSqlDatabase& db) {
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    execChecked(query, QStringLiteral("SHOW GLOBAL STATUS LIKE 'wsrep_incoming_addresses'"));
-    if (!query.next())
-        return {};
-    QStringList members;
-    for (const QString& address : query.value(1).toString().split(u',', Qt::SkipEmptyParts))
-        members << address.trimmed();
-    return members;
-}
-
 namespace {
 // The host part of "host:port", "host" or "[v6]:port".
 QString hostOf(const QString& address) {

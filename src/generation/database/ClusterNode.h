@@ -26,12 +26,9 @@ bool readsAreCausal(int syncWait);
 // every read already sees the latest commit, nothing. Throws DatabaseError.
 void askForCausalReads(QSqlDatabase& db);
 
-// The addresses at which clients reach the members of the node's Primary Component
-// (wsrep_incoming_addresses), each "host:port"; empty on a server that is no cluster node.
-// Throws DatabaseError.
-QStringList clusterMemberAddresses(QSqlDatabase& db);
-
-// This node's own entry among `members`: its wsrep_node_incoming_address, or where that is
-// AUTO the host of its wsrep_node_address with the server's port. Empty when neither is in
-// the list: the node cannot be named then. Throws DatabaseError.
+// This node's own entry among `members`, the addresses at which clients reach the members of
+// the node's Primary Component (wsrep_incoming_addresses, as ClusterMembership reads them): its
+// wsrep_node_incoming_address, or where that is AUTO the host of its wsrep_node_address with the
+// server's port. Empty when neither is in the list: the node cannot be named then. Throws
+// DatabaseError.
 QString ownMemberAddress(QSqlDatabase& db, const QStringList& members);

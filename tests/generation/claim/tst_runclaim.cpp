@@ -476,27 +476,37 @@ void TestRunClaim::userThatMayNotCreateTheTable() {
 
 void TestRunClaim::tableOfAnOlderProgram_data() {
     QTest::addColumn<QString>("grants");
-    QTest::addColumn<QString>("nodeColumns"); // how many of them the table has after the take
-    QTest::newRow("a user that may alter it: the node's columns are added") << "all privileges"
-                                                                            << "2";
-    QTest::newRow("a user that may not: the holder's node is read as unknown") << "select, insert, update, delete"
-                                                                               << "0";
+    QTest::addColumn<QString>("olderColumns"); // what the older program's table has beyond the first six
+    QTest::addColumn<QString>("nodeColumns");  // how many of the node's three it has after the take
+    const QString addressed = QStringLiteral(", no_cluster varchar(255) not null default '', conexao bigint unsigned "
+                                             "not null default 0");
+    QTest::newRow("without the node's columns, a user that may alter it: they are added")
+        << "all privileges" << QString() << "3";
+    QTest::newRow("without the node's columns, a user that may not: the holder's node is read as unknown")
+        << "select, insert, update, delete" << QString() << "0";
+    QTest::newRow("with the node's address, a user that may alter it: the node's member is added")
+        << "all privileges" << addressed << "3";
+    QTest::newRow("with the node's address, a user that may not: the address is kept as it was")
+        << "select, insert, update, delete" << addressed << "2";
 }
 
-// A database where an older program made quarvel_execucao, without the columns of the node,
-// and one of its runs holds it now: the run is refused and named, the table gains the columns
-// where the user may add them, and once the holder is gone the run takes it either way.
+// A database where an older program made quarvel_execucao, without the columns of the node or
+// with its address alone, and one of its runs holds it now: the run is refused and named, the
+// table gains the columns where the user may add them, and once the holder is gone the run
+// takes it either way.
 void TestRunClaim::tableOfAnOlderProgram() {
     QFETCH(QString, grants);
+    QFETCH(QString, olderColumns);
     QFETCH(QString, nodeColumns);
     ErpTestDatabase db;
     QVERIFY2(db.isReady(), qPrintable(db.error()));
     QVERIFY2(db.run(QStringLiteral(
-                 "create table quarvel_execucao (chave tinyint unsigned not null primary key, token char(32) not null, "
-                 "computador varchar(255) not null, programa varchar(64) not null, inicio datetime not null, "
-                 "renovacao datetime not null) engine=InnoDB;\n"
-                 "insert into quarvel_execucao (chave, token, computador, programa, inicio, renovacao) values (1, "
-                 "'0123456789abcdef0123456789abcdef', 'PC-ANTIGO', 'quarvel-gerar', now(), now());")),
+                        "create table quarvel_execucao (chave tinyint unsigned not null primary key, token char(32) "
+                        "not null, computador varchar(255) not null, programa varchar(64) not null, inicio datetime "
+                        "not null, renovacao datetime not null%1) engine=InnoDB;\n"
+                        "insert into quarvel_execucao (chave, token, computador, programa, inicio, renovacao) values "
+                        "(1, '0123456789abcdef0123456789abcdef', 'PC-ANTIGO', 'quarvel-gerar', now(), now());")
+                        .arg(olderColumns)),
              qPrintable(db.error()));
     QVERIFY2(createUser(db, QStringLiteral("claim_older"), grants), qPrintable(db.error()));
     OwnConnection run(asUser(db, QStringLiteral("claim_older")));
@@ -511,7 +521,7 @@ void TestRunClaim::tableOfAnOlderProgram() {
     QCOMPARE(refused->nodeState, RunHolder::NodeState::Unknown);
     const QString columns = QStringLiteral("select count(*) from information_schema.columns where table_schema = "
                                            "database() and table_name = 'quarvel_execucao' and column_name in "
-                                           "('no_cluster', 'conexao')");
+                                           "('no_cluster', 'conexao', 'no_membro')");
     QCOMPARE(db.rows(columns), QStringList{nodeColumns});
     const std::optional<RunHolder> now = claim.currentHolder();
     QVERIFY(now);

@@ -2,12 +2,17 @@
 // node is a Synced member; a read with causal reads sees a commit made on another node; the
 // server's own named lock does not reach across nodes; of two transactions writing one row
 // on two nodes the second fails at COMMIT as a deadlock; a node without quorum refuses
-// queries; a killed node rejoins with the others' data.
+// queries; a killed node rejoins with the others' data, as a new member. What names a node among
+// the members: its client address where it sets one, AUTO where it does not (the default); its
+// member's UUID in mysql.wsrep_cluster_members, which a user without the grant may not read.
 #include "ErpTestDatabase.h"
 #include "GaleraCluster.h"
 #include "NodeConnection.h"
 
 #include <QtTest>
+
+using Addresses = GaleraCluster::Addresses;
+Q_DECLARE_METATYPE(GaleraCluster::Addresses)
 
 namespace {
 
@@ -16,6 +21,16 @@ const QString NoQuorumMessage = QStringLiteral("WSREP has not yet prepared node 
 // What a cluster node answers to GET_LOCK on releases that refuse it there.
 const QString GetLockMessage =
     QStringLiteral("This version of MariaDB doesn't yet support 'GET_LOCK in cluster (WSREP_ON=ON)'");
+
+// A status variable of the node, as any user reads it.
+QString statusOf(NodeConnection& connection, const QString& name) {
+    if (!connection.exec(QStringLiteral("SELECT variable_value FROM information_schema.global_status WHERE "
+                                        "variable_name = '%1'")
+                             .arg(name.toUpper())) ||
+        connection.values().size() != 1)
+        return QStringLiteral("(%1)").arg(connection.error());
+    return connection.values().constFirst();
+}
 
 } // namespace
 
@@ -27,6 +42,8 @@ private slots:
     void cleanup();
     void eachNodeIsSyncedMember_data();
     void eachNodeIsSyncedMember();
+    void membersByAddressAndUuid_data();
+    void membersByAddressAndUuid();
     void causalReadSeesOtherNodesCommit_data();
     void causalReadSeesOtherNodesCommit();
     void namedLockGuardsOnlyItsNode_data();
@@ -38,12 +55,14 @@ private slots:
 
 private:
     GaleraCluster m_cluster;
+    GaleraCluster m_autoCluster{Addresses::Auto};
     // Set by a test that breaks the cluster, so that cleanup() mends it for the next one.
     bool m_disturbed = false;
 };
 
 void TestGaleraCluster::initTestCase() {
     QVERIFY2(m_cluster.isReady(), qPrintable(m_cluster.error()));
+    QVERIFY2(m_autoCluster.isReady(), qPrintable(m_autoCluster.error()));
 }
 
 void TestGaleraCluster::cleanup() {
@@ -79,6 +98,61 @@ void TestGaleraCluster::eachNodeIsSyncedMember() {
                                             "WHERE table_schema = 'erp' AND table_name = 'comissao_clie'")),
              qPrintable(connection.error()));
     QCOMPARE(connection.values(), QStringList{QStringLiteral("1")});
+}
+
+void TestGaleraCluster::membersByAddressAndUuid_data() {
+    QTest::addColumn<Addresses>("addresses");
+    QTest::newRow("nodes that name their address") << Addresses::Named;
+    QTest::newRow("nodes that leave it at AUTO") << Addresses::Auto;
+}
+
+// Every node lists the members' client addresses (or AUTO for each) and, in
+// mysql.wsrep_cluster_members, each member's UUID, the one that node tells as wsrep_gcomm_uuid,
+// with its name; a user with every privilege on a database but none on mysql gets 1142.
+void TestGaleraCluster::membersByAddressAndUuid() {
+    QFETCH(Addresses, addresses);
+    GaleraCluster& cluster = addresses == Addresses::Named ? m_cluster : m_autoCluster;
+    QStringList expectedAddresses;
+    QStringList expectedMembers;
+    for (int n = 1; n <= GaleraCluster::NodeCount; ++n) {
+        expectedAddresses << (addresses == Addresses::Named ? QStringLiteral("127.0.0.1:%1").arg(cluster.node(n).port)
+                                                            : QStringLiteral("AUTO"));
+        NodeConnection node(cluster.node(n), QStringLiteral("uuid"));
+        const QString uuid = statusOf(node, QStringLiteral("wsrep_gcomm_uuid"));
+        QCOMPARE(uuid.size(), 36);
+        expectedMembers << QStringLiteral("%1 node%2 %3").arg(uuid).arg(n).arg(expectedAddresses.constLast());
+    }
+    expectedAddresses.sort();
+    expectedMembers.sort();
+    for (int n = 1; n <= GaleraCluster::NodeCount; ++n) {
+        NodeConnection node(cluster.node(n), QStringLiteral("members"));
+        QStringList listed = statusOf(node, QStringLiteral("wsrep_incoming_addresses")).split(u',');
+        listed.sort();
+        QCOMPARE(listed, expectedAddresses);
+        QVERIFY2(node.exec(QStringLiteral("SELECT CONCAT_WS(' ', node_uuid, node_name, node_incoming_address) FROM "
+                                          "mysql.wsrep_cluster_members ORDER BY 1")),
+                 qPrintable(node.error()));
+        QCOMPARE(node.values(), expectedMembers);
+    }
+
+    ErpTestDatabase db(cluster.node(1));
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    const QString account = QStringLiteral("'quarvel_sem_membros'@'127.0.0.1'");
+    QVERIFY2(db.run(QStringLiteral("DROP USER IF EXISTS %1;\nCREATE USER %1 IDENTIFIED BY 'senha';\nGRANT ALL "
+                                   "PRIVILEGES ON %2.* TO %1;")
+                        .arg(account, db.connection().database)),
+             qPrintable(db.error()));
+    ConnectionSettings plain = cluster.node(1);
+    plain.user = QStringLiteral("quarvel_sem_membros");
+    plain.password = QStringLiteral("senha");
+    NodeConnection reader(plain, QStringLiteral("plain"));
+    QVERIFY2(reader.isOpen(), qPrintable(reader.error()));
+    QVERIFY(!statusOf(reader, QStringLiteral("wsrep_gcomm_uuid")).startsWith(u'('));
+    QVERIFY(!reader.exec(QStringLiteral("SELECT node_uuid FROM mysql.wsrep_cluster_members")));
+    QCOMPARE(reader.code(), QStringLiteral("1142"));
+    QCOMPARE(reader.message(), QStringLiteral("SELECT command denied to user 'quarvel_sem_membros'@'127.0.0.1' for "
+                                              "table `mysql`.`wsrep_cluster_members`"));
+    db.run(QStringLiteral("DROP USER IF EXISTS %1;").arg(account));
 }
 
 void TestGaleraCluster::causalReadSeesOtherNodesCommit_data() {
@@ -237,6 +311,8 @@ void TestGaleraCluster::killedNodeRejoinsWithOthersData() {
              qPrintable(db.error()));
     const QString table = db.connection().database + QStringLiteral(".marca");
 
+    NodeConnection before(m_cluster.node(3), QStringLiteral("before"));
+    const QString uuidBefore = statusOf(before, QStringLiteral("wsrep_gcomm_uuid"));
     m_disturbed = true;
     QVERIFY2(m_cluster.killNode(3), qPrintable(m_cluster.error()));
     // A connection to the dead node is refused; the two others write on.
@@ -251,6 +327,16 @@ void TestGaleraCluster::killedNodeRejoinsWithOthersData() {
     QVERIFY2(back.exec(QStringLiteral("SET SESSION wsrep_sync_wait = 1")), qPrintable(back.error()));
     QVERIFY2(back.exec(QStringLiteral("SELECT texto FROM %1").arg(table)), qPrintable(back.error()));
     QCOMPARE(back.values(), QStringList{QStringLiteral("sem o nó 3")});
+    // Back at its address as a new member: a UUID of its own, which the others list.
+    const QString uuidAfter = statusOf(back, QStringLiteral("wsrep_gcomm_uuid"));
+    QCOMPARE(uuidAfter.size(), 36);
+    QVERIFY2(uuidAfter != uuidBefore, qPrintable(uuidAfter));
+    NodeConnection other(m_cluster.node(1), QStringLiteral("other"));
+    QVERIFY2(other.exec(QStringLiteral("SELECT COUNT(*) FROM mysql.wsrep_cluster_members WHERE node_uuid IN ('%1', "
+                                       "'%2')")
+                            .arg(uuidBefore, uuidAfter)),
+             qPrintable(other.error()));
+    QCOMPARE(other.values(), QStringList{QStringLiteral("1")});
 }
 
 QTEST_GUILESS_MAIN(TestGaleraCluster)
