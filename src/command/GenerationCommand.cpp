@@ -141,7 +141,7 @@ int GenerationCommand::generate(const CommandOptions& options, const QString& in
     logRun(iniPath, settings, summary);
     // The failure is the server's or the client library's message, which may quote the password.
     const QString failure = scrubPassword(summary.failure, settings.password());
-    tellEnding(summary, failure);
+    tellEnding(summary, failure, scrubPassword(summary.serverStop, settings.password()));
     m_console.out(runReportText(options.preview
                                     ? QStringLiteral("Quarvel Automático MMN: prévia (preview) da geração de "
                                                      "comissões; nada foi gravado")
@@ -174,7 +174,7 @@ void GenerationCommand::readMemberNames(GenerationRun& generation, RunSummary& s
     }
 }
 
-void GenerationCommand::tellEnding(const RunSummary& summary, const QString& failure) {
+void GenerationCommand::tellEnding(const RunSummary& summary, const QString& failure, const QString& serverStop) {
     switch (summary.outcome) {
     case RunSummary::Outcome::NotConnected:
         m_console.error(QStringLiteral("Sem conexão com o servidor: ") + failure);
@@ -195,6 +195,9 @@ void GenerationCommand::tellEnding(const RunSummary& summary, const QString& fai
     default:
         break;
     }
+    // What the run cut on the server when it gave up, right under why it stopped.
+    if (!summary.serverStop.isEmpty())
+        m_console.error(QStringLiteral("No servidor: ") + serverStop);
 }
 
 // The CSV replaces the previous one when it holds what the run did: every order walked, or

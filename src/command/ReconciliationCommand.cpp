@@ -170,4 +170,6 @@ void ReconciliationCommand::tellEnding(const ReconciliationWalk& walk, const QSt
     default:
         break;
     }
+    if (!walk.serverStop.isEmpty())
+        m_console.error(QStringLiteral("No servidor: ") + scrubPassword(walk.serverStop, m_settings.password()));
 }

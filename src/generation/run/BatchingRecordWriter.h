@@ -2,6 +2,8 @@
 // and finished from what the server answered to them. The walks see only RecordWriter.
 #pragma once
 
+#include "database/ConnectionSettings.h"
+#include "database/ServerStatementStop.h"
 #include "rules/RecordWriter.h"
 #include "run/BatchedWrite.h"
 
@@ -14,4 +16,17 @@ public:
     // replaceOpenRecord finishes its own: the same observer calls, messages, retries and
     // failures.
     virtual void finishBatchedWrite(const BatchedWrite& write, const BatchedWriteResult& result) = 0;
+
+    // The run gave up on its connection while writes it had sent were still unanswered, and
+    // `stop` tells how their end on the server went (GenerationRun::stopAbandonedWork()). Called
+    // after that stop and before the run reports (runFailed(), connectionFailed()): the one
+    // place where a writer may learn which of its writes in flight committed, e.g. by reading
+    // their keys' records over a short connection of its own made with `settings` (the run's
+    // connection is gone), and tell the observer of those that did. Only when
+    // stop.connectionGone() is that read final: nothing of the run's connection is left on the
+    // server to commit later. Throws nothing; by default it does nothing.
+    virtual void afterServerStop(const ServerStatementStop::Outcome& stop, const ConnectionSettings& settings) {
+        Q_UNUSED(stop);
+        Q_UNUSED(settings);
+    }
 };
