@@ -139,16 +139,20 @@ void TestGerarSilence::heldOnServer_data() {
     QTest::addColumn<QString>("road");  // what standard error says before the message
     QTest::addColumn<QString>("cut");   // what the run gave up waiting for, in the operator's words
     QTest::addColumn<bool>("paidOnce"); // a run has paid the period before: its records are there
+    // The server may end the statement itself first: a wait for a table's metadata lock looks
+    // every second whether its client is still there. A row lock's wait does not.
+    QTest::addColumn<bool>("mayEndFirst");
 
     // clang-format off
     QTest::newRow("the order selection behind LOCK TABLES pedido: no connection, 3")
-        << "pedido" << 2 << 3 << "Sem conexão com o servidor: " << "a seleção dos pedidos do período" << false;
+        << "pedido" << 2 << 3 << "Sem conexão com o servidor: " << "a seleção dos pedidos do período" << false
+        << true;
     // Longer than the claim's check interval (5 s): the run asks for its claim before the next
     // statement, on the connection the client library dropped, and must still tell the time-out.
     QTest::newRow("a batch read behind LOCK TABLES nivel_comissao: a failed statement, 5, not a lost connection")
-        << "nivel_comissao" << 6 << 5 << "A geração parou: " << "uma leitura do lote de pedidos" << false;
+        << "nivel_comissao" << 6 << 5 << "A geração parou: " << "uma leitura do lote de pedidos" << false << true;
     QTest::newRow("a batch's writes behind rows locked FOR UPDATE: a failed statement, 5")
-        << "rows" << 2 << 5 << "A geração parou: " << "uma gravação de comissões" << true;
+        << "rows" << 2 << 5 << "A geração parou: " << "uma gravação de comissões" << true << false;
     // clang-format on
 }
 
@@ -164,6 +168,7 @@ void TestGerarSilence::heldOnServer() {
     QFETCH(QString, road);
     QFETCH(QString, cut);
     QFETCH(bool, paidOnce);
+    QFETCH(bool, mayEndFirst);
 
     ErpTestDatabase clean;
     QVERIFY2(clean.isReady() && clean.run(silenceNetwork()), qPrintable(clean.error()));
@@ -193,9 +198,13 @@ void TestGerarSilence::heldOnServer() {
         ServerStatementStop::Outcome stopped;
         stopped.result = ServerStatementStop::Result::Stopped;
         stopped.connectionId = id;
-        const QString stopLine = QStringLiteral("No servidor: ") + stopped.message(cut);
-        QVERIFY2(result.err.contains(road + serverSilenceMessage(limit) + u'\n' + stopLine + u'\n'),
-                 qPrintable(result.err));
+        QString stopLine = QStringLiteral("No servidor: ") + stopped.message(cut);
+        const QString ending = road + serverSilenceMessage(limit) + u'\n';
+        if (mayEndFirst && !result.err.contains(ending + stopLine + u'\n')) {
+            stopped.result = ServerStatementStop::Result::AlreadyGone;
+            stopLine = QStringLiteral("No servidor: ") + stopped.message(cut);
+        }
+        QVERIFY2(result.err.contains(ending + stopLine + u'\n'), qPrintable(result.err));
         QVERIFY2(!result.err.contains(QStringLiteral("perdeu a conexão")), qPrintable(result.err));
         QVERIFY2(readRunLog(dir.path()).contains(u'\n' + stopLine + u'\n'), qPrintable(readRunLog(dir.path())));
         // Gone when the run reported, not once the lock goes.
