@@ -79,8 +79,11 @@ int GenerationCommand::run(const QStringList& arguments) {
     if ((options.explain || options.reconcile) && settings.baseDate().isPreviousMonth())
         return usageError(QStringLiteral("--data-base mes-anterior vale para a geração e a prévia, não para "
                                          "--explicar nem --conferir: dê a data"));
-    if (options.check)
-        return SetupCheck(settings.connection(), m_console, settings.notes(), settings.passwordHadCapitals()).run();
+    if (options.check) {
+        SetupCheck check(settings.connection(), m_console, settings.notes(), settings.passwordHadCapitals());
+        check.setPeriod(settings.baseDate(), settings.movementType());
+        return check.run();
+    }
     if (options.explain)
         return ExplanationCommand(settings, m_console).run(explained);
     if (options.reconcile)
