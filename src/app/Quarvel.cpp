@@ -20,6 +20,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -34,6 +35,29 @@ namespace {
 constexpr int ClientWidth = 414;
 constexpr int ClientHeight = 351;
 constexpr int StartDelayMs = 20000;
+// The free column right of the boxes, under the progress bar and the settings' caption, down
+// to the pause box: room for a refusal on a single server, whole.
+const QRect SituationCell(244, 34, 166, 200);
+
+// `text` cut at its end with "…" where, wrapped at `width`, it would take more than `height`
+// in `metrics`.
+QString fittedText(const QString& text, const QFontMetrics& metrics, int width, int height) {
+    auto fits = [&](const QString& candidate) {
+        return metrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, candidate).height() <= height;
+    };
+    if (fits(text))
+        return text;
+    qsizetype shortest = 0;
+    qsizetype longest = text.size();
+    while (shortest < longest) {
+        const qsizetype middle = (shortest + longest + 1) / 2;
+        if (fits(text.left(middle) + u'…'))
+            shortest = middle;
+        else
+            longest = middle - 1;
+    }
+    return text.left(shortest).trimmed() + u'…';
+}
 
 // The password box masks every character with "*", whatever the platform's style uses.
 class StarMaskStyle : public QProxyStyle {
@@ -159,6 +183,12 @@ void Quarvel::createControls() {
     m_saveButton = button(this, "Button2", QStringLiteral("Salvar"), 118, 256);
     m_generateButton = button(this, "Button3", QStringLiteral("gerar"), 206, 256);
     m_cancelButton = button(this, "Button1", QStringLiteral("Cancelar"), 168, 320);
+    m_situationLabel = placed(new QLabel(this), "situacao", SituationCell.left(), SituationCell.top(),
+                              SituationCell.width(), SituationCell.height());
+    m_situationLabel->setWordWrap(true);
+    m_situationLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_situationLabel->setTextFormat(Qt::PlainText);
+    m_situationLabel->hide();
 
     fitLabels();
 
@@ -365,9 +395,8 @@ bool Quarvel::runGeneration(RunStarter starter) {
                              m_databaseEdit->text(),
                              m_userEdit->text(),
                              m_passwordEdit->text()};
-    // A run refused because another holds the database is shown as a failed run: the
-    // operator reads why, and a timed run tries again once the display is closed. So is a
-    // company or user code the record's columns cannot hold: the run does not even connect.
+    // A company or user code the record's columns cannot hold is shown as a failed run: the
+    // run does not even connect.
     RunEnding ending;
     const QString refusal = codeRefusal();
     if (refusal.isEmpty()) {
@@ -382,6 +411,16 @@ bool Quarvel::runGeneration(RunStarter starter) {
     // The entry goes first: an error display on an unattended machine may stay open for
     // hours, and the log must already tell what happened.
     logRun(context, ending.failure);
+    // Another run holds the database: nothing is wrong here, and a box would hold the timer's
+    // next try until someone closed it. The window says so in its own line and tries again at
+    // the next tick, as after any failed timed run.
+    if (ending.failed() && m_summary.outcome == RunSummary::Outcome::Refused) {
+        showSituation(ending.failure + (m_startTimer->isActive()
+                                            ? QStringLiteral(" A janela tenta de novo a cada 20 segundos.")
+                                            : QString()));
+        return false;
+    }
+    showSituation(QString());
     if (ending.failed())
         showRunError(ending.failure);
     // A refused close has already shown why (the settings could not be saved); the run still
@@ -413,6 +452,13 @@ void Quarvel::showRunError(const QString& message) {
     m_runErrorOpen = true;
     showErrorDisplay(this, message);
     m_runErrorOpen = false;
+}
+
+void Quarvel::showSituation(const QString& text) {
+    m_situationLabel->setToolTip(text);
+    m_situationLabel->setText(
+        fittedText(text, m_situationLabel->fontMetrics(), m_situationLabel->width(), m_situationLabel->height()));
+    m_situationLabel->setVisible(!text.isEmpty());
 }
 
 // ---- RunWindow
@@ -455,6 +501,8 @@ qint64 Quarvel::commissionUser() const {
 }
 
 void Quarvel::resetProgress(int maximum) {
+    // The run got past the claim and walks: whatever refused the one before is over.
+    showSituation(QString());
     // A bar whose maximum equals its minimum is drawn as busy, as if orders were being
     // walked; with no order to walk the operator sees an empty bar instead.
     m_progressBar->setRange(0, qMax(maximum, 1));

@@ -96,6 +96,9 @@ private:
     // The run log's entry of the run just ended; a log that cannot be written is ignored.
     void logRun(const RunContext& context, const QString& failure);
     void showRunError(const QString& message);
+    // The line of the window that says why its last run did not start (another run holds the
+    // database) and that it tries again; empty: hidden, taking no room.
+    void showSituation(const QString& text);
     bool canStartRun() const { return !m_running && !m_runErrorOpen; }
     NetworkSettings networkInFile() const;
 
@@ -127,7 +130,8 @@ private:
     QPushButton* m_cancelButton = nullptr;
     QTimer* m_startTimer = nullptr;
     QTimer* m_startRest = nullptr; // the rest of the interval after a tick that came early
-    QElapsedTimer m_startCounted;  // since the start count began
+    QLabel* m_situationLabel = nullptr;
+    QElapsedTimer m_startCounted; // since the start count began
 
     // Each label's cell in the control table: where it starts and the least size it takes.
     QHash<QLabel*, QRect> m_labelCells;

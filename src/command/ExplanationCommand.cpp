@@ -6,6 +6,7 @@
 #include "command/ConsoleRunWindow.h"
 #include "command/ExitStatus.h"
 #include "command/ExplanationReport.h"
+#include "runlog/PasswordScrub.h"
 
 #include "core/Errors.h"
 #include "run/ExplanationRecorder.h"
@@ -45,16 +46,27 @@ int ExplanationCommand::run(const QList<qint64>& pedidos) {
     window.closeWindow();
 
     int status = exitStatusOf(recorder.outcome);
-    if (recorder.outcome == RunSummary::Outcome::NotConnected)
+    // What the walk cut on the server when it gave up, under why it stopped.
+    const QString serverStop =
+        recorder.serverStop.isEmpty()
+            ? QString()
+            : QStringLiteral("No servidor: ") + scrubPassword(recorder.serverStop, m_settings.password());
+    if (recorder.outcome == RunSummary::Outcome::NotConnected) {
         m_console.error(QStringLiteral("Sem conexão com o servidor: ") + recorder.failure);
+        if (!serverStop.isEmpty())
+            m_console.error(serverStop);
+    }
     if (recorder.outcome == RunSummary::Outcome::NotConnected || recorder.outcome == RunSummary::Outcome::NotRun)
         return status;
     const QString stopped = stoppedReason(recorder);
     const QString detailsFailure = readDetails(generation, recorder);
     m_console.out(explanationText(recorder, m_settings.baseDate(), m_settings.movementType(),
                                   stopped.isEmpty() ? detailsFailure : stopped));
-    if (status == ExitStatementFailed)
+    if (status == ExitStatementFailed) {
         m_console.error(QStringLiteral("A geração parou: ") + stopped);
+        if (!serverStop.isEmpty())
+            m_console.error(serverStop);
+    }
     if (status == ExitCompleted && !detailsFailure.isEmpty()) {
         m_console.error(QStringLiteral("A explicação parou: ") + detailsFailure);
         status = ExitStatementFailed;

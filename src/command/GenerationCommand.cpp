@@ -79,8 +79,11 @@ int GenerationCommand::run(const QStringList& arguments) {
     if ((options.explain || options.reconcile) && settings.baseDate().isPreviousMonth())
         return usageError(QStringLiteral("--data-base mes-anterior vale para a geração e a prévia, não para "
                                          "--explicar nem --conferir: dê a data"));
-    if (options.check)
-        return SetupCheck(settings.connection(), m_console, settings.notes(), settings.passwordHadCapitals()).run();
+    if (options.check) {
+        SetupCheck check(settings.connection(), m_console, settings.notes(), settings.passwordHadCapitals());
+        check.setPeriod(settings.baseDate(), settings.movementType());
+        return check.run();
+    }
     if (options.explain)
         return ExplanationCommand(settings, m_console).run(explained);
     if (options.reconcile)
@@ -141,7 +144,7 @@ int GenerationCommand::generate(const CommandOptions& options, const QString& in
     logRun(iniPath, settings, summary);
     // The failure is the server's or the client library's message, which may quote the password.
     const QString failure = scrubPassword(summary.failure, settings.password());
-    tellEnding(summary, failure);
+    tellEnding(summary, failure, scrubPassword(summary.serverStop, settings.password()));
     m_console.out(runReportText(options.preview
                                     ? QStringLiteral("Quarvel Automático MMN: prévia (preview) da geração de "
                                                      "comissões; nada foi gravado")
@@ -174,7 +177,7 @@ void GenerationCommand::readMemberNames(GenerationRun& generation, RunSummary& s
     }
 }
 
-void GenerationCommand::tellEnding(const RunSummary& summary, const QString& failure) {
+void GenerationCommand::tellEnding(const RunSummary& summary, const QString& failure, const QString& serverStop) {
     switch (summary.outcome) {
     case RunSummary::Outcome::NotConnected:
         m_console.error(QStringLiteral("Sem conexão com o servidor: ") + failure);
@@ -195,6 +198,9 @@ void GenerationCommand::tellEnding(const RunSummary& summary, const QString& fai
     default:
         break;
     }
+    // What the run cut on the server when it gave up, right under why it stopped.
+    if (!summary.serverStop.isEmpty())
+        m_console.error(QStringLiteral("No servidor: ") + serverStop);
 }
 
 // The CSV replaces the previous one when it holds what the run did: every order walked, or

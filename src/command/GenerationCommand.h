@@ -36,8 +36,9 @@ private:
     void logRun(const QString& iniPath, const CommandSettings& settings, const RunSummary& summary);
     // The names (cliente.razao) of the members the report lists, on the run's connection.
     static void readMemberNames(GenerationRun& generation, RunSummary& summary);
-    // Why the run ended, when it did not end well, on standard error.
-    void tellEnding(const RunSummary& summary, const QString& failure);
+    // Why the run ended, when it did not end well, on standard error; then what it cut on the
+    // server (`serverStop`, scrubbed), if anything.
+    void tellEnding(const RunSummary& summary, const QString& failure, const QString& serverStop);
     // Puts the CSV in place, or leaves the previous one; returns the run's status, or the
     // CSV's failure when the run itself ended well.
     int finishCsv(CsvWriter& csv, const RunSummary& summary, const QString& failure, int status);

@@ -18,6 +18,7 @@
 #include "run/Reconciliation.h"
 #include "run/ReconciliationWalk.h"
 #include "run/RunEnding.h"
+#include "statements/UnwritableValues.h"
 
 #include <memory>
 
@@ -98,6 +99,16 @@ int ReconciliationCommand::run(const CommandOptions& options, const QString& ini
                 status = ExitRecordsListed;
         }
     }
+    // Beside the listing and whatever the walk met: a run would stop at each of them.
+    if (walk.outcome != RunSummary::Outcome::NotConnected && walk.outcome != RunSummary::Outcome::NotRun &&
+        !generation.session().serverFellSilent() && generation.session().connection().isOpen()) {
+        try {
+            result.unwritable = UnwritableValues::find(generation.session().connection(), window.baseDate(),
+                                                       window.movementType(), walk.storedAmounts);
+        } catch (const DatabaseError& error) {
+            result.unwritableUnread = error.message();
+        }
+    }
     generation.session().close();
 
     logReconciliation(iniPath, walk, result);
@@ -170,4 +181,6 @@ void ReconciliationCommand::tellEnding(const ReconciliationWalk& walk, const QSt
     default:
         break;
     }
+    if (!walk.serverStop.isEmpty())
+        m_console.error(QStringLiteral("No servidor: ") + scrubPassword(walk.serverStop, m_settings.password()));
 }

@@ -12,10 +12,13 @@
 #include "database/ClusterNode.h"
 #include "database/ClusterStatus.h"
 #include "database/MysqlConnection.h"
+#include "database/SessionModeStatement.h"
 #include "database/SqlFailure.h"
 #include "runlog/PasswordScrub.h"
 #include "statements/CommissionColumns.h"
 #include "statements/StatementTables.h"
+#include "statements/StoredAmounts.h"
+#include "statements/UnwritableValues.h"
 
 #include <QSet>
 #include <QSqlError>
@@ -39,6 +42,11 @@ SetupCheck::SetupCheck(const ConnectionSettings& connection, ConsoleOutput& cons
                        bool passwordHadCapitals)
     : m_connection(connection), m_console(console), m_name(QStringLiteral("quarvel_check")),
       m_settingsNotes(settingsNotes), m_passwordHadCapitals(passwordHadCapitals) {}
+
+void SetupCheck::setPeriod(const BaseDate& base, qint64 movementType) {
+    m_base = base;
+    m_movementType = movementType;
+}
 
 SetupCheck::~SetupCheck() {
     if (m_db.isValid())
@@ -129,6 +137,7 @@ int SetupCheck::run() {
     checkLevelTable();
     checkSqlMode();
     checkIndexes();
+    checkPeriodValues();
     return m_mustFix ? ExitUsage : ExitCompleted;
 }
 
@@ -637,5 +646,33 @@ void SetupCheck::checkRunningNow() {
         info(holder ? holder->runningNowMessage() + holder->claimDetails() : RunHolder::noneRunningMessage());
     } catch (const DatabaseError& error) {
         fix(QStringLiteral("não foi possível saber se uma geração está gravando agora: ") + error.message());
+    }
+}
+
+// A run meets such a value only at its order, and stops there in the server's words; here
+// each is named before the run, as a failing check (exit 2, like every "corrigir:" line).
+void SetupCheck::checkPeriodValues() {
+    for (const QString& table :
+         {QStringLiteral("pedido"), QStringLiteral("items_pedido"), QStringLiteral("produto"), QStringLiteral("grupo"),
+          QStringLiteral("cliente"), QStringLiteral("nivel_comissao"), QStringLiteral("graduacao_marketing")}) {
+        if (m_missingTables.contains(table))
+            return; // said above; the statements could not run
+    }
+    const QString what = QStringLiteral("datas e valores do período que a geração não consegue gravar");
+    QSqlQuery mode(m_db);
+    if (!mode.exec(sessionModeStatement())) {
+        fix(QStringLiteral("não foi possível procurar %1: %2")
+                .arg(what, outside(databaseError(mode.lastError(), m_clusterNode).message())));
+        return;
+    }
+    try {
+        const QStringList lines = UnwritableValues::find(m_db, m_base, m_movementType, StoredAmounts::read(m_db));
+        if (lines.isEmpty())
+            ok(QStringLiteral("nenhum pedido do período, nível ou graduação com data ou valor que a geração não "
+                              "consiga gravar"));
+        for (const QString& line : lines)
+            fix(outside(line) + QStringLiteral(" (a geração para ao chegar nele: corrija-o no ERP antes de gerar)"));
+    } catch (const DatabaseError& error) {
+        fix(QStringLiteral("não foi possível procurar %1: %2").arg(what, outside(error.message())));
     }
 }

@@ -6,14 +6,16 @@
 // table there only in another letter case, a server that takes no writes) and column types
 // that make it read the wrong value; whether a run is writing now, and on a cluster node the
 // node's state, the causal reads a run's session asks for, how a run's claim names the node
-// and whether the user may read the cluster's members (with the grant to run where not). It
-// only reads (information_schema, a count, the server's variables and status): nothing in the
+// and whether the user may read the cluster's members (with the grant to run where not); and
+// the values of the period that a run could not write (UnwritableValues), each named. It only
+// reads (information_schema, a count, the server's variables and status): nothing in the
 // database changes, not even through a trial insert.
 #pragma once
 
 #include "command/ConsoleOutput.h"
 #include "command/ErpSchema.h"
 #include "database/ConnectionSettings.h"
+#include "rules/BaseDate.h"
 
 #include <QMap>
 #include <QSet>
@@ -32,6 +34,9 @@ public:
     ~SetupCheck();
     SetupCheck(const SetupCheck&) = delete;
     SetupCheck& operator=(const SetupCheck&) = delete;
+
+    // The period a run would walk, whose values are checked (the server's month by default).
+    void setPeriod(const BaseDate& base, qint64 movementType);
 
     // Prints the lines; returns ExitCompleted when a run can work, ExitNotConnected without
     // a connection, ExitUsage when something must be fixed first.
@@ -72,6 +77,9 @@ private:
     // decide how soon a run takes over the database of one whose node has gone.
     void checkClusterMembers();
     void checkRunningNow();
+    // The period's dates and amounts a run could not write, last: it sets the run's own
+    // sql_mode on the check's session.
+    void checkPeriodValues();
 
     ConnectionSettings m_connection;
     ConsoleOutput& m_console;
@@ -89,4 +97,6 @@ private:
     bool m_passwordHadCapitals = false;
     bool m_mustFix = false;
     bool m_clusterNode = false; // a failure is told as the cluster's (clusterFailureMessage)
+    BaseDate m_base;
+    qint64 m_movementType = 0;
 };

@@ -47,6 +47,16 @@ QString reconciledRecordText(const ReconciledRecord& record) {
 
 QStringList reconciliationFigureLines(const ReconciliationResult& result, const QString& password) {
     QStringList lines;
+    // Told whether or not the listing was read: a run would stop at each of them.
+    if (!result.unwritable.isEmpty()) {
+        lines << QStringLiteral("Valores do período que a geração não consegue gravar (ela para no primeiro): %1")
+                     .arg(result.unwritable.size());
+        for (const QString& line : result.unwritable)
+            lines << QStringLiteral("  ") + scrubPassword(line, password);
+    }
+    if (!result.unwritableUnread.isEmpty())
+        lines << QStringLiteral("Não foi possível procurar os valores do período que a geração não consegue gravar: ") +
+                     scrubPassword(result.unwritableUnread, password);
     if (!result.listedAll)
         return lines;
     lines << QStringLiteral("Conferência da tabela comissao_clie (registros listados: %1):").arg(result.listed.size());

@@ -21,6 +21,10 @@ struct ReconciliationResult {
     QString removalRefused;         // why nothing was removed, when it was asked for and refused
     std::optional<Reconciliation::Removal> removal;
     QList<ReconciledRecord> remaining; // the listing after the removal (the listing itself without one)
+    // The period's values a run could not write (UnwritableValues), one line each; and why
+    // they could not be looked for, when they could not.
+    QStringList unwritable;
+    QString unwritableUnread;
 };
 
 QStringList reconciliationFigureLines(const ReconciliationResult& result, const QString& password);

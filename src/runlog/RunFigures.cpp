@@ -149,6 +149,10 @@ QStringList runFigureLines(const RunSummary& summary, const QString& password) {
         for (const QString& message : summary.batchReadFailureMessages)
             lines << QStringLiteral("  - ") + scrubPassword(message, password);
     }
+    // What a run that gave up on its connection cut on the server: the operator learns
+    // whether anything of it still runs there, and how to end it if so.
+    if (!summary.serverStop.isEmpty())
+        lines << QStringLiteral("No servidor: ") + scrubPassword(summary.serverStop, password);
     lines << QStringLiteral("Resultado: ") + outcomeText(summary, password);
     return lines;
 }

@@ -2,6 +2,7 @@
 // against a real ERP database as far as the window sees them.
 #include "ErpTestDatabase.h"
 #include "ModalWatcher.h"
+#include "OwnConnection.h"
 #include "TableLock.h"
 #include "app/AppTitle.h"
 #include "app/DateBox.h"
@@ -42,6 +43,11 @@ const QString OneOrderPayingNothing =
                    "INSERT INTO pedido (codigo, cliente, data_encerrado, status, perccomissao) "
                    "VALUES (100, 10, CURRENT_DATE, 'F', 100);\n"
                    "INSERT INTO items_pedido (pedido, produto, total, juroscheque) VALUES (100, 1, 50, 50);\n");
+
+// The run's claim as another run on this machine holds it, and what a run it refuses says.
+const QString ClaimLock = QStringLiteral("left(concat('quarvel_automatico:', database()), 64)");
+const QString Refusal = QStringLiteral("Outra geração de comissões está gravando neste banco, no computador 127.0.0.1. "
+                                       "Esta geração não gravou nada: tente de novo quando aquela terminar.");
 
 } // namespace
 
@@ -92,6 +98,9 @@ private slots:
     void windowAnswersWhileOrdersAreRead();
     void tickWhileTheBoxIsOpen_data();
     void tickWhileTheBoxIsOpen();
+    void situationLineTakesNoRoom();
+    void refusedRunTriesAgainByItself_data();
+    void refusedRunTriesAgainByItself();
 
 private:
     QString settingsPath() const { return m_dir->filePath(QStringLiteral("ERP.INI")); }
@@ -1047,12 +1056,6 @@ void TestMainWindow::tickWhileTheBoxIsOpen_data() {
     QTest::newRow("empty level table: the run is still in progress, the tick is ignored")
         << noLevels << "Atenção! É necessário definir os níveis de comissão para poder continuar!"
         << QMessageBox::NoIcon << true;
-    // The test's own session holds the run's claim, as another computer's run would.
-    QTest::newRow("another run holds the database: refused as a failed run, the tick waits for the display")
-        << noLevels + "insert into nivel_comissao (nivel, percentual, comissaoporvalor) values (1, 10, 0);\n"
-                      "select get_lock(left(concat('quarvel_automatico:', database()), 64), 0);\n"
-        << "Outra geração de comissões está gravando neste banco, no computador 127.0.0.1. Esta geração não gravou "
-           "nada: tente de novo quando aquela terminar." << QMessageBox::Critical << false;
     // clang-format on
 }
 
@@ -1104,6 +1107,91 @@ void TestMainWindow::tickWhileTheBoxIsOpen() {
     QCOMPARE(watcher.texts(), (QStringList{expected, expected}));
     QVERIFY(timer->isActive());
     QVERIFY(window.isVisible());
+}
+
+// The line that tells a refusal is hidden and empty until there is one, and its cell, in the
+// free column right of the boxes, covers no control when it shows.
+void TestMainWindow::situationLineTakesNoRoom() {
+    Quarvel window(settingsPath());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* situation = control<QLabel>(window, QStringLiteral("situacao"));
+    QVERIFY(situation);
+    QVERIFY(situation->isHidden());
+    QCOMPARE(situation->text(), QString());
+    QVERIFY(situation->wordWrap());
+    QVERIFY(window.rect().contains(situation->geometry()));
+    for (QObject* child : window.children()) {
+        auto* other = qobject_cast<QWidget*>(child);
+        if (other && other != situation && !other->isHidden())
+            QVERIFY2(!other->geometry().intersects(situation->geometry()), qPrintable(other->objectName()));
+    }
+}
+
+void TestMainWindow::refusedRunTriesAgainByItself_data() {
+    QTest::addColumn<bool>("byButton"); // the refused run was started with "gerar"; else by the timer
+    QTest::newRow("the timer's run refused") << false;
+    QTest::newRow("a run of \"gerar\" refused") << true;
+}
+
+// Another run holds the database (the test's own session holds the run's claim): the window's
+// run is refused without a box, which would keep the timer's next try waiting until someone
+// closed it. The refusal shows in the window's own line and in the run log, and the timer tries
+// again; once the holder lets go, its next try runs, and the window closes as after any run.
+void TestMainWindow::refusedRunTriesAgainByItself() {
+    QFETCH(bool, byButton);
+
+    ErpTestDatabase db;
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    QVERIFY2(db.run(OneOrderPayingNothing +
+                    "INSERT INTO nivel_comissao (nivel, percentual, comissaoporvalor) VALUES (1, 10, 0);\n"),
+             qPrintable(db.error()));
+    OwnConnection holder(db.connection());
+    QVERIFY2(holder.isOpen(), qPrintable(holder.error()));
+    QCOMPARE(holder.value(QStringLiteral("select get_lock(%1, 0)").arg(ClaimLock)), QStringLiteral("1"));
+
+    Quarvel window(settingsPath());
+    QVERIFY(showOn(window, db));
+    auto* timer = window.findChild<QTimer*>(QStringLiteral("Timer1"));
+    auto* pause = control<QCheckBox>(window, QStringLiteral("CheckBox1"));
+    auto* situation = control<QLabel>(window, QStringLiteral("situacao"));
+    QVERIFY(situation);
+    ModalWatcher watcher;
+    // A short interval, so that the test waits a moment instead of 20 seconds; unpausing
+    // starts the count afresh with it.
+    constexpr int IntervalMs = 300;
+    pause->click();
+    timer->setInterval(IntervalMs);
+    if (byButton) {
+        // Paused, only "gerar" runs; the count starts again once the refusal is shown.
+        window.Button3Click();
+        QVERIFY(situation->isVisible());
+        QCOMPARE(situation->text(), Refusal);
+    }
+    pause->click();
+    const QString said = Refusal + QStringLiteral(" A janela tenta de novo a cada 20 segundos.");
+    QTRY_VERIFY_WITH_TIMEOUT(situation->isVisible() && situation->text() == said, 60000);
+    QCOMPARE(situation->toolTip(), said);
+    QVERIFY(window.isVisible());
+    QVERIFY(timer->isActive());
+    QCOMPARE(watcher.texts(), QStringList());
+    QCOMPARE(db.rows(QStringLiteral("select count(*) from comissao_clie")), QStringList{QStringLiteral("0")});
+    auto log = [this] {
+        QFile file(m_dir->filePath(QStringLiteral("QuarvelAutomatico.log")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).remove(u'\r') : QString();
+    };
+    QVERIFY2(log().contains(QStringLiteral("Resultado: recusada: ") + Refusal + u'\n'), qPrintable(log()));
+
+    // The other run ends: the next try runs by itself, walks and closes the window.
+    QCOMPARE(holder.value(QStringLiteral("select release_lock(%1)").arg(ClaimLock)), QStringLiteral("1"));
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 60000);
+    QCOMPARE(watcher.texts(), QStringList());
+    QVERIFY(situation->isHidden());
+    QVERIFY(!timer->isActive());
+    const QString entries = log();
+    QVERIFY2(entries.trimmed().endsWith(QStringLiteral("Resultado: concluída, todos os pedidos percorridos")),
+             qPrintable(entries));
+    QVERIFY2(entries.contains(QStringLiteral("Iniciada por: temporizador da janela\n")), qPrintable(entries));
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -1,7 +1,7 @@
 // The window's runs in the run log: each run that passes the host test leaves one entry
 // naming what started it, the silent connection failure stays silent on screen but is
-// written down, a run refused because another holds the database is shown and written down,
-// and the password never reaches the file.
+// written down, a run refused because another holds the database is written down (and shown in
+// the window's own line, not in a box), and the password never reaches the file.
 #include "ErpTestDatabase.h"
 #include "ModalWatcher.h"
 #include "app/Quarvel.h"
@@ -139,10 +139,11 @@ void TestWindowRunLog::runIsLogged() {
         window.Button3Click();
 
     const QString log = readLog(dir.path());
-    if (failingInsert || anotherRunHolds) {
-        QCOMPARE(boxes, QStringList{failingInsert ? QStringLiteral("insercao recusada.") : Refusal});
+    if (failingInsert) {
+        QCOMPARE(boxes, QStringList{QStringLiteral("insercao recusada.")});
         QCOMPARE(logWhileBoxOpen, log);
     } else {
+        // A refusal opens no box: the window says it in its own line (tst_mainwindow).
         QCOMPARE(boxes, QStringList());
     }
     QCOMPARE(log.count(QStringLiteral("=== Geração de comissões ===")), 1);

@@ -160,6 +160,16 @@ void TestConcurrentRuns::killedRunFreesTheDatabase() {
     QCOMPARE(killed.exitStatus(), QProcess::CrashExit);
     const int writtenBeforeTheKill = db.rows(QStringLiteral("select count(*) from comissao_clie")).value(0).toInt();
     QVERIFY(writtenBeforeTheKill < m_oneRun.size());
+    // Each order is one transaction: what the kill left is whole orders, each with every record
+    // a run alone writes for it.
+    QMap<QString, QStringList> ordersLeft;
+    QMap<QString, QStringList> ordersOfOneRun;
+    for (const QString& row : db.commissions())
+        ordersLeft[row.section(u'|', 3, 3)] << row;
+    for (const QString& row : m_oneRun)
+        ordersOfOneRun[row.section(u'|', 3, 3)] << row;
+    for (auto order = ordersLeft.cbegin(); order != ordersLeft.cend(); ++order)
+        QCOMPARE(order.value(), ordersOfOneRun.value(order.key()));
 
     QElapsedTimer sinceTheKill;
     sinceTheKill.start();

@@ -2,9 +2,11 @@
 // the demo network, after a run: each category of the listing and the precedence between them,
 // the whole table's reach, the CSV's column, the log entry, the exit statuses, and the removal's
 // limits (closed records, another user's, a removal that fails), ending with the operator's
-// month: the ERP's changes, a listing, a removal, a rerun and a last listing.
+// month: the ERP's changes, a listing, a removal, a rerun and a last listing. Beside the
+// listing, the period's values a run could not write.
 #include "ErpTestDatabase.h"
 #include "GerarProcess.h"
+#include "UnwritableCases.h"
 
 #include "command/CsvWriter.h"
 
@@ -79,6 +81,8 @@ private slots:
     void usage();
     void removalThatFails();
     void operatorsMonth();
+    void unwritableValuesListed_data();
+    void unwritableValuesListed();
 
 private:
     // The demo network after a run of its month; `ini` is set to the test's ERP.INI.
@@ -352,6 +356,41 @@ void TestReconciliationCommand::operatorsMonth() {
     run = runGerar({"--ini", ini, "--conferir", "--remover"});
     QCOMPARE(run.status, 8);
     QVERIFY(run.out.contains(QStringLiteral("Registros removidos: 0 registro(s)")));
+}
+
+void TestReconciliationCommand::unwritableValuesListed_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("lines");
+    for (const UnwritableCase& unwritable : unwritableCases())
+        QTest::newRow(qPrintable(unwritable.name)) << unwritable.script << unwritable.lines;
+}
+
+// The check before the month's closing names what a run would stop at too, in its report and
+// its log; the table itself holds nothing to list, and the status is the listing's alone.
+void TestReconciliationCommand::unwritableValuesListed() {
+    QFETCH(QString, script);
+    QFETCH(QStringList, lines);
+
+    ErpTestDatabase db;
+    QVERIFY2(db.isReady() && db.run(unwritableNetwork()) && db.run(script), qPrintable(db.error()));
+    QTemporaryDir dir;
+    const CommandResult result = runGerar({"--ini", writeSettings(dir.path(), db.connection()), "--conferir"});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+
+    const QString heading =
+        QStringLiteral("Valores do período que a geração não consegue gravar (ela para no primeiro): ");
+    const QString log = readRunLog(dir.path());
+    if (lines.isEmpty()) {
+        QVERIFY2(!result.out.contains(heading), qPrintable(result.out));
+        QVERIFY2(!log.contains(heading), qPrintable(log));
+        return;
+    }
+    QString block = heading + QString::number(lines.size()) + u'\n';
+    for (const QString& line : std::as_const(lines))
+        block += QStringLiteral("  ") + line + u'\n';
+    QVERIFY2(result.out.contains(block), qPrintable(result.out));
+    QVERIFY2(log.contains(block), qPrintable(log));
+    QCOMPARE(db.rows(QStringLiteral("select count(*) from comissao_clie")), QStringList{QStringLiteral("0")});
 }
 
 QTEST_GUILESS_MAIN(TestReconciliationCommand)

@@ -1,9 +1,11 @@
 // quarvel-gerar --check as a process against schemas a run fails on or reads wrong: a column of
 // comissao_clie that no insert fills (and the same column filled by a trigger or a default), a
 // table there only in another letter case, a closing day kept with its time, number columns
-// held as text. Each is one line naming what to fix, and the exit status a run would need.
+// held as text; the period's dates and amounts a run could not write. Each is one line naming
+// what to fix, and the exit status a run would need.
 #include "ErpTestDatabase.h"
 #include "GerarProcess.h"
+#include "UnwritableCases.h"
 
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -37,6 +39,8 @@ private slots:
     void columnTypes();
     void tableInOtherCase();
     void readOnlyServer();
+    void periodValues_data();
+    void periodValues();
 
 private:
     // --check on a fresh demo database changed by `script`; as `user` when its name is set, a
@@ -255,6 +259,46 @@ void TestSetupCheck::readOnlyServer() {
     QCOMPARE(result.status, 2);
     QVERIFY2(run.status != 0 && run.err.contains(QStringLiteral("read-only")), qPrintable(run.err));
     QCOMPARE(db.commissions(), QStringList());
+}
+
+void TestSetupCheck::periodValues_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("runStatus");
+    for (const UnwritableCase& unwritable : unwritableCases())
+        QTest::newRow(qPrintable(unwritable.name)) << unwritable.script << unwritable.lines << unwritable.runStatus;
+}
+
+// A run stops at the first order that carries such a value, in the server's or the driver's
+// words and naming neither the order nor the value; the check names each beforehand, as a
+// line to fix (exit 2, as for every such line), and a run on the period proves it.
+void TestSetupCheck::periodValues() {
+    QFETCH(QString, script);
+    QFETCH(QStringList, lines);
+    QFETCH(int, runStatus);
+
+    ErpTestDatabase db;
+    QVERIFY2(db.isReady() && db.run(unwritableNetwork()) && db.run(script), qPrintable(db.error()));
+    QTemporaryDir dir;
+    const QString ini = writeSettings(dir.path(), db.connection());
+    const CommandResult result = runGerar({"--ini", ini, "--check"});
+
+    QStringList expected;
+    for (const QString& line : std::as_const(lines))
+        expected << QStringLiteral("corrigir: ") + line +
+                        QStringLiteral(" (a geração para ao chegar nele: corrija-o no ERP antes de gerar)");
+    if (expected.isEmpty())
+        expected << QStringLiteral("ok: nenhum pedido do período, nível ou graduação com data ou valor que a geração "
+                                   "não consiga gravar");
+    QCOMPARE(linesWith(result.out, QStringLiteral("a geração para ao chegar nele")) +
+                 linesWith(result.out, QStringLiteral("ok: nenhum pedido do período")),
+             expected);
+    QVERIFY2(result.status == (lines.isEmpty() ? 0 : 2), qPrintable(result.out + result.err));
+    // Every other line of the check passes: these alone decide its status.
+    QCOMPARE(linesWith(result.out, QStringLiteral("corrigir:")).size(), lines.size());
+
+    const CommandResult run = runGerar({"--ini", ini});
+    QVERIFY2(run.status == runStatus, qPrintable(run.err));
 }
 
 QTEST_GUILESS_MAIN(TestSetupCheck)

@@ -53,6 +53,10 @@ void RunGuard::keepAfterWait() {
 }
 
 void RunGuard::keep() {
+    // The server fell silent under a statement and the client library dropped the connection:
+    // the run ends with that time-out, not with a lost connection the question would meet.
+    if (m_session.serverFellSilent())
+        throw DatabaseError(m_session.silenceMessage());
     const qint64 silentMs = m_sinceAsked.elapsed();
     const ClaimCheck check = m_claim->check();
     if (check.held()) {

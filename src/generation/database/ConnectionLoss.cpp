@@ -19,3 +19,13 @@ bool isConnectionLossError(int serverError) {
         return false;
     }
 }
+
+bool isLostWhileWaiting(const QSqlError& error) {
+    switch (error.nativeErrorCode().toInt()) {
+    case 2013: // CR_SERVER_LOST
+    case 2055: // CR_SERVER_LOST_EXTENDED
+        return true;
+    default:
+        return false;
+    }
+}

@@ -8,3 +8,6 @@ class QSqlError;
 bool isConnectionLoss(const QSqlError& error);
 // The same for an error number alone.
 bool isConnectionLossError(int serverError);
+// The client library dropped the connection while it waited for the answer to a statement
+// (the time-out, or a network that broke): the server may still be working on what it was sent.
+bool isLostWhileWaiting(const QSqlError& error);

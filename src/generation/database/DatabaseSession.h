@@ -5,6 +5,7 @@
 #pragma once
 
 #include "database/ConnectionSettings.h"
+#include "database/ServerStatementStop.h"
 
 #include "core/Errors.h"
 
@@ -48,6 +49,18 @@ public:
     // Why: serverSilenceMessage() for the statement that met the silence.
     const QString& silenceMessage() const { return m_silence; }
 
+    // The settings the connection was opened with (prepare()).
+    const ConnectionSettings& settings() const { return m_settings; }
+    // The open connection as the server knows it, read once when it opened: what a stop of
+    // its work on the server (ServerStatementStop) aims at. Kept after it closes.
+    const ServerStatementStop::Target& serverConnection() const { return m_serverConnection; }
+    // The client library dropped the connection while it waited for the answer to a
+    // statement (the server silent for the time-out, or a network that broke): the server may
+    // still be working on what it was sent.
+    bool abandonedOnServer() const { return m_abandoned; }
+    // The text of that statement, as it was sent; empty when not known.
+    const QString& abandonedStatement() const { return m_abandonedStatement; }
+
     // Runs `sql` on `query`; throws DatabaseError with the server's message.
     QSqlQuery& exec(QSqlQuery& query, const QString& sql);
     // Runs a lookup on Qaux and hands the result, before its first row, to `read`; Qaux is
@@ -58,11 +71,21 @@ public:
     QSqlQuery& writeQuery() { return Query2; }
 
 private:
+    // Marks the statement in flight (its text) while `sql` runs through exec() or lookup().
+    class InFlight;
+
     QString m_connectionName;
+    ConnectionSettings m_settings;
     NetworkSettings m_network;
     QString m_refusal; // why the connection is not, or no longer, used
     QString m_silence; // why the connection was dropped: the server fell silent
     bool m_clusterNode = false;
+    ServerStatementStop::Target m_serverConnection;
+    // The statement exec() or lookup() runs now; a failure outside both is a write sent on
+    // writeQuery() (whose text the query keeps).
+    QString m_inFlight;
+    bool m_abandoned = false;
+    QString m_abandonedStatement;
     QSqlDatabase con;
     QSqlQuery Query2; // the writes: replaces of open records
     QSqlQuery Qaux;   // lookups and the statement runner

@@ -4,6 +4,7 @@
 #include "database/SqlText.h"
 
 #include <QByteArray>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -150,8 +151,37 @@ QString NumberColumn::description() const {
 }
 
 double NumberColumn::stored(double computed) const {
+    return storedIfHeld(computed).value_or(computed);
+}
+
+bool NumberColumn::holds(double computed) const {
+    return std::isfinite(computed) && storedIfHeld(computed).has_value();
+}
+
+double NumberColumn::largest() const {
+    switch (m_type) {
+    case Type::Unknown:
+        break;
+    case Type::Decimal:
+        if (m_precision > 0)
+            return powerOfTen(m_precision - m_scale);
+        break;
+    case Type::Integer:
+        return std::max(std::fabs(m_integerMin), std::fabs(m_integerMax)) + 1;
+    case Type::Double:
+    case Type::Float:
+        if (m_scale >= 0)
+            return powerOfTen(m_precision - m_scale);
+        if (m_type == Type::Float)
+            return std::numeric_limits<float>::max();
+        break;
+    }
+    return std::numeric_limits<double>::max();
+}
+
+std::optional<double> NumberColumn::storedIfHeld(double computed) const {
     if (!std::isfinite(computed))
-        return computed;
+        return std::nullopt;
     switch (m_type) {
     case Type::Unknown:
         return computed;
@@ -169,7 +199,7 @@ double NumberColumn::stored(double computed) const {
 // A literal without exponent is an exact DECIMAL; one with an exponent is a DOUBLE, which the
 // server turns into its shortest digits: the very digits of the literal. Either way the
 // column takes those digits rounded half away from zero to its scale.
-double NumberColumn::storedDecimal(double computed, int precision, int scale) const {
+std::optional<double> NumberColumn::storedDecimal(double computed, int precision, int scale) const {
     const DecimalDigits value = decimalDigits(sqlNumber(computed));
     QByteArray units = value.digits; // of 10^-scale
     if (value.exponent >= -scale) {
@@ -189,7 +219,7 @@ double NumberColumn::storedDecimal(double computed, int precision, int scale) co
     // DECIMAL(p,s) holds at most p digits; an unsigned one refuses any negative amount, even
     // one that rounds to 0.
     if ((precision > 0 && units.size() > precision) || (value.negative && m_unsigned))
-        return computed;
+        return std::nullopt;
     if (zero)
         return 0;
     return parsed((value.negative ? QByteArray("-") : QByteArray()) + units + 'e' + QByteArray::number(-scale));
@@ -197,18 +227,18 @@ double NumberColumn::storedDecimal(double computed, int precision, int scale) co
 
 // An exact literal is rounded as for a DECIMAL without decimals; a DOUBLE one to the nearest
 // integer, a half to the even one (rint), as the server's integer fields take a double.
-double NumberColumn::storedInteger(double computed) const {
+std::optional<double> NumberColumn::storedInteger(double computed) const {
     double value = 0;
     if (sqlNumber(computed).contains(QLatin1Char('e'))) {
         // Rounded before the range is judged: -4e-05 goes into an unsigned column as 0.
         value = std::rint(computed);
     } else {
         if (m_unsigned && computed < 0)
-            return computed;
+            return std::nullopt;
         value = decimal(-1, 0).stored(computed);
     }
     if (value < m_integerMin || value > m_integerMax)
-        return computed;
+        return std::nullopt;
     return value == 0 ? 0 : value;
 }
 
@@ -216,22 +246,22 @@ double NumberColumn::storedInteger(double computed) const {
 // first round its decimals to D, a half to the even (rint on the fraction), and hold at most
 // M digits; a FLOAT then keeps the nearest float. The value is read back as the server shows
 // it: a FLOAT by the float's shortest digits, one with D decimals at D decimals.
-double NumberColumn::storedFloating(double computed) const {
+std::optional<double> NumberColumn::storedFloating(double computed) const {
     double value = computed;
     if (m_unsigned && value < 0)
-        return computed;
+        return std::nullopt;
     if (m_scale >= 0) {
         const double whole = std::floor(value);
         const double scaleFactor = powerOfTen(m_scale);
         value = whole + std::rint((value - whole) * scaleFactor) / scaleFactor;
         const double largest = powerOfTen(m_precision - m_scale) - 1 / scaleFactor;
         if (value > largest || value < -largest)
-            return computed;
+            return std::nullopt;
     }
     double shown = value;
     if (m_type == Type::Float) {
         if (std::fabs(value) > std::numeric_limits<float>::max())
-            return computed;
+            return std::nullopt;
         const float single = static_cast<float>(value);
         shown = m_scale >= 0 ? double(single) : floatShown(single);
     }

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <optional>
 
 // The server stores an amount at its column's type: a DECIMAL rounds the literal half away
 // from zero to its scale, a FLOAT keeps a single-precision float, a DOUBLE the amount itself.
@@ -44,11 +45,21 @@ public:
     // the server refuses it (strict mode) or clips it, and either way the figure is not one
     // the table holds.
     double stored(double computed) const;
+    // Whether the column holds `computed` (as sqlNumber() writes it) as stored() gives it: a
+    // finite amount within its range at its scale. The server refuses any other (strict mode)
+    // or clips it, and the driver sends no amount that is not finite. An unknown type holds
+    // every finite amount.
+    bool holds(double computed) const;
+    // A magnitude that no amount of the column reaches (10^(precision - scale) for a
+    // DECIMAL), and below which most do; the largest double for a DOUBLE or an unknown type.
+    double largest() const;
 
 private:
-    double storedDecimal(double computed, int precision, int scale) const;
-    double storedInteger(double computed) const;
-    double storedFloating(double computed) const;
+    // stored(), or nothing where the column does not hold `computed`.
+    std::optional<double> storedIfHeld(double computed) const;
+    std::optional<double> storedDecimal(double computed, int precision, int scale) const;
+    std::optional<double> storedInteger(double computed) const;
+    std::optional<double> storedFloating(double computed) const;
 
     Type m_type = Type::Unknown;
     int m_precision = -1; // DECIMAL: its digits; FLOAT(M,D), DOUBLE(M,D): M; -1: none

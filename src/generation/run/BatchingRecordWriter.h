@@ -3,6 +3,8 @@
 // what it came to. The walks see only RecordWriter.
 #pragma once
 
+#include "database/ConnectionSettings.h"
+#include "database/ServerStatementStop.h"
 #include "rules/RecordWriter.h"
 #include "run/BatchedWrite.h"
 
@@ -23,4 +25,17 @@ public:
     // Finishes one write of a settled order as replaceOpenRecord finishes its own: the same
     // observer calls, messages and failures. A write that did not run is written now.
     virtual void finishBatchedWrite(const BatchedWrite& write, const WriteOutcome& outcome) = 0;
+
+    // The run gave up on its connection while writes it had sent were still unanswered, and
+    // `stop` tells how their end on the server went (GenerationRun::stopAbandonedWork()). Called
+    // after that stop and before the run reports (runFailed(), connectionFailed()): the one
+    // place where a writer may learn which of its writes in flight committed, e.g. by reading
+    // their keys' records over a short connection of its own made with `settings` (the run's
+    // connection is gone), and tell the observer of those that did. Only when
+    // stop.connectionGone() is that read final: nothing of the run's connection is left on the
+    // server to commit later. Throws nothing; by default it does nothing.
+    virtual void afterServerStop(const ServerStatementStop::Outcome& stop, const ConnectionSettings& settings) {
+        Q_UNUSED(stop);
+        Q_UNUSED(settings);
+    }
 };

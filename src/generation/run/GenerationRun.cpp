@@ -7,6 +7,7 @@
 #include "run/RunObserver.h"
 #include "run/RunWindow.h"
 #include "statements/OrderStatement.h"
+#include "statements/StatementPurpose.h"
 
 #include "core/Errors.h"
 
@@ -71,11 +72,24 @@ void GenerationRun::ProcessaPedidos() {
     } catch (const RunRefused&) {
         throw; // the observer knows
     } catch (const ClaimLost&) {
+        stopAbandonedWork();
         throw;
     } catch (const AppError& error) {
+        stopAbandonedWork();
         observer.runFailed(error.message());
         throw;
     }
+}
+
+void GenerationRun::stopAbandonedWork() {
+    if (!m_session.abandonedOnServer())
+        return;
+    // A helper thread waits on the second connection, so that the window keeps answering.
+    ServerStatementStop stop(m_session.settings());
+    ServerStatementStop::Outcome outcome;
+    runOnHelperThread(m_window, [&] { outcome = stop.stop(m_session.serverConnection()); });
+    m_walk.writer().afterServerStop(outcome, m_session.settings());
+    m_statements.observer().serverWorkStopped(outcome.message(statementPurpose(m_session.abandonedStatement())));
 }
 
 bool GenerationRun::selectOrders() {
@@ -112,6 +126,7 @@ bool GenerationRun::selectOrders() {
         connected = false;
     }
     if (!connected) {
+        stopAbandonedWork();
         observer.connectionFailed(m_session.connectionFailure());
         return false;
     }

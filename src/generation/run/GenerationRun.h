@@ -71,6 +71,12 @@ private:
     // through meanwhile; false when the run ends there without a word.
     bool selectOrders();
     void walkOrders();
+    // The run gave up on its connection while the server may still have been working on what
+    // it sent (DatabaseSession::abandonedOnServer()): ends that work there (ServerStatementStop)
+    // before the run reports, then gives the writer the point where it may confirm which of
+    // its writes in flight committed (BatchingRecordWriter::afterServerStop()), then tells the
+    // observer what was cut and how. Nothing when the run did not give up on a statement.
+    void stopAbandonedWork();
 
     RunWindow& m_window;
     Clock m_clock;

@@ -69,6 +69,10 @@ public:
     virtual void levelTableEmpty() {}
     // A statement failed and ended the run with the server's message.
     virtual void runFailed(const QString& message) { Q_UNUSED(message); }
+    // The run gave up on its connection while the server may still have been working on what
+    // it sent, and ended that work there (ServerStatementStop), before it told runFailed() or
+    // connectionFailed(): `message` says what was cut and how its end went.
+    virtual void serverWorkStopped(const QString& message) { Q_UNUSED(message); }
     // Every order was walked.
     virtual void runCompleted() {}
 

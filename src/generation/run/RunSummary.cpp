@@ -95,6 +95,10 @@ void RunSummary::runFailed(const QString& message) {
     failure = message;
 }
 
+void RunSummary::serverWorkStopped(const QString& message) {
+    serverStop = message;
+}
+
 void RunSummary::runCompleted() {
     outcome = Outcome::Completed;
 }

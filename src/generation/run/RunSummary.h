@@ -70,6 +70,8 @@ public:
     QStringList batchReadFailureMessages; // each different reason once
     Outcome outcome = Outcome::NotRun;
     QString failure; // the connection's reason, the statement's message or why the run met another
+    // What the run cut on the server when it gave up on its connection, and how; empty: nothing.
+    QString serverStop;
 
     // Members with the largest totals, largest first (ties by code).
     QList<QPair<qint64, double>> topMembers(int count) const;
@@ -93,6 +95,7 @@ public:
     void removalFailed(const QString& message) override;
     void levelTableEmpty() override;
     void runFailed(const QString& message) override;
+    void serverWorkStopped(const QString& message) override;
     void runCompleted() override;
     void runRefused(const QString& message) override;
     void claimLost(const QString& message) override;

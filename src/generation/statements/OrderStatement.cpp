@@ -37,17 +37,23 @@ QString previousMonthStart() {
     return QStringLiteral("last_day(current_date - interval 2 month) + interval 1 day");
 }
 
-QString orderStatement(const BaseDate& baseDate, qint64 movementType, const QList<qint64>& pedidos) {
+QString periodOrdersSource(const BaseDate& baseDate, qint64 movementType) {
     QString sql = QStringLiteral(
-        " select pedido.status, sum(i.total) as valor,  sum(juroscheque) as juros,  pedido.data, "
-        "pedido.data_encerrado,  pedido.perccomissao, pedido.codigo,  pedido.cliente, pedido.forma_pagto, "
-        "pedido.condicao,  cliente.cliente as supervisor, cliente.compra_minima  from pedido  left outer join "
-        "cliente on cliente.codigo = pedido.cliente  left outer join items_pedido i on i.pedido = pedido.codigo  "
-        "left outer join produto on produto.codigo = i.produto  left outer join grupo on grupo.codigo = "
-        "produto.grupo  where grupo.geracomissao = \"S\"  and pedido.status = \"F\" ");
+        "from pedido  left outer join cliente on cliente.codigo = pedido.cliente  left outer join items_pedido i on "
+        "i.pedido = pedido.codigo  left outer join produto on produto.codigo = i.produto  left outer join grupo on "
+        "grupo.codigo = produto.grupo  where grupo.geracomissao = \"S\"  and pedido.status = \"F\" ");
     sql += QStringLiteral(" and ") + periodCondition(baseDate);
     if (movementType > 0)
         sql += QStringLiteral(" and ") + movementTypeCondition(movementType);
+    return sql;
+}
+
+QString orderStatement(const BaseDate& baseDate, qint64 movementType, const QList<qint64>& pedidos) {
+    QString sql = QStringLiteral(" select pedido.status, sum(i.total) as valor,  sum(juroscheque) as juros,  "
+                                 "pedido.data, pedido.data_encerrado,  pedido.perccomissao, pedido.codigo,  "
+                                 "pedido.cliente, pedido.forma_pagto, pedido.condicao,  cliente.cliente as supervisor, "
+                                 "cliente.compra_minima  ") +
+                  periodOrdersSource(baseDate, movementType);
     if (!pedidos.isEmpty())
         sql += QStringLiteral(" and pedido.codigo in (") + codeList(pedidos) + QLatin1Char(')');
     sql += QStringLiteral(" group by pedido.codigo order by pedido.codigo");

@@ -11,6 +11,9 @@
 // after its first day (30/12/1899 for text that is not a date). A movement type above 0
 // selects that type only. With `pedidos`, only those orders of the period (an explanation).
 QString orderStatement(const BaseDate& baseDate, qint64 movementType, const QList<qint64>& pedidos = {});
+// The order statement's tables and conditions, from "from" to the last condition: the rows it
+// groups by order, for another statement over the same orders (items_pedido as `i`).
+QString periodOrdersSource(const BaseDate& baseDate, qint64 movementType);
 // The period's condition on the date column `column` ("pedido.data_encerrado" for the order
 // statement's): the server's current month, or on and after the base date (for the previous
 // month, its first day as the server counts it).

@@ -19,18 +19,30 @@ QString StoredAmounts::columnsStatement() {
 }
 
 StoredAmounts StoredAmounts::read(DatabaseSession& session) {
-    // Rows by table name: on a server that tells names apart by case, another table may differ
-    // from the run's only in it; the statements name comissao_clie, which is then the one meant.
-    QMap<QString, QMap<QString, NumberColumn>> tables;
+    StoredAmounts amounts;
     try {
-        session.lookup(columnsStatement(), [&](QSqlQuery& query) {
-            while (query.next())
-                tables[query.value(0).toString()][query.value(1).toString()] = NumberColumn::fromSchema(
-                    query.value(2).toString(), query.value(3).toString(), query.value(4), query.value(5));
-        });
+        session.lookup(columnsStatement(), [&](QSqlQuery& query) { amounts = fromRows(query); });
     } catch (const DatabaseError&) {
         return {};
     }
+    return amounts;
+}
+
+StoredAmounts StoredAmounts::read(QSqlDatabase& db) {
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(columnsStatement()))
+        return {};
+    return fromRows(query);
+}
+
+StoredAmounts StoredAmounts::fromRows(QSqlQuery& query) {
+    // Rows by table name: on a server that tells names apart by case, another table may differ
+    // from the run's only in it; the statements name comissao_clie, which is then the one meant.
+    QMap<QString, QMap<QString, NumberColumn>> tables;
+    while (query.next())
+        tables[query.value(0).toString()][query.value(1).toString()] = NumberColumn::fromSchema(
+            query.value(2).toString(), query.value(3).toString(), query.value(4), query.value(5));
     if (tables.isEmpty())
         return {};
     const QMap<QString, NumberColumn> columns = tables.value(QStringLiteral("comissao_clie"), tables.first());

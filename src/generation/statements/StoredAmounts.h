@@ -8,6 +8,8 @@
 #include <QString>
 
 class DatabaseSession;
+class QSqlDatabase;
+class QSqlQuery;
 
 // The run writes its amounts as computed and the server stores them at the columns' types
 // (an ERP's DECIMAL(15,2) money, DECIMAL(7,4) percentages): everything the program shows of
@@ -26,6 +28,8 @@ public:
     // The types on the session's connection; when they cannot be read (no rights on
     // information_schema, a server that does not answer), amounts as computed. Throws nothing.
     static StoredAmounts read(DatabaseSession& session);
+    // The same on a connection of its own (the set-up check's).
+    static StoredAmounts read(QSqlDatabase& db);
 
     const NumberColumn& valor() const { return m_valor; }
     const NumberColumn& comissao() const { return m_comissao; }
@@ -35,6 +39,9 @@ public:
     CommissionRecord stored(const CommissionRecord& record) const;
 
 private:
+    // The types from columnsStatement()'s result.
+    static StoredAmounts fromRows(QSqlQuery& query);
+
     NumberColumn m_valor;
     NumberColumn m_comissao;
     NumberColumn m_percentual;

@@ -13,6 +13,7 @@
 
 #include "core/Errors.h"
 #include "database/ServerSilence.h"
+#include "database/ServerStatementStop.h"
 #include "run/GenerationRun.h"
 #include "run/RunSummary.h"
 
@@ -39,6 +40,20 @@ QStringList undisturbedRecords(const QString& script) {
     if (!clean.isReady())
         return {QStringLiteral("<%1>").arg(clean.error())};
     return clean.run();
+}
+
+// What the run says it cut on the server when it ended connection `id` there.
+QString stoppedMessage(qint64 id, const QString& cut) {
+    ServerStatementStop::Outcome stopped;
+    stopped.result = ServerStatementStop::Result::Stopped;
+    stopped.connectionId = id;
+    return stopped.message(cut);
+}
+
+// Whether the server still has connection `id`.
+bool onServer(ErpTestDatabase& db, qint64 id) {
+    return db.rows(QStringLiteral("select count(*) from information_schema.processlist where id = %1").arg(id)) !=
+           QStringList{QStringLiteral("0")};
 }
 
 } // namespace
@@ -89,6 +104,13 @@ void TestServerSilence::relayFrozenMidWalk() {
     QCOMPARE(summary.failure, serverSilenceMessage(2));
     QVERIFY2(window.messages.isEmpty(), qPrintable(window.messages.join(u'\n')));
     QCOMPARE(window.closes, 0);
+    // Its end on the server goes through the frozen network too: the run says it could not.
+    const qint64 id = scenario.generator.session().serverConnection().id;
+    QVERIFY2(
+        summary.serverStop.startsWith(QStringLiteral("a geração não conseguiu encerrar no servidor uma gravação de "
+                                                     "comissões (conexão %1): sem conexão para isso: ")
+                                          .arg(id)),
+        qPrintable(summary.serverStop));
 
     // The relay goes and the server sees the connection end; what it holds is what it
     // committed: whole records only, those of the first orders.
@@ -122,6 +144,7 @@ void TestServerSilence::relayFrozenBeforeConnecting() {
 
     QCOMPARE(summary.outcome, RunSummary::Outcome::NotConnected);
     QCOMPARE(summary.failure, serverSilenceMessage(2));
+    QCOMPARE(summary.serverStop, QString()); // it never got a connection to stop
     QVERIFY(window.messages.isEmpty());
     QCOMPARE(window.progressMaximums, QList<int>());
     QCOMPARE(window.closes, 0);
@@ -133,28 +156,33 @@ void TestServerSilence::slowStatement_data() {
     QTest::addColumn<QString>("undo");     // and the one that makes it fast again
     QTest::addColumn<int>("limit");        // TEMPO_LIMITE
     QTest::addColumn<bool>("cut");
-    QTest::addColumn<int>("outcome"); // RunSummary::Outcome when cut
+    QTest::addColumn<int>("outcome");  // RunSummary::Outcome when cut
+    QTest::addColumn<QString>("what"); // what the run gave up on, in the operator's words, when cut
 
     const int notConnected = int(RunSummary::Outcome::NotConnected);
     const int statementFailed = int(RunSummary::Outcome::StatementFailed);
     // clang-format off
-    QTest::newRow("order selection shorter than the limit") << slowSelection(1) << FastSelection << 5 << false << 0;
+    QTest::newRow("order selection shorter than the limit") << slowSelection(1) << FastSelection << 5 << false << 0
+        << QString();
     QTest::newRow("order selection longer than the limit: the road of no connection")
-        << slowSelection(6) << FastSelection << 2 << true << notConnected;
-    QTest::newRow("a member's insert shorter than the limit") << slowInsert(1) << fastInsert() << 5 << false << 0;
+        << slowSelection(6) << FastSelection << 2 << true << notConnected << "a seleção dos pedidos do período";
+    QTest::newRow("a member's insert shorter than the limit") << slowInsert(1) << fastInsert() << 5 << false << 0
+        << QString();
     QTest::newRow("a member's insert longer than the limit: the road of a failed statement")
-        << slowInsert(6) << fastInsert() << 2 << true << statementFailed;
+        << slowInsert(6) << fastInsert() << 2 << true << statementFailed << "uma gravação de comissões";
     // clang-format on
 }
 
 // The time-out bounds each wait for the server, a statement the server works on included:
-// shorter, the run is as usual; longer, it is cut, by the road of the statement it cut.
+// shorter, the run is as usual; longer, it is cut, by the road of the statement it cut, and
+// ended on the server before the run reports.
 void TestServerSilence::slowStatement() {
     QFETCH(QString, slowness);
     QFETCH(QString, undo);
     QFETCH(int, limit);
     QFETCH(bool, cut);
     QFETCH(int, outcome);
+    QFETCH(QString, what);
 
     const QStringList expected = undisturbedRecords(silenceNetwork());
     RunScenario scenario(silenceNetwork() + slowness);
@@ -168,13 +196,18 @@ void TestServerSilence::slowStatement() {
         QCOMPARE(error.message(), serverSilenceMessage(limit));
     }
     QVERIFY(scenario.window.messages.isEmpty());
+    const qint64 id = scenario.generator.session().serverConnection().id;
     if (!cut) {
         QCOMPARE(summary.outcome, RunSummary::Outcome::Completed);
+        QCOMPARE(summary.serverStop, QString());
         QCOMPARE(scenario.db.commissions(), expected);
         return;
     }
     QCOMPARE(int(summary.outcome), outcome);
     QCOMPARE(summary.failure, serverSilenceMessage(limit));
+    // The statement the server still slept in is gone from it when the run reports.
+    QCOMPARE(summary.serverStop, stoppedMessage(id, what));
+    QVERIFY(!onServer(scenario.db, id));
 
     // The member whose replace the client gave up on: once the server has done with it, its
     // transaction is whole or absent, never half.
