@@ -4,6 +4,7 @@
 // message, and one whose connection ended (killed, or its server crashed and came back) says
 // so; a member's transaction that the server picks as a deadlock's victim is sent again,
 // written once, and counted.
+#include "ErpDeadlock.h"
 #include "ErpRows.h"
 #include "ErpTestDatabase.h"
 #include "OwnConnection.h"
@@ -20,9 +21,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
-#include <future>
 #include <optional>
-#include <thread>
 
 using Mechanism = RunClaim::Mechanism;
 Q_DECLARE_METATYPE(RunClaim::Mechanism)
@@ -335,41 +334,10 @@ void TestRunGuard::deadlockVictimIsRetried() {
     const QStringList codes = scenario.db.rows(QStringLiteral("select codigo from comissao_clie order by codigo"));
     QCOMPARE(codes.size(), 2);
 
-    std::promise<void> holding;
-    std::future<void> held = holding.get_future();
-    std::promise<QString> outcome; // what the ERP's side saw
-    std::future<QString> erpSide = outcome.get_future();
-    const ConnectionSettings server = scenario.db.connection();
-    std::thread erp([&] {
-        QString seen;
-        {
-            OwnConnection work(server);
-            // Heavier than the run's one removed row: 50 rows of its own.
-            QStringList steps = {
-                work.value(QStringLiteral("start transaction")),
-                work.value(QStringLiteral("insert into trabalho_do_erp select seq from seq_1_to_50")),
-                work.value(
-                    QStringLiteral("select codigo from comissao_clie where codigo = %1 for update").arg(codes.at(1)))};
-            holding.set_value();
-            // No event loop on this thread: a plain wait, with a deadline so that a run that
-            // never comes fails the test instead of hanging it. The server refreshes its list
-            // of transactions only when it was not read for 0.1 s.
-            bool runWaits = false;
-            for (int i = 0; i < 300 && !runWaits; ++i) {
-                runWaits = work.value(QStringLiteral("select count(*) from information_schema.innodb_trx where "
-                                                     "trx_state = 'LOCK WAIT'")) == QLatin1String("1");
-                if (!runWaits)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            }
-            steps << (runWaits ? QStringLiteral("run waits") : QStringLiteral("run never waited"));
-            steps << work.value(
-                QStringLiteral("select codigo from comissao_clie where codigo = %1 for update").arg(codes.at(0)));
-            steps << work.value(QStringLiteral("rollback"));
-            seen = steps.join(u'|');
-        }
-        outcome.set_value(seen);
-    });
-    held.wait();
+    ErpDeadlock erp(scenario.db.connection(),
+                    QStringLiteral("select codigo from comissao_clie where codigo = %1 for update").arg(codes.at(1)),
+                    QStringLiteral("select codigo from comissao_clie where codigo = %1 for update").arg(codes.at(0)));
+    erp.waitUntilHolding();
     QStringList records;
     QString failure;
     try {
@@ -377,10 +345,10 @@ void TestRunGuard::deadlockVictimIsRetried() {
     } catch (const AppError& error) {
         failure = error.message();
     }
-    erp.join();
+    const QString erpSide = erp.outcome();
 
     QCOMPARE(failure, QString());
-    QCOMPARE(erpSide.get(), QStringLiteral("||%1|run waits|%2|").arg(codes.at(1), codes.at(0)));
+    QCOMPARE(erpSide, QStringLiteral("||%1|run waits|%2|").arg(codes.at(1), codes.at(0)));
     QCOMPARE(summary.transactionRetries, 1);
     QCOMPARE(summary.outcome, RunSummary::Outcome::Completed);
     QCOMPARE(records, expected);

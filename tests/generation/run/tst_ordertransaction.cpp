@@ -3,6 +3,7 @@
 // before it keep their new records, it keeps its earlier one), with nothing locked while its
 // message is shown; a connection that dies within an order leaves that order as it was, never
 // half of it; a deadlock within an order sends the whole order again, its earlier members too.
+#include "ErpDeadlock.h"
 #include "ErpRows.h"
 #include "ErpTestDatabase.h"
 #include "OwnConnection.h"
@@ -81,6 +82,18 @@ QString lockOfOrder2(const ConnectionSettings& server) {
     return wait.startsWith(QLatin1String("ERROR")) ? wait : lock.startsWith(QLatin1String("ERROR")) ? lock : "free";
 }
 
+// The table before and after a run of `script` with nothing in its way; false when it could not
+// be arranged.
+bool runAlone(const QString& script, QStringList& before, QStringList& after) {
+    RunScenario reference(script, Today);
+    if (!reference.isReady())
+        return false;
+    reference.window.setBaseDate(PeriodStart);
+    before = reference.db.commissions();
+    after = reference.run();
+    return !after.isEmpty();
+}
+
 void addRoads() {
     QTest::addColumn<int>("batchOrders");
 }
@@ -146,11 +159,9 @@ void TestOrderTransaction::memberFailureWithinAnOrder() {
     QFETCH(QString, condition);
     QFETCH(bool, runEnds);
 
-    RunScenario reference(Script, Today);
-    QVERIFY2(reference.isReady(), qPrintable(reference.error()));
-    reference.window.setBaseDate(PeriodStart);
-    const QStringList before = reference.db.commissions();
-    const QStringList after = reference.run();
+    QStringList before;
+    QStringList after;
+    QVERIFY(runAlone(Script, before, after));
 
     RunScenario scenario(Script, Today);
     QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
@@ -194,11 +205,9 @@ void TestOrderTransaction::connectionKilledWithinAnOrder_data() {
 void TestOrderTransaction::connectionKilledWithinAnOrder() {
     QFETCH(int, batchOrders);
 
-    RunScenario reference(Script, Today);
-    QVERIFY2(reference.isReady(), qPrintable(reference.error()));
-    reference.window.setBaseDate(PeriodStart);
-    const QStringList before = reference.db.commissions();
-    const QStringList after = reference.run();
+    QStringList before;
+    QStringList after;
+    QVERIFY(runAlone(Script, before, after));
 
     RunScenario scenario(Script, Today);
     QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
@@ -253,10 +262,9 @@ void TestOrderTransaction::deadlockWithinAnOrderRetriesItWhole_data() {
 void TestOrderTransaction::deadlockWithinAnOrderRetriesItWhole() {
     QFETCH(int, batchOrders);
     const QString script = Script + QStringLiteral("create table trabalho_do_erp (n int) engine=InnoDB;\n");
-    RunScenario reference(script, Today);
-    QVERIFY2(reference.isReady(), qPrintable(reference.error()));
-    reference.window.setBaseDate(PeriodStart);
-    const QStringList after = reference.run();
+    QStringList before;
+    QStringList after;
+    QVERIFY(runAlone(script, before, after));
 
     RunScenario scenario(script, Today);
     QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
@@ -264,35 +272,11 @@ void TestOrderTransaction::deadlockWithinAnOrderRetriesItWhole() {
     scenario.generator.setBatchOrders(batchOrders);
     RunEventLog events(scenario.window);
     scenario.generator.setObserver(events);
-    const ConnectionSettings server = scenario.db.connection();
-    std::promise<void> holding;
-    std::future<void> held = holding.get_future();
-    std::promise<QString> outcome;
-    std::future<QString> erpSide = outcome.get_future();
-    std::thread erp([&] {
-        QStringList steps;
-        {
-            OwnConnection work(server);
-            steps << work.value(QStringLiteral("start transaction"))
-                  << work.value(QStringLiteral("insert into trabalho_do_erp select seq from seq_1_to_50"))
-                  << work.value(QStringLiteral(
-                         "select count(*) from comissao_clie where movimento = 2 and cliente = 13 for update"));
-            holding.set_value();
-            bool runWaits = false;
-            for (int i = 0; i < 300 && !runWaits; ++i) {
-                runWaits = work.value(QStringLiteral("select count(*) from information_schema.innodb_trx where "
-                                                     "trx_state = 'LOCK WAIT'")) == QLatin1String("1");
-                if (!runWaits)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            }
-            steps << (runWaits ? QStringLiteral("run waits") : QStringLiteral("run never waited"));
-            steps << work.value(
-                QStringLiteral("select count(*) from comissao_clie where movimento = 2 and cliente = 11 for update"));
-            steps << work.value(QStringLiteral("rollback"));
-        }
-        outcome.set_value(steps.join(u'|'));
-    });
-    held.wait();
+    ErpDeadlock erp(
+        scenario.db.connection(),
+        QStringLiteral("select count(*) from comissao_clie where movimento = 2 and cliente = 13 for update"),
+        QStringLiteral("select count(*) from comissao_clie where movimento = 2 and cliente = 11 for update"));
+    erp.waitUntilHolding();
     QStringList rows;
     QString failure;
     try {
@@ -300,9 +284,8 @@ void TestOrderTransaction::deadlockWithinAnOrderRetriesItWhole() {
     } catch (const AppError& error) {
         failure = error.message();
     }
-    erp.join();
     QCOMPARE(failure, QString());
-    QCOMPARE(erpSide.get(), QStringLiteral("||1|run waits|1|"));
+    QCOMPARE(erp.outcome(), QStringLiteral("||1|run waits|1|"));
     QCOMPARE(rows, after);
     QVERIFY2(events.lines.filter(QStringLiteral("transaction retried: Deadlock")).size() == 1,
              qPrintable(events.lines.join(u'\n')));
