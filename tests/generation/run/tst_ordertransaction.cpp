@@ -98,6 +98,20 @@ void addRoads() {
     QTest::addColumn<int>("batchOrders");
 }
 
+// Both roads, for a test whose only column they are.
+void addRoadRows() {
+    addRoads();
+    QTest::newRow("step by step") << 0;
+    QTest::newRow("by batches") << 100;
+}
+
+// `scenario` walking the period of the orders by batches of `batchOrders` (0: step by step).
+bool arranged(RunScenario& scenario, int batchOrders) {
+    scenario.window.setBaseDate(PeriodStart);
+    scenario.generator.setBatchOrders(batchOrders);
+    return scenario.isReady();
+}
+
 } // namespace
 
 class TestOrderTransaction : public QObject {
@@ -125,9 +139,7 @@ void TestOrderTransaction::oneCommitPerOrder_data() {
 void TestOrderTransaction::oneCommitPerOrder() {
     QFETCH(int, batchOrders);
     RunScenario scenario(Script, Today);
-    QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
-    scenario.window.setBaseDate(PeriodStart);
-    scenario.generator.setBatchOrders(batchOrders);
+    QVERIFY2(arranged(scenario, batchOrders), qPrintable(scenario.error()));
     const QStringList rows = scenario.run();
     QCOMPARE(rows.size(), 9);
     QCOMPARE(sessionStatus(scenario.generator.session().connection(), QStringLiteral("Com_commit")),
@@ -164,11 +176,9 @@ void TestOrderTransaction::memberFailureWithinAnOrder() {
     QVERIFY(runAlone(Script, before, after));
 
     RunScenario scenario(Script, Today);
-    QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
-    scenario.window.setBaseDate(PeriodStart);
+    QVERIFY2(arranged(scenario, batchOrders), qPrintable(scenario.error()));
     QVERIFY2(scenario.db.failOnCommission(operation, condition, QStringLiteral("recusado")),
              qPrintable(scenario.db.error()));
-    scenario.generator.setBatchOrders(batchOrders);
     QStringList locksAtTheBox;
     const ConnectionSettings server = scenario.db.connection();
     scenario.window.onMessage = [&](const QString&) { locksAtTheBox << lockOfOrder2(server); };
@@ -194,9 +204,7 @@ void TestOrderTransaction::memberFailureWithinAnOrder() {
 }
 
 void TestOrderTransaction::connectionKilledWithinAnOrder_data() {
-    addRoads();
-    QTest::newRow("step by step") << 0;
-    QTest::newRow("by batches") << 100;
+    addRoadRows();
 }
 
 // Member 13's insert for order 2 sleeps; the run's connection is killed while it does. Order 1
@@ -210,13 +218,11 @@ void TestOrderTransaction::connectionKilledWithinAnOrder() {
     QVERIFY(runAlone(Script, before, after));
 
     RunScenario scenario(Script, Today);
-    QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
-    scenario.window.setBaseDate(PeriodStart);
+    QVERIFY2(arranged(scenario, batchOrders), qPrintable(scenario.error()));
     QVERIFY2(scenario.db.run(QStringLiteral("create trigger devagar before insert on comissao_clie for each row "
                                             "begin if new.movimento = 2 and new.cliente = 13 then "
                                             "set @espera = sleep(60); end if; end;\n")),
              qPrintable(scenario.db.error()));
-    scenario.generator.setBatchOrders(batchOrders);
     const ConnectionSettings server = scenario.db.connection();
     std::promise<QString> killed;
     std::future<QString> killing = killed.get_future();
@@ -250,9 +256,7 @@ void TestOrderTransaction::connectionKilledWithinAnOrder() {
 }
 
 void TestOrderTransaction::deadlockWithinAnOrderRetriesItWhole_data() {
-    addRoads();
-    QTest::newRow("step by step") << 0;
-    QTest::newRow("by batches") << 100;
+    addRoadRows();
 }
 
 // The ERP's own work holds member 13's earlier record of order 2 and then asks for 11's, which
@@ -267,9 +271,7 @@ void TestOrderTransaction::deadlockWithinAnOrderRetriesItWhole() {
     QVERIFY(runAlone(script, before, after));
 
     RunScenario scenario(script, Today);
-    QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
-    scenario.window.setBaseDate(PeriodStart);
-    scenario.generator.setBatchOrders(batchOrders);
+    QVERIFY2(arranged(scenario, batchOrders), qPrintable(scenario.error()));
     RunEventLog events(scenario.window);
     scenario.generator.setObserver(events);
     ErpDeadlock erp(
