@@ -1,4 +1,4 @@
-// The retry of a member's transaction that lost a deadlock.
+// The retry of an order's transaction that lost a deadlock.
 #include "database/TransactionRetry.h"
 
 #include <QSqlError>

@@ -1,4 +1,4 @@
-// What a member's transaction does when the server refuses it: a deadlock victim (1213, also
+// What an order's transaction does when the server refuses it: a deadlock victim (1213, also
 // Galera's certification failure on a cluster; 1467, an AUTO-INC lock wait broken off as one)
 // or a lock wait that timed out (1205) is rolled
 // back and run again whole, a bounded number of times with a short pause; any other failure

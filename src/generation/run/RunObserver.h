@@ -88,7 +88,7 @@ public:
     // A batch of orders could not be read together (`message`, the server's or the program's
     // reason) and was walked step by step.
     virtual void batchReadFailed(const QString& message) { Q_UNUSED(message); }
-    // A member's transaction lost a deadlock or a lock wait (`reason`, the server's message)
+    // An order's transaction lost a deadlock or a lock wait (`reason`, the server's message)
     // and is run again whole.
     virtual void transactionRetried(const QString& reason) { Q_UNUSED(reason); }
 };
