@@ -36,11 +36,13 @@ void ErpDeadlock::work(const ConnectionSettings& server, const QString& held, co
         m_holding.set_value();
         // No event loop on this thread: a plain wait, with a deadline so that a run that never
         // comes fails the test instead of hanging it. The server refreshes its list of
-        // transactions only when it was not read for 0.1 s.
+        // transactions only when it was not read for 0.1 s. Only a wait on this transaction's
+        // own lock counts: another test's lock wait on the same server is not the run's.
         bool runWaits = false;
         for (int i = 0; i < 300 && !runWaits; ++i) {
-            runWaits = erp.value(QStringLiteral("select count(*) from information_schema.innodb_trx where trx_state = "
-                                                "'LOCK WAIT'")) == QLatin1String("1");
+            runWaits = erp.value(QStringLiteral("select count(*) from information_schema.innodb_lock_waits w join "
+                                                "information_schema.innodb_trx t on t.trx_id = w.blocking_trx_id "
+                                                "where t.trx_mysql_thread_id = connection_id()")) == QLatin1String("1");
             if (!runWaits)
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
