@@ -68,7 +68,7 @@ void TestRunLog::unwritableFolderIsReportedNotThrown() {
 void TestRunLog::entryNeverHoldsThePassword() {
     RunSummary summary;
     summary.runStarted(QDate(2024, 2, 5), 3);
-    summary.checkFailed(QStringLiteral("Erro na consulta SQL. ERRO: senha s3gr3d0 recusada"));
+    summary.checkFailed(QStringLiteral("Erro na consulta SQL. ERRO: senha s3gr3d0 recusada"), {});
     summary.runFailed(QStringLiteral("Access denied: s3gr3d0"));
     summary.finish();
     const QString entry =
@@ -102,7 +102,7 @@ void TestRunLog::ownTextsNeverMasked() {
     summary.runStarted(QDate(2024, 2, 1), 3);
     summary.ordersSelected(1);
     summary.orderWalked(3306, true);
-    summary.removalFailed(QStringLiteral("Erro na consulta SQL. ERRO: recusada ") + password);
+    summary.removalFailed(QStringLiteral("Erro na consulta SQL. ERRO: recusada ") + password, {});
     summary.runCompleted();
     summary.finish();
     // Times whose digits hold the short passwords.

@@ -43,8 +43,12 @@ public:
     void recordWritten(const CommissionRecord& record, int replaced) override {
         events << QStringLiteral("written %1 %2 in place of %3").arg(record.tipo).arg(record.cliente).arg(replaced);
     }
-    void removalFailed(const QString& message) override { events << QStringLiteral("removal failed: ") + message; }
-    void checkFailed(const QString& message) override { events << QStringLiteral("check failed: ") + message; }
+    void removalFailed(const QString& message, const FailedMember&) override {
+        events << QStringLiteral("removal failed: ") + message;
+    }
+    void checkFailed(const QString& message, const FailedMember&) override {
+        events << QStringLiteral("check failed: ") + message;
+    }
     void closedRecordKept(qint64 pedido, qint64 cliente, const QString& tipo) override {
         events << QStringLiteral("closed record kept %1 %2 %3").arg(pedido).arg(cliente).arg(tipo);
     }
