@@ -177,19 +177,20 @@ void TestDatabaseSession::writeReplacesOpenRecords_data() {
         << QStringList{earlierRow(12, Level), written(12, Bonus)};
     QTest::newRow("level removal fails: shown, nothing written")
         << Level << earlier(12, Level) << "DELETE"
-        << QStringList{"removal failed: " + blocked} << QStringList{blocked} << ""
+        << QStringList{"removal failed: Pedido 1, membro 12 (PEDIDO): a remoção dos registros abertos falhou: remocao bloqueada"}
+        << QStringList{blocked} << ""
         << QStringList{earlierRow(12, Level)};
     QTest::newRow("bonus removal fails: ends the run")
         << Bonus << earlier(12, Bonus) << "DELETE"
-        << QStringList{} << QStringList{} << "remocao bloqueada"
+        << QStringList{} << QStringList{} << "Pedido 1, membro 12 (BONIFICACAO): a remoção dos registros abertos falhou: remocao bloqueada"
         << QStringList{earlierRow(12, Bonus)};
     QTest::newRow("level insert fails: removal rolled back, ends the run")
         << Level << earlier(12, Level) << "INSERT"
-        << QStringList{} << QStringList{} << "gravacao bloqueada"
+        << QStringList{} << QStringList{} << "Pedido 1, membro 12 (PEDIDO): a gravação do registro falhou: gravacao bloqueada"
         << QStringList{earlierRow(12, Level)};
     QTest::newRow("bonus insert fails: removal rolled back, ends the run")
         << Bonus << earlier(12, Bonus) << "INSERT"
-        << QStringList{} << QStringList{} << "gravacao bloqueada"
+        << QStringList{} << QStringList{} << "Pedido 1, membro 12 (BONIFICACAO): a gravação do registro falhou: gravacao bloqueada"
         << QStringList{earlierRow(12, Bonus)};
     // clang-format on
 }
@@ -248,18 +249,24 @@ void TestDatabaseSession::writeReplacesOpenRecords() {
 void TestDatabaseSession::failureShownOnlyOnceRolledBack_data() {
     QTest::addColumn<QString>("tipo");
     QTest::addColumn<QString>("failOn");
-    QTest::addColumn<bool>("shown"); // in a message box, or else thrown to the caller
+    QTest::addColumn<bool>("shown");     // in a message box, or else thrown to the caller
+    QTest::addColumn<QString>("thrown"); // named: the order, the member and what failed
 
-    QTest::newRow("level removal") << Level << "DELETE" << true;
-    QTest::newRow("bonus removal") << Bonus << "DELETE" << false;
-    QTest::newRow("level insert") << Level << "INSERT" << false;
-    QTest::newRow("bonus insert") << Bonus << "INSERT" << false;
+    QTest::newRow("level removal") << Level << "DELETE" << true << "";
+    QTest::newRow("bonus removal")
+        << Bonus << "DELETE" << false
+        << "Pedido 1, membro 12 (BONIFICACAO): a remoção dos registros abertos falhou: bloqueado";
+    QTest::newRow("level insert") << Level << "INSERT" << false
+                                  << "Pedido 1, membro 12 (PEDIDO): a gravação do registro falhou: bloqueado";
+    QTest::newRow("bonus insert") << Bonus << "INSERT" << false
+                                  << "Pedido 1, membro 12 (BONIFICACAO): a gravação do registro falhou: bloqueado";
 }
 
 void TestDatabaseSession::failureShownOnlyOnceRolledBack() {
     QFETCH(QString, tipo);
     QFETCH(QString, failOn);
     QFETCH(bool, shown);
+    QFETCH(QString, thrown);
 
     ErpTestDatabase db;
     QVERIFY2(db.isReady(), qPrintable(db.error()));
@@ -281,7 +288,7 @@ void TestDatabaseSession::failureShownOnlyOnceRolledBack() {
         QVERIFY(shown);
     } catch (const DatabaseError& error) {
         QVERIFY2(!shown, qPrintable(error.message()));
-        QCOMPARE(error.message(), QStringLiteral("bloqueado"));
+        QCOMPARE(error.message(), thrown);
         updates << updateWithoutWaiting(db);
     }
     QCOMPARE(window.messages, shown ? QStringList{RemovalFailure + "bloqueado"} : QStringList{});

@@ -191,7 +191,7 @@ void TestOrderTransaction::memberFailureWithinAnOrder() {
 
     QSet<QPair<int, int>> kept{{2, 12}};
     if (runEnds) {
-        QCOMPARE(failure, QStringLiteral("recusado"));
+        QCOMPARE(failure, QStringLiteral("Pedido 2, membro 12 (PEDIDO): a gravação do registro falhou: recusado"));
         QVERIFY(scenario.window.messages.isEmpty());
         kept.unite({{2, 13}, {3, 11}, {3, 12}, {3, 13}});
     } else {
