@@ -51,9 +51,9 @@ QString unwritableText(const CommissionRecord& record, const QString& failure) {
             continue;
         const double value = column.value(record).toDouble();
         if (!std::isfinite(value))
-            return memberSentence(
-                memberOf(record),
-                QStringLiteral("o valor de %1 não é um número finito (%2)").arg(column.name, QString::number(value)));
+            return memberSentence(memberOf(record),
+                                  QStringLiteral("o valor da coluna comissao_clie.%1 não é um número finito (%2)")
+                                      .arg(column.name, QString::number(value)));
     }
     return failureText(memberOf(record), FailedStep::Insert, failure);
 }
