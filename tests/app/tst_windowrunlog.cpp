@@ -140,8 +140,8 @@ void TestWindowRunLog::runIsLogged() {
 
     const QString log = readLog(dir.path());
     if (failingInsert) {
-        QCOMPARE(boxes, QStringList{QStringLiteral(
-                            "Pedido 1, membro 50 (PEDIDO): a gravação do registro falhou: insercao recusada.")});
+        // The window's own error display keeps the failure's words; the log names the member.
+        QCOMPARE(boxes, QStringList{QStringLiteral("insercao recusada.")});
         QCOMPARE(logWhileBoxOpen, log);
     } else {
         // A refusal opens no box: the window says it in its own line (tst_mainwindow).

@@ -44,18 +44,18 @@ FailedMember memberOf(const CommissionRecord& record) {
 }
 
 // A record the statement's text cannot carry: the server and the driver would only say which
-// parameter, in English; the operator is told the column and the value.
-QString unwritableText(const CommissionRecord& record, const QString& failure) {
+// parameter, in English; the operator is told the column and the value first.
+QString unwritablePrefix(const CommissionRecord& record) {
     for (const CommissionColumn& column : commissionColumns()) {
         if (column.kind() != CommissionColumn::Kind::Amount)
             continue;
         const double value = column.value(record).toDouble();
         if (!std::isfinite(value))
             return memberSentence(memberOf(record),
-                                  QStringLiteral("o valor da coluna comissao_clie.%1 não é um número finito (%2)")
+                                  QStringLiteral("o valor da coluna comissao_clie.%1 não é um número finito (%2): ")
                                       .arg(column.name, QString::number(value)));
     }
-    return failureText(memberOf(record), FailedStep::Insert, failure);
+    return failurePrefix(memberOf(record), FailedStep::Insert);
 }
 
 // An order closed on a day that is not one (day or month 0, kept by a server without
@@ -66,11 +66,10 @@ bool refusedDate(const CommissionRecord& record, const QSqlError& failure) {
            failure.databaseText().contains(QLatin1String("Incorrect date value"), Qt::CaseInsensitive);
 }
 
-QString insertFailureText(const CommissionRecord& record, const QSqlError& failure, const QString& message) {
+QString insertFailurePrefix(const CommissionRecord& record, const QSqlError& failure) {
     if (refusedDate(record, failure))
-        return memberSentence(memberOf(record), QStringLiteral("a data de encerramento do pedido não é uma data: ")) +
-               message;
-    return failureText(memberOf(record), FailedStep::Insert, message);
+        return memberSentence(memberOf(record), QStringLiteral("a data de encerramento do pedido não é uma data: "));
+    return failurePrefix(memberOf(record), FailedStep::Insert);
 }
 
 // Every write of a transaction is of one order.
@@ -120,7 +119,7 @@ BatchedWrite DatabaseRecordWriter::batchedWrite(const OpenRecordRemoval& removal
     try {
         insertSql = insert.sql(*m_session.connection().driver());
     } catch (const AppError& error) {
-        write.unwritable = std::make_exception_ptr(AppError(unwritableText(record, error.message())));
+        write.unwritable = std::make_exception_ptr(AppError(error.message(), unwritablePrefix(record)));
     } catch (...) {
         write.unwritable = std::current_exception();
     }
@@ -233,8 +232,8 @@ void DatabaseRecordWriter::finishTransaction(const QStringList& statements, qint
     const BatchedWriteResult result = send(text);
     m_transactionOpen = false;
     if (result.failedStatement >= 0)
-        throw DatabaseError(orderFailureText(pedido, FailedStep::OrderWrite,
-                                             m_session.failure(result.failure, result.sentAt).message()));
+        throw DatabaseError(m_session.failure(result.failure, result.sentAt).message(),
+                            orderFailurePrefix(pedido, FailedStep::OrderWrite));
 }
 
 QVector<WriteOutcome> DatabaseRecordWriter::settle(const QList<BatchedWrite>& writes, Piece piece,
@@ -303,8 +302,9 @@ QVector<WriteOutcome> DatabaseRecordWriter::settle(const QList<BatchedWrite>& wr
                 break;
             }
             // An insert's failure ends the run: it is named here, where the record is known.
-            outcomes[member] = outcomeOf(Kind::Failed, std::make_exception_ptr(DatabaseError(insertFailureText(
-                                                           writes[member].record, result.failure, error.message()))));
+            outcomes[member] = outcomeOf(
+                Kind::Failed, std::make_exception_ptr(DatabaseError(
+                                  error.message(), insertFailurePrefix(writes[member].record, result.failure))));
             // The member keeps its earlier record; the members before it keep their new ones.
             finishTransaction(member > 0 ? QStringList{memberSavepointRollback(), QStringLiteral("COMMIT")}
                                          : QStringList{QStringLiteral("ROLLBACK")},
@@ -322,7 +322,7 @@ QVector<WriteOutcome> DatabaseRecordWriter::settle(const QList<BatchedWrite>& wr
             if (open)
                 con.rollback();
             m_transactionOpen = false;
-            throw DatabaseError(orderFailureText(orderOf(writes), FailedStep::OrderWrite, error.message()));
+            throw DatabaseError(error.message(), orderFailurePrefix(orderOf(writes), FailedStep::OrderWrite));
         }
         // The rest of the order, in the same transaction.
         piece = {member + 1, piece.to, true, piece.orderLock, piece.commit};

@@ -61,8 +61,8 @@ void rethrowNamed(const std::exception_ptr& failure, const QString& prefix) {
     } catch (const ClaimLost&) {
         throw;
     } catch (const DatabaseError& error) {
-        throw DatabaseError(prefix + error.message());
+        throw DatabaseError(error.message(), error.context().isEmpty() ? prefix : error.context());
     } catch (const AppError& error) {
-        throw AppError(prefix + error.message());
+        throw AppError(error.message(), error.context().isEmpty() ? prefix : error.context());
     }
 }

@@ -46,7 +46,7 @@ void StatementRunner::showStatementFailure(const QString& failure, const QString
     const bool removal = modo == QLatin1String("E");
     const FailedStep step = removal ? FailedStep::Removal : FailedStep::Check;
     if (m_session.serverFellSilent())
-        throw DatabaseError(failureText(member, step, m_session.silenceMessage()));
+        throw DatabaseError(m_session.silenceMessage(), failurePrefix(member, step));
     if (m_beforeMessage)
         m_beforeMessage();
     const QString message = QStringLiteral("Erro na consulta SQL. ERRO: ") + failure;

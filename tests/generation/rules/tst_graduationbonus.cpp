@@ -416,7 +416,7 @@ void TestGraduationBonus::failingWriteEndsTheRunAndKeepsTheEarlierBonus() {
         scenario.run();
         QFAIL("the run went on past a failing write");
     } catch (const DatabaseError& error) {
-        QCOMPARE(error.message(), thrown);
+        QCOMPARE(error.namedMessage(), thrown);
     }
     QCOMPARE(scenario.window.closes, 0);
     QVERIFY(scenario.window.messages.isEmpty());

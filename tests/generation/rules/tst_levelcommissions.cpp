@@ -417,7 +417,7 @@ void TestLevelCommissions::failingReplaceOfAnOpenRecord() {
     try {
         scenario.run();
     } catch (const DatabaseError& error) {
-        thrown = error.message();
+        thrown = error.namedMessage();
     }
     // A failing removal is the statement runner's: shown, and the member skipped. A failing
     // insert ends the run with the member named before the server's words, for the window to
@@ -455,7 +455,7 @@ void TestLevelCommissions::failingLookupsEndTheRun() {
         scenario.run();
         QFAIL("the run went on after a failing lookup");
     } catch (const DatabaseError& error) {
-        QCOMPARE(error.message(),
+        QCOMPARE(error.namedMessage(),
                  QStringLiteral("Pedido 1: a leitura dos dados do pedido falhou: Table '%1.%2' doesn't exist")
                      .arg(scenario.db.connection().database, table));
     }

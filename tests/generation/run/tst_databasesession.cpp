@@ -225,7 +225,7 @@ void TestDatabaseSession::writeReplacesOpenRecords() {
     try {
         writeOrder(writer, removalFor(tipo, 12), record(12, tipo));
     } catch (const DatabaseError& error) {
-        failure = error.message();
+        failure = error.namedMessage();
     }
     QCOMPARE(failure, thrown);
     QCOMPARE(watcher.events, events);
@@ -287,8 +287,8 @@ void TestDatabaseSession::failureShownOnlyOnceRolledBack() {
         writeOrder(writer, removalFor(tipo, 12), record(12, tipo));
         QVERIFY(shown);
     } catch (const DatabaseError& error) {
-        QVERIFY2(!shown, qPrintable(error.message()));
-        QCOMPARE(error.message(), thrown);
+        QVERIFY2(!shown, qPrintable(error.namedMessage()));
+        QCOMPARE(error.namedMessage(), thrown);
         updates << updateWithoutWaiting(db);
     }
     QCOMPARE(window.messages, shown ? QStringList{RemovalFailure + "bloqueado"} : QStringList{});
@@ -338,7 +338,7 @@ void TestDatabaseSession::textValuesStayInTheirStatement() {
     try {
         writeOrder(writer, removalFor(Level, 12), record(12, value));
     } catch (const DatabaseError& error) {
-        QFAIL(qPrintable("the value broke its statement: " + error.message()));
+        QFAIL(qPrintable("the value broke its statement: " + error.namedMessage()));
     }
 
     QCOMPARE(watcher.events, QStringList{QStringLiteral("written %1 12 in place of 1").arg(value)});

@@ -125,7 +125,8 @@ void TestFailedMember::namedFailures_data() {
         QTest::newRow(qPrintable("an amount past a double: the run ends, the column named" + road))
             << batchOrders << false << endlessAmount << "" << ""
             << QStringList{} << QStringList{} << QStringList{} << QStringList{}
-            << "Pedido 2, membro 11 (PEDIDO): o valor da coluna comissao_clie.valor não é um número finito (inf)";
+            << "Pedido 2, membro 11 (PEDIDO): o valor da coluna comissao_clie.valor não é um número finito (inf): "
+               "Invalid floating point value for parameter \"valor\"";
         QTest::newRow(qPrintable("an order closed on day 0: the run ends, the date named" + road))
             << batchOrders << false << zeroDay << "" << ""
             << QStringList{} << QStringList{} << QStringList{} << QStringList{}
@@ -162,9 +163,9 @@ void TestFailedMember::namedFailures() {
     try {
         scenario.run();
     } catch (const DatabaseError& error) {
-        thrown = error.message();
+        thrown = error.namedMessage();
     } catch (const AppError& error) {
-        thrown = error.message();
+        thrown = error.namedMessage();
     }
 
     // The server words an unknown column its own way (it differs between versions): ask it.
