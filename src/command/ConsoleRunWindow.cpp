@@ -59,6 +59,10 @@ void ConsoleRunWindow::showMessage(const QString& text) {
     m_console.error(scrubPassword(text, m_settings.password()));
 }
 
+void ConsoleRunWindow::showStatementFailure(const QString&, const QString& named) {
+    showMessage(named);
+}
+
 void ConsoleRunWindow::closeWindow() {
     m_console.endProgress();
 }

@@ -26,6 +26,8 @@ public:
     void advanceProgress() override;
     void setProgressPosition(int position) override;
     void showMessage(const QString& text) override;
+    // A line of its own for a failed statement, naming its order and member.
+    void showStatementFailure(const QString& message, const QString& named) override;
     void processEvents() override {}
     void processEventsWhileWaiting() override {}
     void closeWindow() override;

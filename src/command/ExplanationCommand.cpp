@@ -108,7 +108,7 @@ QString ExplanationCommand::readDetails(GenerationRun& generation, ExplanationRe
     try {
         recorder.readDetails(generation.session(), m_settings.baseDate(), m_settings.movementType());
     } catch (const AppError& error) {
-        return error.message();
+        return error.namedMessage();
     }
     return QString();
 }

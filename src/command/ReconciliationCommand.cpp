@@ -83,9 +83,9 @@ int ReconciliationCommand::run(const CommandOptions& options, const QString& ini
                 result.remaining = result.removal ? reconciliation.remaining(*result.removal) : result.listed;
             }
         } catch (const DatabaseError& error) {
-            failure = scrubPassword(error.message(), m_settings.password());
+            failure = scrubPassword(error.namedMessage(), m_settings.password());
             walk.outcome = RunSummary::Outcome::StatementFailed;
-            walk.failure = error.message();
+            walk.failure = error.namedMessage();
             status = ExitStatementFailed;
         }
         generation.guard().release();

@@ -10,12 +10,19 @@
 
 class AppError : public std::exception {
 public:
-    explicit AppError(const QString& message) : m_message(message), m_what(message.toUtf8()) {}
+    // `context`: where the failure happened, in the operator's words, put before the message in
+    // the log, the report and standard error ("Pedido 12, membro 5 (PEDIDO): a gravação do
+    // registro falhou: "); the window's own error display shows the message alone.
+    explicit AppError(const QString& message, const QString& context = QString())
+        : m_message(message), m_context(context), m_what(message.toUtf8()) {}
     const QString& message() const { return m_message; }
+    const QString& context() const { return m_context; }
+    QString namedMessage() const { return m_context + m_message; }
     const char* what() const noexcept override { return m_what.constData(); }
 
 private:
     QString m_message;
+    QString m_context;
     QByteArray m_what;
 };
 

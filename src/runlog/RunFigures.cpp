@@ -22,6 +22,20 @@ QString kindCaption(const QString& kind) {
     return QStringLiteral("Registros %1").arg(kind);
 }
 
+// Enough for an operator to act on; a run where every check fails says how many more.
+constexpr int ListedPassedOver = 50;
+
+void addPassedOver(QStringList& lines, const QList<FailedMember>& members) {
+    if (members.isEmpty())
+        return;
+    lines << QStringLiteral("Membros passados por uma falha, com os registros abertos como estavam: %1")
+                 .arg(members.size());
+    for (int i = 0; i < members.size() && i < ListedPassedOver; ++i)
+        lines << QStringLiteral("  - ") + members[i].text();
+    if (members.size() > ListedPassedOver)
+        lines << QStringLiteral("  … e mais %1").arg(members.size() - ListedPassedOver);
+}
+
 void addFailures(QStringList& lines, const QString& caption, const QStringList& messages, const QString& password) {
     lines << QStringLiteral("%1: %2").arg(caption).arg(messages.size());
     for (const QString& message : messages)
@@ -137,6 +151,7 @@ QStringList runFigureLines(const RunSummary& summary, const QString& password) {
     addFailures(lines, QStringLiteral("Verificações de registro fechado que falharam"), summary.checkFailures,
                 password);
     addFailures(lines, QStringLiteral("Remoções de registro aberto que falharam"), summary.removalFailures, password);
+    addPassedOver(lines, summary.passedOver);
     lines << QStringLiteral("Transações repetidas após um deadlock ou uma espera de trava esgotada: %1")
                  .arg(summary.transactionRetries);
     // How the orders were read, told only when not by batches: a server that cannot take the

@@ -79,7 +79,7 @@ void TestWindowRunLog::runIsLogged_data() {
     QTest::newRow("timer, complete") << true << false << false << false << "temporizador da janela" << "concluída, todos os pedidos percorridos";
     QTest::newRow("gerar, complete") << false << false << false << false << "botão \"gerar\" da janela" << "concluída, todos os pedidos percorridos";
     QTest::newRow("timer, wrong password") << true << true << false << false << "temporizador da janela" << "sem conexão com o servidor: Access denied for user";
-    QTest::newRow("gerar, failing insert") << false << false << true << false << "botão \"gerar\" da janela" << "um comando SQL falhou e encerrou a geração: insercao recusada\n";
+    QTest::newRow("gerar, failing insert") << false << false << true << false << "botão \"gerar\" da janela" << "um comando SQL falhou e encerrou a geração: Pedido 1, membro 50 (PEDIDO): a gravação do registro falhou: insercao recusada\n";
     QTest::newRow("timer, another run holds the database") << true << false << false << true << "temporizador da janela" << "recusada: " + Refusal + "\n";
     // clang-format on
 }
@@ -140,6 +140,7 @@ void TestWindowRunLog::runIsLogged() {
 
     const QString log = readLog(dir.path());
     if (failingInsert) {
+        // The window's own error display keeps the failure's words; the log names the member.
         QCOMPARE(boxes, QStringList{QStringLiteral("insercao recusada.")});
         QCOMPARE(logWhileBoxOpen, log);
     } else {

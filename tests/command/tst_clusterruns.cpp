@@ -539,13 +539,18 @@ void TestClusterRuns::certificationFailurePastTheRetries() {
 
     const CommandResult run = runGerar({QStringLiteral("--ini"), ini});
     QCOMPARE(run.status, 5);
-    const QString expected = QStringLiteral(
-        "A geração parou: Outro nó do cluster gravou os mesmos registros ao mesmo tempo e o cluster desfez a transação "
+    const QString cluster = QStringLiteral(
+        "Outro nó do cluster gravou os mesmos registros ao mesmo tempo e o cluster desfez a transação "
         "desta geração (falha de certificação), mesmo depois de repeti-la: gere de novo; os registros abertos são "
         "refeitos. Mensagem do servidor: Deadlock found when trying to get lock; try restarting transaction");
-    QVERIFY2(run.err.split(u'\n').contains(expected), qPrintable(run.err));
-    QVERIFY2(readRunLog(dir.path()).contains(expected.mid(QStringLiteral("A geração parou: ").size())),
-             qPrintable(readRunLog(dir.path())));
+    // The order's first member, named before the cluster's words.
+    const QRegularExpression expected(
+        QStringLiteral("^A geração parou: (Pedido 5001, membro \\d+ \\(PEDIDO\\): a gravação do registro falhou: ") +
+            QRegularExpression::escape(cluster) + QStringLiteral(")$"),
+        QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch said = expected.match(run.err);
+    QVERIFY2(said.hasMatch(), qPrintable(run.err));
+    QVERIFY2(readRunLog(dir.path()).contains(said.captured(1)), qPrintable(readRunLog(dir.path())));
     QCOMPARE(db.rows(QStringLiteral("select count(*) from quarvel_execucao")), QStringList{QStringLiteral("0")});
 }
 

@@ -197,7 +197,8 @@ void TestExplanationCommand::exitStatus_data() {
         << "Atenção! É necessário definir os níveis de comissão para poder continuar!"
         << "  A geração pararia aqui: Atenção! É necessário definir os níveis de comissão para poder continuar!";
     QTest::newRow("5: a lookup fails in the bonus walk") << failingGraduation << QStringList{"--explicar", "1001"} << 5
-        << "A geração parou: graduacao bloqueada" << "  A geração pararia aqui: graduacao bloqueada";
+        << "A geração parou: Pedido 1001: a leitura dos dados do pedido falhou: graduacao bloqueada"
+        << "  A geração pararia aqui: Pedido 1001: a leitura dos dados do pedido falhou: graduacao bloqueada";
     // clang-format on
 }
 

@@ -297,10 +297,10 @@ void TestGenerationCommand::exitStatus_data() {
     QTest::newRow("0: --help") << "" << QStringList() << QStringList{"--help"} << none << 0 << "" << false;
     QTest::newRow("0: --version") << "" << QStringList() << QStringList{"--version"} << none << 0 << "" << false;
     QTest::newRow("1: a removal fails through a trigger") << "delete" << QStringList() << QStringList() << none << 1
-        << "Erro na consulta SQL. ERRO: remocao recusada ********" << true;
+        << "Pedido 1001, membro 11 (PEDIDO): a remoção dos registros abertos falhou: remocao recusada ********" << true;
     QTest::newRow("1: a closed-record check fails, the user may not read empresa") << "check denied" << QStringList()
         << QStringList() << none << 1
-        << "Erro na consulta SQL. ERRO: SELECT command denied to user 'cd_%DB%'@'127.0.0.1' for column 'empresa' in table 'comissao_clie'" << true;
+        << "Pedido 1001, membro 11 (PEDIDO): a verificação de registro fechado falhou: SELECT command denied to user 'cd_%DB%'@'127.0.0.1' for column 'empresa' in table 'comissao_clie'" << true;
     QTest::newRow("0: a log that cannot be written") << "log is a folder" << QStringList() << QStringList() << none << 0
         << "aviso: não foi possível gravar o registro da geração em %DIR%/QuarvelAutomatico.log" << false;
     QTest::newRow("2: unknown option") << "" << QStringList() << QStringList{"--senha", "x"} << none << 2
@@ -345,7 +345,7 @@ void TestGenerationCommand::exitStatus_data() {
     QTest::newRow("4: empty level table") << "no levels" << QStringList() << QStringList() << none << 4
         << "Atenção! É necessário definir os níveis de comissão para poder continuar!" << true;
     QTest::newRow("5: an insert fails through a trigger") << "insert" << QStringList() << QStringList() << none << 5
-        << "A geração parou: insercao recusada ********" << true;
+        << "A geração parou: Pedido 1001, membro 11 (PEDIDO): a gravação do registro falhou: insercao recusada ********" << true;
     QTest::newRow("7: another run holds the database") << "another run" << QStringList() << QStringList() << none << 7
         << "Outra geração de comissões está gravando neste banco, no computador 127.0.0.1. Esta geração não gravou nada: tente de novo quando aquela terminar." << true;
     // clang-format on
@@ -883,7 +883,7 @@ void TestGenerationCommand::csvInPlace_data() {
     // clang-format off
     QTest::newRow("every order walked: replaced") << "" << "comissoes.csv" << 0 << true << "";
     QTest::newRow("a statement ended the run: its records and note replace it")
-        << "insert" << "comissoes.csv" << 5 << true << "A geração parou: insercao recusada";
+        << "insert" << "comissoes.csv" << 5 << true << "A geração parou: Pedido 1004, membro 19 (PEDIDO): a gravação do registro falhou: insercao recusada";
     QTest::newRow("no connection: the previous file stays") << "closed port" << "comissoes.csv" << 3 << false
         << "Sem conexão com o servidor: ";
     QTest::newRow("empty level table: the previous file stays") << "no levels" << "comissoes.csv" << 4 << false
@@ -958,9 +958,12 @@ void TestGenerationCommand::csvInPlace() {
     QCOMPARE(rows, newRows(db, since));
     QVERIFY(!rows.isEmpty());
     if (status == 5) {
-        QCOMPARE(notes, QStringList{QStringLiteral("\"A geração parou aqui: insercao recusada\"")});
+        QCOMPARE(notes, QStringList{QStringLiteral("\"A geração parou aqui: Pedido 1004, membro 19 (PEDIDO): a "
+                                                   "gravação do registro falhou: insercao recusada\"")});
         const QList<QByteArray> fileLines = fileBytes(csv).split('\n');
-        QCOMPARE(fileLines.value(fileLines.size() - 2), QByteArray("\"A geração parou aqui: insercao recusada\"\r"));
+        QCOMPARE(fileLines.value(fileLines.size() - 2),
+                 QByteArray("\"A geração parou aqui: Pedido 1004, membro 19 (PEDIDO): a gravação do registro falhou: "
+                            "insercao recusada\"\r"));
     } else {
         QVERIFY(notes.isEmpty());
     }
@@ -1041,7 +1044,10 @@ void TestGenerationCommand::csvUnwritableAtTheEnd() {
     QVERIFY2(std::any_of(lines.cbegin(), lines.cend(), [&](const QString& line) { return line.startsWith(failure); }),
              qPrintable(result.err));
     if (insertFails)
-        QVERIFY2(lines.contains(QStringLiteral("A geração parou: insercao recusada")), qPrintable(result.err));
+        QVERIFY2(
+            lines.contains(QStringLiteral(
+                "A geração parou: Pedido 1004, membro 19 (PEDIDO): a gravação do registro falhou: insercao recusada")),
+            qPrintable(result.err));
     // The run itself went on as it would have without the CSV.
     QVERIFY(maxCode(db) > since);
     QVERIFY(QFileInfo(csv).isDir());
@@ -1064,8 +1070,9 @@ void TestGenerationCommand::passwordMasking_data() {
     // clang-format off
     QTest::newRow("SENHA=1: every text intact, a server message with 1 in it too")
         << "m1_%DB%" << "1" << "delete" << 1
-        << QStringList{server, "  - Erro na consulta SQL. ERRO: remocao recusada 1", "Remoções de registro aberto que falharam: 1"}
-        << QStringList{"Erro na consulta SQL. ERRO: remocao recusada 1"}
+        << QStringList{server, "  - Pedido 1001, membro 11 (PEDIDO): a remoção dos registros abertos falhou: remocao recusada 1", "Remoções de registro aberto que falharam: 1",
+                       "  - pedido 1001, membro 11 (PEDIDO)"}
+        << QStringList{"Pedido 1001, membro 11 (PEDIDO): a remoção dos registros abertos falhou: remocao recusada 1"}
         << QStringList{connected, "ok: a tabela nivel_comissao tem 5 níveis"} << false;
     QTest::newRow("SENHA equal to the database's name: the program's own lines intact")
         << "m2_%DB%" << "%DB%" << "" << 0
@@ -1074,12 +1081,12 @@ void TestGenerationCommand::passwordMasking_data() {
         << false;
     QTest::newRow("8 characters quoted by a trigger that ends the run: masked everywhere")
         << "m3_%DB%" << "k9qz7wxy" << "insert" << 5
-        << QStringList{server, "Resultado: um comando SQL falhou e encerrou a geração: insercao recusada ********"}
-        << QStringList{"A geração parou: insercao recusada ********"} << QStringList{connected} << true;
+        << QStringList{server, "Resultado: um comando SQL falhou e encerrou a geração: Pedido 1001, membro 11 (PEDIDO): a gravação do registro falhou: insercao recusada ********"}
+        << QStringList{"A geração parou: Pedido 1001, membro 11 (PEDIDO): a gravação do registro falhou: insercao recusada ********"} << QStringList{connected} << true;
     QTest::newRow("8 characters quoted by a trigger on a removal: masked everywhere")
         << "m4_%DB%" << "p4ss7w0r" << "delete" << 1
-        << QStringList{server, "  - Erro na consulta SQL. ERRO: remocao recusada ********"}
-        << QStringList{"Erro na consulta SQL. ERRO: remocao recusada ********"} << QStringList{connected} << true;
+        << QStringList{server, "  - Pedido 1001, membro 11 (PEDIDO): a remoção dos registros abertos falhou: remocao recusada ********"}
+        << QStringList{"Pedido 1001, membro 11 (PEDIDO): a remoção dos registros abertos falhou: remocao recusada ********"} << QStringList{connected} << true;
     QTest::newRow("the user's name as password, refused: the server's message masked, the program's line not")
         << "%PASSWORD%" << "mz_%DB%" << "" << 3
         << QStringList{server, "Resultado: sem conexão com o servidor: Access denied for user '********'@'127.0.0.1'…"}

@@ -48,6 +48,16 @@ QString recordCodes(ErpTestDatabase& db) {
         .value(0);
 }
 
+// The line of `err` that says why the run stopped: `road`, then, when the silence met the run
+// inside an order's write, the order (and the member, when it met one of its statements) with
+// what it was writing, then the silence's own words. Empty when no line says so.
+QString endingLine(const QString& err, const QString& road, const QString& silence) {
+    const QRegularExpression line(
+        QStringLiteral("^%1(Pedido \\d+(, membro \\d+ \\((PEDIDO|BONIFICACAO)\\))?: [^:]+: )?%2$")
+            .arg(QRegularExpression::escape(road), QRegularExpression::escape(silence)),
+        QRegularExpression::MultilineOption);
+    return line.match(err).captured(0);
+}
 } // namespace
 
 class TestGerarSilence : public QObject {
@@ -108,7 +118,10 @@ void TestGerarSilence::frozen() {
     }
     const CommandResult result = finishGerar(gerar);
     QVERIFY2(result.status == status, qPrintable(result.err));
-    QVERIFY2(result.err.contains(road + serverSilenceMessage(limit) + u'\n'), qPrintable(result.err));
+    const QString ending = endingLine(result.err, road, serverSilenceMessage(limit));
+    QVERIFY2(!ending.isEmpty(), qPrintable(result.err));
+    // Only a run stopped in the walk names where it stopped.
+    QCOMPARE(ending.startsWith(road + QStringLiteral("Pedido 1")), midWalk);
     const QString log = readRunLog(dir.path());
     QVERIFY2(log.contains(serverSilenceMessage(limit)), qPrintable(log));
     if (stopLine.isEmpty()) {
@@ -116,7 +129,7 @@ void TestGerarSilence::frozen() {
         QVERIFY2(!log.contains(QStringLiteral("No servidor:")), qPrintable(log));
     } else {
         // Right under why the run stopped: the run's own message comes first, whole.
-        QVERIFY2(result.err.contains(road + serverSilenceMessage(limit) + u'\n' + stopLine), qPrintable(result.err));
+        QVERIFY2(result.err.contains(ending + u'\n' + stopLine), qPrintable(result.err));
         QVERIFY2(result.err.contains(QStringLiteral("): sem conexão para isso: ")), qPrintable(result.err));
         QVERIFY2(log.contains(u'\n' + stopLine), qPrintable(log));
     }
@@ -199,7 +212,8 @@ void TestGerarSilence::heldOnServer() {
         stopped.result = ServerStatementStop::Result::Stopped;
         stopped.connectionId = id;
         QString stopLine = QStringLiteral("No servidor: ") + stopped.message(cut);
-        const QString ending = road + serverSilenceMessage(limit) + u'\n';
+        const QString ending = endingLine(result.err, road, serverSilenceMessage(limit)) + u'\n';
+        QVERIFY2(ending.size() > 1, qPrintable(result.err));
         if (mayEndFirst && !result.err.contains(ending + stopLine + u'\n')) {
             stopped.result = ServerStatementStop::Result::AlreadyGone;
             stopLine = QStringLiteral("No servidor: ") + stopped.message(cut);

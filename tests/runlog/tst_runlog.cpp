@@ -7,6 +7,8 @@
 #include "runlog/RunFigures.h"
 #include "runlog/RunLog.h"
 
+#include "run/FailedMember.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -33,6 +35,8 @@ private slots:
     void passwordScrubbedFromText();
     void periodInWords_data();
     void periodInWords();
+    void passedOverListedUpToFifty_data();
+    void passedOverListedUpToFifty();
 };
 
 void TestRunLog::newFileHasMarkAndCrlf() {
@@ -68,7 +72,7 @@ void TestRunLog::unwritableFolderIsReportedNotThrown() {
 void TestRunLog::entryNeverHoldsThePassword() {
     RunSummary summary;
     summary.runStarted(QDate(2024, 2, 5), 3);
-    summary.checkFailed(QStringLiteral("Erro na consulta SQL. ERRO: senha s3gr3d0 recusada"));
+    summary.checkFailed(QStringLiteral("Erro na consulta SQL. ERRO: senha s3gr3d0 recusada"), {});
     summary.runFailed(QStringLiteral("Access denied: s3gr3d0"));
     summary.finish();
     const QString entry =
@@ -102,7 +106,7 @@ void TestRunLog::ownTextsNeverMasked() {
     summary.runStarted(QDate(2024, 2, 1), 3);
     summary.ordersSelected(1);
     summary.orderWalked(3306, true);
-    summary.removalFailed(QStringLiteral("Erro na consulta SQL. ERRO: recusada ") + password);
+    summary.removalFailed(QStringLiteral("Erro na consulta SQL. ERRO: recusada ") + password, {});
     summary.runCompleted();
     summary.finish();
     // Times whose digits hold the short passwords.
@@ -166,6 +170,54 @@ void TestRunLog::periodInWords() {
     QFETCH(int, words);
     QFETCH(QString, expected);
     QCOMPARE(periodText(since, PeriodWords(words)), expected);
+}
+
+void TestRunLog::passedOverListedUpToFifty_data() {
+    QTest::addColumn<int>("members");
+    QTest::newRow("none: no list") << 0;
+    QTest::newRow("one") << 1;
+    QTest::newRow("fifty: every one listed") << 50;
+    QTest::newRow("fifty-three: three counted") << 53;
+}
+
+// The members whose failed check or removal left their open records as they were, one line
+// each; a run where every check fails would list thousands: fifty, then how many more. A member
+// met twice (a loop in its chain) is one member whose amounts stayed.
+void TestRunLog::passedOverListedUpToFifty() {
+    QFETCH(int, members);
+
+    RunSummary summary;
+    summary.runStarted(QDate(2024, 2, 1), 0);
+    QStringList expected;
+    for (int i = 1; i <= members; ++i) {
+        const FailedMember member{1000 + i, i, QStringLiteral("PEDIDO")};
+        summary.checkFailed(failureText(member, FailedStep::Check, QStringLiteral("x")), member);
+        summary.removalFailed(failureText(member, FailedStep::Removal, QStringLiteral("x")), member);
+        if (i <= 50)
+            expected << QStringLiteral("  - pedido %1, membro %2 (PEDIDO)").arg(1000 + i).arg(i);
+    }
+    if (members > 50)
+        expected << QStringLiteral("  … e mais %1").arg(members - 50);
+    summary.runCompleted();
+    summary.finish();
+
+    const QStringList lines = runFigureLines(summary, QString());
+    const QString heading =
+        QStringLiteral("Membros passados por uma falha, com os registros abertos como estavam: %1").arg(members);
+    const qsizetype at = lines.indexOf(heading);
+    if (members == 0) {
+        QVERIFY2(!lines.join(u'\n').contains(QStringLiteral("Membros passados por uma falha")),
+                 qPrintable(lines.join(u'\n')));
+        return;
+    }
+    QVERIFY2(at >= 0, qPrintable(lines.join(u'\n')));
+    // Right after the failures it comes from, and nothing else indented after it.
+    QCOMPARE(lines.value(at - 1), QStringLiteral("  - Pedido %1, membro %2 (PEDIDO): a remoção dos registros abertos "
+                                                 "falhou: x")
+                                      .arg(1000 + members)
+                                      .arg(members));
+    QCOMPARE(lines.mid(at + 1, expected.size()), expected);
+    QVERIFY(!lines.value(at + 1 + expected.size()).startsWith(u' '));
 }
 
 QTEST_GUILESS_MAIN(TestRunLog)

@@ -82,14 +82,14 @@ void RunEventLog::recordClosedDuringRun(const CommissionRecord& record) {
     RunSummary::recordClosedDuringRun(record);
 }
 
-void RunEventLog::checkFailed(const QString& message) {
+void RunEventLog::checkFailed(const QString& message, const FailedMember& member) {
     lines << QStringLiteral("check failed: %1").arg(message);
-    RunSummary::checkFailed(message);
+    RunSummary::checkFailed(message, member);
 }
 
-void RunEventLog::removalFailed(const QString& message) {
+void RunEventLog::removalFailed(const QString& message, const FailedMember& member) {
     lines << QStringLiteral("removal failed: %1").arg(message);
-    RunSummary::removalFailed(message);
+    RunSummary::removalFailed(message, member);
 }
 
 void RunEventLog::levelTableEmpty() {

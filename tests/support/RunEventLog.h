@@ -30,8 +30,8 @@ public:
     void openRecordsLeftInPlaceUnread(const QString& message) override;
     void closedRecordKept(qint64 pedido, qint64 cliente, const QString& tipo) override;
     void recordClosedDuringRun(const CommissionRecord& record) override;
-    void checkFailed(const QString& message) override;
-    void removalFailed(const QString& message) override;
+    void checkFailed(const QString& message, const FailedMember& member) override;
+    void removalFailed(const QString& message, const FailedMember& member) override;
     void levelTableEmpty() override;
     void runFailed(const QString& message) override;
     void runCompleted() override;

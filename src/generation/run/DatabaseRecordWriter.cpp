@@ -6,6 +6,7 @@
 #include "database/SqlText.h"
 #include "database/TransactionRetry.h"
 #include "run/BatchedWriteSender.h"
+#include "run/FailedMember.h"
 #include "run/RunObserver.h"
 #include "run/StatementRunner.h"
 #include "statements/CommissionColumns.h"
@@ -20,6 +21,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <QThread>
+#include <cmath>
 #include <exception>
 
 namespace {
@@ -35,6 +37,44 @@ WriteOutcome outcomeOf(Kind kind, std::exception_ptr failure = {}) {
     outcome.kind = kind;
     outcome.failure = std::move(failure);
     return outcome;
+}
+
+FailedMember memberOf(const CommissionRecord& record) {
+    return {record.movimento, record.cliente, record.tipo};
+}
+
+// A record the statement's text cannot carry: the server and the driver would only say which
+// parameter, in English; the operator is told the column and the value first.
+QString unwritablePrefix(const CommissionRecord& record) {
+    for (const CommissionColumn& column : commissionColumns()) {
+        if (column.kind() != CommissionColumn::Kind::Amount)
+            continue;
+        const double value = column.value(record).toDouble();
+        if (!std::isfinite(value))
+            return memberSentence(memberOf(record),
+                                  QStringLiteral("o valor da coluna comissao_clie.%1 não é um número finito (%2): ")
+                                      .arg(column.name, QString::number(value)));
+    }
+    return failurePrefix(memberOf(record), FailedStep::Insert);
+}
+
+// An order closed on a day that is not one (day or month 0, kept by a server without
+// NO_ZERO_IN_DATE) reaches the record as no date at all, and the server refuses the insert
+// with words that name neither the order nor the date.
+bool refusedDate(const CommissionRecord& record, const QSqlError& failure) {
+    return !record.data.isValid() || !record.dataMovimento.isValid() ||
+           failure.databaseText().contains(QLatin1String("Incorrect date value"), Qt::CaseInsensitive);
+}
+
+QString insertFailurePrefix(const CommissionRecord& record, const QSqlError& failure) {
+    if (refusedDate(record, failure))
+        return memberSentence(memberOf(record), QStringLiteral("a data de encerramento do pedido não é uma data: "));
+    return failurePrefix(memberOf(record), FailedStep::Insert);
+}
+
+// Every write of a transaction is of one order.
+qint64 orderOf(const QList<BatchedWrite>& writes) {
+    return writes.isEmpty() ? 0 : writes.first().record.movimento;
 }
 } // namespace
 
@@ -78,6 +118,8 @@ BatchedWrite DatabaseRecordWriter::batchedWrite(const OpenRecordRemoval& removal
     QString insertSql;
     try {
         insertSql = insert.sql(*m_session.connection().driver());
+    } catch (const AppError& error) {
+        write.unwritable = std::make_exception_ptr(AppError(error.message(), unwritablePrefix(record)));
     } catch (...) {
         write.unwritable = std::current_exception();
     }
@@ -175,14 +217,23 @@ bool DatabaseRecordWriter::stoppedByClosedRecord(const BatchedWrite& write, cons
     return found;
 }
 
-void DatabaseRecordWriter::finishTransaction(const QStringList& statements) {
+bool DatabaseRecordWriter::insertStoppedByClosedRecord(const BatchedWrite& write, const BatchedWriteResult& result) {
+    try {
+        return stoppedByClosedRecord(write, result);
+    } catch (...) {
+        rethrowNamed(std::current_exception(), failurePrefix(memberOf(write.record), FailedStep::Insert));
+    }
+}
+
+void DatabaseRecordWriter::finishTransaction(const QStringList& statements, qint64 pedido) {
     BatchedStatements text;
     for (const QString& statement : statements)
         text.append(statement, Role::Commit);
     const BatchedWriteResult result = send(text);
     m_transactionOpen = false;
     if (result.failedStatement >= 0)
-        throw m_session.failure(result.failure, result.sentAt);
+        throw DatabaseError(m_session.failure(result.failure, result.sentAt).message(),
+                            orderFailurePrefix(pedido, FailedStep::OrderWrite));
 }
 
 QVector<WriteOutcome> DatabaseRecordWriter::settle(const QList<BatchedWrite>& writes, Piece piece,
@@ -241,19 +292,23 @@ QVector<WriteOutcome> DatabaseRecordWriter::settle(const QList<BatchedWrite>& wr
             // so that nothing stays locked while the failure is shown, and the rest of the order
             // goes on in a transaction of its own.
             outcomes[member] = outcomeOf(Kind::RemovalFailed, std::make_exception_ptr(error));
-            finishTransaction({QStringLiteral("COMMIT")});
+            finishTransaction({QStringLiteral("COMMIT")}, orderOf(writes));
             return outcomes;
         case Role::Insert:
-            if (stoppedByClosedRecord(writes[member], result)) {
+            if (insertStoppedByClosedRecord(writes[member], result)) {
                 // The ERP closed the record after the run read the key: the member is passed
                 // over as for a closed record read in time, and the order goes on.
                 outcomes[member] = outcomeOf(Kind::ClosedDuringRun);
                 break;
             }
-            outcomes[member] = outcomeOf(Kind::Failed, std::make_exception_ptr(error));
+            // An insert's failure ends the run: it is named here, where the record is known.
+            outcomes[member] = outcomeOf(
+                Kind::Failed, std::make_exception_ptr(DatabaseError(
+                                  error.message(), insertFailurePrefix(writes[member].record, result.failure))));
             // The member keeps its earlier record; the members before it keep their new ones.
             finishTransaction(member > 0 ? QStringList{memberSavepointRollback(), QStringLiteral("COMMIT")}
-                                         : QStringList{QStringLiteral("ROLLBACK")});
+                                         : QStringList{QStringLiteral("ROLLBACK")},
+                              orderOf(writes));
             return outcomes;
         case Role::OrderLock:
             // Each member's write is then made on its own, with its own lock read, whose failure
@@ -267,7 +322,7 @@ QVector<WriteOutcome> DatabaseRecordWriter::settle(const QList<BatchedWrite>& wr
             if (open)
                 con.rollback();
             m_transactionOpen = false;
-            throw error;
+            throw DatabaseError(error.message(), orderFailurePrefix(orderOf(writes), FailedStep::OrderWrite));
         }
         // The rest of the order, in the same transaction.
         piece = {member + 1, piece.to, true, piece.orderLock, piece.commit};
@@ -299,11 +354,13 @@ void DatabaseRecordWriter::finishBatchedWrite(const BatchedWrite& write, const W
         return;
     case Kind::RemovalFailed:
         if (write.removal.onFailure == OpenRecordRemoval::OnFailure::ShowAndSkipMember) {
-            m_statements.showStatementFailure(failureMessage(outcome.failure, unknownFailure()), QStringLiteral("E"));
+            m_statements.showStatementFailure(failureMessage(outcome.failure, unknownFailure()), QStringLiteral("E"),
+                                              memberOf(write.record));
             return;
         }
-        std::rethrow_exception(outcome.failure);
+        rethrowNamed(outcome.failure, failurePrefix(memberOf(write.record), FailedStep::Removal));
     case Kind::Failed:
+        // Named where it was found (settle(), batchedWrite()).
         std::rethrow_exception(outcome.failure);
     }
 }

@@ -55,8 +55,11 @@ private:
     // Whether `write`'s insert was stopped by a record of its key that was closed when its
     // transaction ran (asks the server once when the insert failed as its guard does).
     bool stoppedByClosedRecord(const BatchedWrite& write, const BatchedWriteResult& result);
-    // Sends `statements` (the end of a transaction) and throws what they fail with.
-    void finishTransaction(const QStringList& statements);
+    // The same, with a failure of that read named as the member's insert's.
+    bool insertStoppedByClosedRecord(const BatchedWrite& write, const BatchedWriteResult& result);
+    // Sends `statements` (the end of order `pedido`'s transaction) and throws what they fail
+    // with, the order named.
+    void finishTransaction(const QStringList& statements, qint64 pedido);
 
     // The step-by-step order's transaction: committed, then each of its writes told.
     void commitOpenOrder();

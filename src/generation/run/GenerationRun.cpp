@@ -76,7 +76,7 @@ void GenerationRun::ProcessaPedidos() {
         throw;
     } catch (const AppError& error) {
         stopAbandonedWork();
-        observer.runFailed(error.message());
+        observer.runFailed(error.namedMessage());
         throw;
     }
 }

@@ -59,6 +59,9 @@ void OrderWalk::finish(const WalkObserver::Order& order) {
 
 void OrderWalk::walkPaid(const WalkObserver::Order& order) {
     double maximoGraduacao = 0;
+    // Whichever route reads next (a batch's diverts to the step-by-step one after a message),
+    // a read that ends the run names this order.
+    m_stepSource.setOrder(order.pedido);
     const QDate& encerrado = order.encerrado;
     m_levels.LancaComissaoNiveis(order.pedido, order.comprador, order.compraMinima, order.valorLiquido, encerrado,
                                  encerrado, encerrado, order.percComissao, LevelCommissionKind, QStringLiteral("S"));

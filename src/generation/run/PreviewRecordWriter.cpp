@@ -2,6 +2,7 @@
 #include "run/PreviewRecordWriter.h"
 
 #include "database/DatabaseSession.h"
+#include "run/FailedMember.h"
 #include "run/RunObserver.h"
 #include "run/StatementRunner.h"
 #include "statements/CommissionColumns.h"
@@ -28,6 +29,11 @@ namespace {
 QString countStatement(const OpenRecordRemoval& removal) {
     return openRecordsCountUnlessClosed(removal.key);
 }
+
+// The count stands in for the removal, and its failure is told as the removal's would be.
+FailedMember memberOf(const CommissionRecord& record) {
+    return {record.movimento, record.cliente, record.tipo};
+}
 } // namespace
 
 // A failure takes the same road as the removal's would: shown with the member passed over,
@@ -45,11 +51,15 @@ void PreviewRecordWriter::replaceOpenRecord(const OpenRecordRemoval& removal, co
             countOpenRecords();
         } catch (...) {
             m_statements.showStatementFailure(currentFailureMessage(QStringLiteral("falha desconhecida")),
-                                              QStringLiteral("E"));
+                                              QStringLiteral("E"), memberOf(record));
             return;
         }
     } else {
-        countOpenRecords();
+        try {
+            countOpenRecords();
+        } catch (...) {
+            rethrowNamed(std::current_exception(), failurePrefix(memberOf(record), FailedStep::Removal));
+        }
     }
     previewed(removal, record, replaced);
 }
@@ -95,9 +105,9 @@ void PreviewRecordWriter::finishBatchedWrite(const BatchedWrite& write, const Wr
     case WriteOutcome::Kind::RemovalFailed:
     case WriteOutcome::Kind::Failed:
         if (write.removal.onFailure != OpenRecordRemoval::OnFailure::ShowAndSkipMember)
-            std::rethrow_exception(outcome.failure);
+            rethrowNamed(outcome.failure, failurePrefix(memberOf(write.record), FailedStep::Removal));
         m_statements.showStatementFailure(failureMessage(outcome.failure, QStringLiteral("falha desconhecida")),
-                                          QStringLiteral("E"));
+                                          QStringLiteral("E"), memberOf(write.record));
         return;
     case WriteOutcome::Kind::NotRun:
     case WriteOutcome::Kind::ClosedDuringRun:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "rules/CommissionRecord.h"
+#include "run/FailedMember.h"
 #include "statements/StoredAmounts.h"
 
 #include <QDate>
@@ -62,9 +63,17 @@ public:
     // closedRecordKept() too.
     virtual void recordClosedDuringRun(const CommissionRecord& record) { Q_UNUSED(record); }
     // A closed-record check failed (the member is left alone) or a level removal failed (the
-    // member gets no new record); the run goes on. `message` is what the operator was shown.
-    virtual void checkFailed(const QString& message) { Q_UNUSED(message); }
-    virtual void removalFailed(const QString& message) { Q_UNUSED(message); }
+    // member gets no new record): `member` keeps whatever open record it had, and the run goes
+    // on. `message` names the order and the member before the server's words (FailedMember.h);
+    // the window's box shows the server's words as ExecutaSQL always did.
+    virtual void checkFailed(const QString& message, const FailedMember& member) {
+        Q_UNUSED(message);
+        Q_UNUSED(member);
+    }
+    virtual void removalFailed(const QString& message, const FailedMember& member) {
+        Q_UNUSED(message);
+        Q_UNUSED(member);
+    }
     // The level table is empty: nothing can be paid and the run stops.
     virtual void levelTableEmpty() {}
     // A statement failed and ended the run with the server's message.

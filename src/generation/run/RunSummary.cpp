@@ -76,12 +76,25 @@ void RunSummary::recordClosedDuringRun(const CommissionRecord& record) {
         ++closedDuringRun;
 }
 
-void RunSummary::checkFailed(const QString& message) {
+void RunSummary::checkFailed(const QString& message, const FailedMember& member) {
     checkFailures << message;
+    passOver(member);
 }
 
-void RunSummary::removalFailed(const QString& message) {
+void RunSummary::removalFailed(const QString& message, const FailedMember& member) {
     removalFailures << message;
+    passOver(member);
+}
+
+// A member reached twice in one order (a loop in the chain) is one member whose amounts stayed.
+void RunSummary::passOver(const FailedMember& member) {
+    if (!member.known())
+        return;
+    const QString line = member.text();
+    if (m_passedOver.contains(line))
+        return;
+    m_passedOver.insert(line);
+    passedOver << member;
 }
 
 void RunSummary::levelTableEmpty() {

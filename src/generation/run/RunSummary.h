@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -62,8 +63,11 @@ public:
     int closedDuringRun = 0;               // of those, closed by the ERP between the run's read and its write
     int closedBonusesKept = 0;             // bonuses passed over because of a closed bonus
     int closedBonusesDuringRun = 0;        // of those, closed by the ERP between the run's read and its write
-    QStringList checkFailures;
-    QStringList removalFailures;
+    QStringList checkFailures;             // each named: the order, the member, then the server's words
+    QStringList removalFailures;           // the same for the removals
+    // The members those failures passed over, each once, in the order met: their open records
+    // (and so their amounts) stayed as an earlier run left them.
+    QList<FailedMember> passedOver;
     int transactionRetries = 0;           // members' transactions run again after a deadlock or lock wait
     QString stepByStep;                   // why the run read every order step by step; empty: by batches
     int batchReadFailures = 0;            // batches walked step by step because their read failed
@@ -91,8 +95,8 @@ public:
     void openRecordsLeftInPlaceUnread(const QString& message) override;
     void closedRecordKept(qint64 pedido, qint64 cliente, const QString& tipo) override;
     void recordClosedDuringRun(const CommissionRecord& record) override;
-    void checkFailed(const QString& message) override;
-    void removalFailed(const QString& message) override;
+    void checkFailed(const QString& message, const FailedMember& member) override;
+    void removalFailed(const QString& message, const FailedMember& member) override;
     void levelTableEmpty() override;
     void runFailed(const QString& message) override;
     void serverWorkStopped(const QString& message) override;
@@ -105,7 +109,9 @@ public:
 
 private:
     void settleOrder();
+    void passOver(const FailedMember& member);
 
     bool m_started = false;
     QList<CommissionRecord> m_order; // the records of the order being walked
+    QSet<QString> m_passedOver;      // passedOver's members, as their lines
 };

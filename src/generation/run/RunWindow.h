@@ -32,6 +32,13 @@ public:
 
     // Modal message box captioned with the application title; returns once it is closed.
     virtual void showMessage(const QString& text) = 0;
+    // A failed statement's box, `message` as ExecutaSQL shows it; `named` is the same failure
+    // with the order and the member named, for a front end that writes lines instead of
+    // opening a box (the command's standard error).
+    virtual void showStatementFailure(const QString& message, const QString& named) {
+        Q_UNUSED(named);
+        showMessage(message);
+    }
     // Once per order.
     virtual void processEvents() = 0;
     // Again and again while the run waits on the server before the walk (connecting and

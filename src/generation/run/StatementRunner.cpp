@@ -21,7 +21,7 @@ RunObserver& noObserver() {
 StatementRunner::StatementRunner(DatabaseSession& session, RunWindow& window)
     : m_session(session), m_window(window), m_observer(&noObserver()) {}
 
-QString StatementRunner::ExecutaSQL(const QString& sql, const QString& modo) {
+QString StatementRunner::ExecutaSQL(const QString& sql, const QString& modo, const FailedMember& member) {
     QString result;
     QString failure;
     // A flag rather than a non-empty message marks the failure: a driver may report one
@@ -38,21 +38,26 @@ QString StatementRunner::ExecutaSQL(const QString& sql, const QString& modo) {
     }
     if (!failed)
         return result;
-    showStatementFailure(failure, modo);
+    showStatementFailure(failure, modo, member);
     return QStringLiteral("ERRO");
 }
 
-void StatementRunner::showStatementFailure(const QString& failure, const QString& modo) {
+void StatementRunner::showStatementFailure(const QString& failure, const QString& modo, const FailedMember& member) {
+    const bool removal = modo == QLatin1String("E");
+    const FailedStep step = removal ? FailedStep::Removal : FailedStep::Check;
     if (m_session.serverFellSilent())
-        throw DatabaseError(m_session.silenceMessage());
+        throw DatabaseError(m_session.silenceMessage(), failurePrefix(member, step));
     if (m_beforeMessage)
         m_beforeMessage();
     const QString message = QStringLiteral("Erro na consulta SQL. ERRO: ") + failure;
-    if (modo == QLatin1String("E"))
-        m_observer->removalFailed(message);
+    // The log, the report and standard error name whose amounts stayed old; an unnamed
+    // failure keeps the box's own words.
+    const QString named = member.known() ? failureText(member, step, failure) : message;
+    if (removal)
+        m_observer->removalFailed(named, member);
     else
-        m_observer->checkFailed(message);
-    m_window.showMessage(message);
+        m_observer->checkFailed(named, member);
+    m_window.showStatementFailure(message, named);
     if (m_afterMessage)
         m_afterMessage();
 }

@@ -3,6 +3,8 @@
 // operator sees of a failed statement, and who hears of it, is decided here.
 #pragma once
 
+#include "run/FailedMember.h"
+
 #include <QString>
 #include <functional>
 
@@ -28,13 +30,15 @@ public:
     void setBeforeMessage(std::function<void()> beforeMessage) { m_beforeMessage = std::move(beforeMessage); }
 
     // Mode "E" executes; any other mode returns the first column of the first row. A failure
-    // is shown in a message box and returns "ERRO"; it never reaches the caller.
-    QString ExecutaSQL(const QString& sql, const QString& modo);
-    // Tells the observer and shows "Erro na consulta SQL. ERRO: " + `failure`, as ExecutaSQL
-    // shows its failures; mode "E" is a removal, any other a check. Once the server has
-    // fallen silent it throws that failure instead: nothing after it could run, and a message
-    // box would hold an unattended machine until someone clicks it.
-    void showStatementFailure(const QString& failure, const QString& modo);
+    // is shown in a message box and returns "ERRO"; it never reaches the caller. `member` is
+    // whom the statement was about, named to the observer.
+    QString ExecutaSQL(const QString& sql, const QString& modo, const FailedMember& member = {});
+    // Shows "Erro na consulta SQL. ERRO: " + `failure`, as ExecutaSQL shows its failures, and
+    // tells the observer the same failure with `member` named; mode "E" is a removal, any other
+    // a check. Once the server has fallen silent it throws that failure instead, named: nothing
+    // after it could run, and a message box would hold an unattended machine until someone
+    // clicks it.
+    void showStatementFailure(const QString& failure, const QString& modo, const FailedMember& member = {});
 
 private:
     DatabaseSession& m_session;

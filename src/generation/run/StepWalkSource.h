@@ -18,6 +18,8 @@ public:
     // before the connection closes.
     void attach();
     void detach() { Query1 = QSqlQuery(); }
+    // The order walked now: a read that fails and ends the run names it.
+    void setOrder(qint64 pedido) { m_pedido = pedido; }
 
     QVector<LevelRow> levelTable() override;
     // The rows of levelTableStatement()'s result, however it was sent.
@@ -29,7 +31,14 @@ public:
     BonusMemberFacts bonusMember(qint64 membro) override;
 
 private:
+    // Runs `read`; what it throws is thrown again with the order named, as a failure to read
+    // the order's facts.
+    template <class Read> auto named(Read read);
+    void readSponsor(SponsorFacts& sponsor, qint64 membro, const QDate& inicio, const QDate& fim);
+    void readBonusMember(BonusMemberFacts& facts, qint64 membro);
+
     StatementRunner& m_statements;
     DatabaseSession& m_session;
     QSqlQuery Query1; // the level table
+    qint64 m_pedido = 0;
 };

@@ -101,7 +101,10 @@ void TestServerSilence::relayFrozenMidWalk() {
         QCOMPARE(error.message(), serverSilenceMessage(2));
     }
     QCOMPARE(summary.outcome, RunSummary::Outcome::StatementFailed);
-    QCOMPARE(summary.failure, serverSilenceMessage(2));
+    // The log and the report name the order whose write was cut; the window keeps the words.
+    QVERIFY2(summary.failure.startsWith(QStringLiteral("Pedido ")) &&
+                 summary.failure.endsWith(QStringLiteral(": ") + serverSilenceMessage(2)),
+             qPrintable(summary.failure));
     QVERIFY2(window.messages.isEmpty(), qPrintable(window.messages.join(u'\n')));
     QCOMPARE(window.closes, 0);
     // Its end on the server goes through the frozen network too: the run says it could not.
@@ -204,7 +207,9 @@ void TestServerSilence::slowStatement() {
         return;
     }
     QCOMPARE(int(summary.outcome), outcome);
-    QCOMPARE(summary.failure, serverSilenceMessage(limit));
+    QVERIFY2(summary.failure.endsWith(serverSilenceMessage(limit)), qPrintable(summary.failure));
+    QVERIFY2(summary.failure.startsWith(QStringLiteral("Pedido ")) || summary.failure == serverSilenceMessage(limit),
+             qPrintable(summary.failure));
     // The statement the server still slept in is gone from it when the run reports.
     QCOMPARE(summary.serverStop, stoppedMessage(id, what));
     QVERIFY(!onServer(scenario.db, id));

@@ -377,19 +377,23 @@ void TestGraduationBonus::failingWriteEndsTheRunAndKeepsTheEarlierBonus_data() {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QString>("condition");
     QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("thrown");
 
     // Chain 11 (5 %), 12 (8 %), 13 (10 %); 11 and 12 hold open bonuses of an earlier run.
     const QString earlier11 = bonus(11, "1000", "40", "4", EarlierText);
     const QString earlier12 = bonus(12, "1000", "20", "2", EarlierText);
     // clang-format off
     QTest::newRow("insert of the first member fails")
-        << "INSERT" << "NEW.tipo = 'BONIFICACAO' and NEW.cliente = 11" << QStringList{earlier11, earlier12};
+        << "INSERT" << "NEW.tipo = 'BONIFICACAO' and NEW.cliente = 11" << QStringList{earlier11, earlier12}
+        << "Pedido 1, membro 11 (BONIFICACAO): a gravação do registro falhou: bonificacao recusada";
     QTest::newRow("insert of the second member fails: the first one's new bonus stays")
         << "INSERT" << "NEW.tipo = 'BONIFICACAO' and NEW.cliente = 12"
-        << QStringList{bonus(11, "1000", "50", "5"), earlier12};
+        << QStringList{bonus(11, "1000", "50", "5"), earlier12}
+        << "Pedido 1, membro 12 (BONIFICACAO): a gravação do registro falhou: bonificacao recusada";
     QTest::newRow("removal for the second member fails")
         << "DELETE" << "OLD.tipo = 'BONIFICACAO' and OLD.cliente = 12"
-        << QStringList{bonus(11, "1000", "50", "5"), earlier12};
+        << QStringList{bonus(11, "1000", "50", "5"), earlier12}
+        << "Pedido 1, membro 12 (BONIFICACAO): a remoção dos registros abertos falhou: bonificacao recusada";
     // clang-format on
 }
 
@@ -397,6 +401,7 @@ void TestGraduationBonus::failingWriteEndsTheRunAndKeepsTheEarlierBonus() {
     QFETCH(QString, operation);
     QFETCH(QString, condition);
     QFETCH(QStringList, expected);
+    QFETCH(QString, thrown);
 
     RunScenario scenario(Base + member(100, "11", "NULL") + member(11, "12", "5") + member(12, "13", "8") +
                              member(13, "0", "10") + order(1, 100, "1000") +
@@ -411,7 +416,7 @@ void TestGraduationBonus::failingWriteEndsTheRunAndKeepsTheEarlierBonus() {
         scenario.run();
         QFAIL("the run went on past a failing write");
     } catch (const DatabaseError& error) {
-        QCOMPARE(error.message(), QStringLiteral("bonificacao recusada"));
+        QCOMPARE(error.namedMessage(), thrown);
     }
     QCOMPARE(scenario.window.closes, 0);
     QVERIFY(scenario.window.messages.isEmpty());

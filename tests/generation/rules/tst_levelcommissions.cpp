@@ -417,11 +417,14 @@ void TestLevelCommissions::failingReplaceOfAnOpenRecord() {
     try {
         scenario.run();
     } catch (const DatabaseError& error) {
-        thrown = error.message();
+        thrown = error.namedMessage();
     }
     // A failing removal is the statement runner's: shown, and the member skipped. A failing
-    // insert ends the run with the server's words, for the window to show.
-    QCOMPARE(thrown, endsTheRun ? refusal : QString());
+    // insert ends the run with the member named before the server's words, for the window to
+    // show.
+    QCOMPARE(thrown, endsTheRun
+                         ? QStringLiteral("Pedido 1, membro 12 (PEDIDO): a gravação do registro falhou: ") + refusal
+                         : QString());
     QCOMPARE(scenario.window.messages, endsTheRun ? QStringList() : QStringList{CheckFailure + refusal});
     QCOMPARE(scenario.window.closes, endsTheRun ? 0 : 1);
     QCOMPARE(scenario.db.commissions(), expected);
@@ -452,8 +455,9 @@ void TestLevelCommissions::failingLookupsEndTheRun() {
         scenario.run();
         QFAIL("the run went on after a failing lookup");
     } catch (const DatabaseError& error) {
-        QCOMPARE(error.message(),
-                 QStringLiteral("Table '%1.%2' doesn't exist").arg(scenario.db.connection().database, table));
+        QCOMPARE(error.namedMessage(),
+                 QStringLiteral("Pedido 1: a leitura dos dados do pedido falhou: Table '%1.%2' doesn't exist")
+                     .arg(scenario.db.connection().database, table));
     }
     QVERIFY(scenario.window.messages.isEmpty());
     QCOMPARE(scenario.window.closes, 0);

@@ -43,8 +43,12 @@ public:
     void recordWritten(const CommissionRecord& record, int replaced) override {
         events << QStringLiteral("written %1 %2 in place of %3").arg(record.tipo).arg(record.cliente).arg(replaced);
     }
-    void removalFailed(const QString& message) override { events << QStringLiteral("removal failed: ") + message; }
-    void checkFailed(const QString& message) override { events << QStringLiteral("check failed: ") + message; }
+    void removalFailed(const QString& message, const FailedMember&) override {
+        events << QStringLiteral("removal failed: ") + message;
+    }
+    void checkFailed(const QString& message, const FailedMember&) override {
+        events << QStringLiteral("check failed: ") + message;
+    }
     void closedRecordKept(qint64 pedido, qint64 cliente, const QString& tipo) override {
         events << QStringLiteral("closed record kept %1 %2 %3").arg(pedido).arg(cliente).arg(tipo);
     }
@@ -173,19 +177,20 @@ void TestDatabaseSession::writeReplacesOpenRecords_data() {
         << QStringList{earlierRow(12, Level), written(12, Bonus)};
     QTest::newRow("level removal fails: shown, nothing written")
         << Level << earlier(12, Level) << "DELETE"
-        << QStringList{"removal failed: " + blocked} << QStringList{blocked} << ""
+        << QStringList{"removal failed: Pedido 1, membro 12 (PEDIDO): a remoção dos registros abertos falhou: remocao bloqueada"}
+        << QStringList{blocked} << ""
         << QStringList{earlierRow(12, Level)};
     QTest::newRow("bonus removal fails: ends the run")
         << Bonus << earlier(12, Bonus) << "DELETE"
-        << QStringList{} << QStringList{} << "remocao bloqueada"
+        << QStringList{} << QStringList{} << "Pedido 1, membro 12 (BONIFICACAO): a remoção dos registros abertos falhou: remocao bloqueada"
         << QStringList{earlierRow(12, Bonus)};
     QTest::newRow("level insert fails: removal rolled back, ends the run")
         << Level << earlier(12, Level) << "INSERT"
-        << QStringList{} << QStringList{} << "gravacao bloqueada"
+        << QStringList{} << QStringList{} << "Pedido 1, membro 12 (PEDIDO): a gravação do registro falhou: gravacao bloqueada"
         << QStringList{earlierRow(12, Level)};
     QTest::newRow("bonus insert fails: removal rolled back, ends the run")
         << Bonus << earlier(12, Bonus) << "INSERT"
-        << QStringList{} << QStringList{} << "gravacao bloqueada"
+        << QStringList{} << QStringList{} << "Pedido 1, membro 12 (BONIFICACAO): a gravação do registro falhou: gravacao bloqueada"
         << QStringList{earlierRow(12, Bonus)};
     // clang-format on
 }
@@ -220,7 +225,7 @@ void TestDatabaseSession::writeReplacesOpenRecords() {
     try {
         writeOrder(writer, removalFor(tipo, 12), record(12, tipo));
     } catch (const DatabaseError& error) {
-        failure = error.message();
+        failure = error.namedMessage();
     }
     QCOMPARE(failure, thrown);
     QCOMPARE(watcher.events, events);
@@ -244,18 +249,24 @@ void TestDatabaseSession::writeReplacesOpenRecords() {
 void TestDatabaseSession::failureShownOnlyOnceRolledBack_data() {
     QTest::addColumn<QString>("tipo");
     QTest::addColumn<QString>("failOn");
-    QTest::addColumn<bool>("shown"); // in a message box, or else thrown to the caller
+    QTest::addColumn<bool>("shown");     // in a message box, or else thrown to the caller
+    QTest::addColumn<QString>("thrown"); // named: the order, the member and what failed
 
-    QTest::newRow("level removal") << Level << "DELETE" << true;
-    QTest::newRow("bonus removal") << Bonus << "DELETE" << false;
-    QTest::newRow("level insert") << Level << "INSERT" << false;
-    QTest::newRow("bonus insert") << Bonus << "INSERT" << false;
+    QTest::newRow("level removal") << Level << "DELETE" << true << "";
+    QTest::newRow("bonus removal")
+        << Bonus << "DELETE" << false
+        << "Pedido 1, membro 12 (BONIFICACAO): a remoção dos registros abertos falhou: bloqueado";
+    QTest::newRow("level insert") << Level << "INSERT" << false
+                                  << "Pedido 1, membro 12 (PEDIDO): a gravação do registro falhou: bloqueado";
+    QTest::newRow("bonus insert") << Bonus << "INSERT" << false
+                                  << "Pedido 1, membro 12 (BONIFICACAO): a gravação do registro falhou: bloqueado";
 }
 
 void TestDatabaseSession::failureShownOnlyOnceRolledBack() {
     QFETCH(QString, tipo);
     QFETCH(QString, failOn);
     QFETCH(bool, shown);
+    QFETCH(QString, thrown);
 
     ErpTestDatabase db;
     QVERIFY2(db.isReady(), qPrintable(db.error()));
@@ -276,8 +287,8 @@ void TestDatabaseSession::failureShownOnlyOnceRolledBack() {
         writeOrder(writer, removalFor(tipo, 12), record(12, tipo));
         QVERIFY(shown);
     } catch (const DatabaseError& error) {
-        QVERIFY2(!shown, qPrintable(error.message()));
-        QCOMPARE(error.message(), QStringLiteral("bloqueado"));
+        QVERIFY2(!shown, qPrintable(error.namedMessage()));
+        QCOMPARE(error.namedMessage(), thrown);
         updates << updateWithoutWaiting(db);
     }
     QCOMPARE(window.messages, shown ? QStringList{RemovalFailure + "bloqueado"} : QStringList{});
@@ -327,7 +338,7 @@ void TestDatabaseSession::textValuesStayInTheirStatement() {
     try {
         writeOrder(writer, removalFor(Level, 12), record(12, value));
     } catch (const DatabaseError& error) {
-        QFAIL(qPrintable("the value broke its statement: " + error.message()));
+        QFAIL(qPrintable("the value broke its statement: " + error.namedMessage()));
     }
 
     QCOMPARE(watcher.events, QStringList{QStringLiteral("written %1 12 in place of 1").arg(value)});

@@ -186,12 +186,12 @@ void TestOrderTransaction::memberFailureWithinAnOrder() {
     try {
         scenario.run();
     } catch (const DatabaseError& error) {
-        failure = error.message();
+        failure = error.namedMessage();
     }
 
     QSet<QPair<int, int>> kept{{2, 12}};
     if (runEnds) {
-        QCOMPARE(failure, QStringLiteral("recusado"));
+        QCOMPARE(failure, QStringLiteral("Pedido 2, membro 12 (PEDIDO): a gravação do registro falhou: recusado"));
         QVERIFY(scenario.window.messages.isEmpty());
         kept.unite({{2, 13}, {3, 11}, {3, 12}, {3, 13}});
     } else {
@@ -243,7 +243,7 @@ void TestOrderTransaction::connectionKilledWithinAnOrder() {
     try {
         scenario.run();
     } catch (const AppError& error) {
-        failure = error.message();
+        failure = error.namedMessage();
     }
     killer.join();
     QCOMPARE(killing.get(), QString());
@@ -274,17 +274,22 @@ void TestOrderTransaction::deadlockWithinAnOrderRetriesItWhole() {
     QVERIFY2(arranged(scenario, batchOrders), qPrintable(scenario.error()));
     RunEventLog events(scenario.window);
     scenario.generator.setObserver(events);
-    ErpDeadlock erp(
-        scenario.db.connection(),
-        QStringLiteral("select count(*) from comissao_clie where movimento = 2 and cliente = 13 for update"),
-        QStringLiteral("select count(*) from comissao_clie where movimento = 2 and cliente = 11 for update"));
+    // By the primary key: a lock of the record alone, with no gap beside it that the run's writes
+    // of order 1 could meet first.
+    const auto codeOf = [&](int cliente) {
+        return scenario.db
+            .rows(QStringLiteral("select codigo from comissao_clie where movimento = 2 and cliente = %1").arg(cliente))
+            .value(0);
+    };
+    const QString lock = QStringLiteral("select count(*) from comissao_clie where codigo = %1 for update");
+    ErpDeadlock erp(scenario.db.connection(), lock.arg(codeOf(13)), lock.arg(codeOf(11)));
     erp.waitUntilHolding();
     QStringList rows;
     QString failure;
     try {
         rows = scenario.run();
     } catch (const AppError& error) {
-        failure = error.message();
+        failure = error.namedMessage();
     }
     QCOMPARE(failure, QString());
     QCOMPARE(erp.outcome(), QStringLiteral("||1|run waits|1|"));
