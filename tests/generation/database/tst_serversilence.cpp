@@ -173,6 +173,11 @@ void TestServerSilence::slowStatement_data() {
         << QString();
     QTest::newRow("a member's insert longer than the limit: the road of a failed statement")
         << slowInsert(6) << fastInsert() << 2 << true << statementFailed << "uma gravação de comissões";
+    // The orders before the last are committed and reported; the last one is cut whole.
+    QTest::newRow("the last order's insert longer than the limit: the orders before it reported")
+        << QStringLiteral("create trigger lento before insert on comissao_clie for each row begin if NEW.cliente = 50 "
+                          "and NEW.movimento = 5 then do sleep(6); end if; end;\n")
+        << fastInsert() << 2 << true << statementFailed << "uma gravação de comissões";
     // clang-format on
 }
 
@@ -220,6 +225,12 @@ void TestServerSilence::slowStatement() {
     const QStringList left = scenario.db.commissions();
     QVERIFY2(onlyWholeRecords(left, expected), qPrintable(left.join(u'\n')));
     qInfo("left after the cut: %lld of %lld records", qlonglong(left.size()), qlonglong(expected.size()));
+    // What the run reported written is what the table holds: nothing of the cut run committed
+    // behind its report.
+    int reported = 0;
+    for (const auto& kind : summary.byKind)
+        reported += kind.records;
+    QCOMPARE(reported, int(left.size()));
     QVERIFY2(scenario.db.run(undo), qPrintable(scenario.db.error()));
     scenario.window.networkSettings.timeoutSeconds = 0;
     QCOMPARE(scenario.run(), expected);
