@@ -35,10 +35,12 @@ int undisturbedStatus(const ConnectionSettings& connection, int limit) {
     return runGerar({QStringLiteral("--ini"), settings(dir, connection, connection.port, limit)}).status;
 }
 
-// The connection a run's line "No servidor: …" names; 0 when there is none.
+// The connection a run's line "No servidor: …" names, stopped ("… (conexão N, KILL CONNECTION)
+// …") or found gone already ("a conexão N da geração já não estava no servidor": the server
+// drops a wait on a table lock by itself); 0 when there is none.
 qint64 stoppedConnection(const QString& err) {
     const QRegularExpressionMatch match =
-        QRegularExpression(QStringLiteral("No servidor: .*\\(conexão (\\d+)")).match(err);
+        QRegularExpression(QStringLiteral("No servidor: .*(?:\\(conexão|a conexão) (\\d+)")).match(err);
     return match.hasMatch() ? match.captured(1).toLongLong() : 0;
 }
 
