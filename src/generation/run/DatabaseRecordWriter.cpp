@@ -397,16 +397,20 @@ void DatabaseRecordWriter::takeOrder(QList<BatchedWrite>& writes, QVector<WriteO
     held.swap(m_heldTells);
 }
 
+QVector<WriteOutcome> DatabaseRecordWriter::commitOrder(const QList<BatchedWrite>& writes,
+                                                        const QVector<WriteOutcome>& outcomes) {
+    const Piece piece{int(writes.size()), int(writes.size()), true, false, true};
+    const BatchedStatements statements = transactionText(writes, piece);
+    return settle(writes, piece, statements, send(statements), outcomes);
+}
+
 void DatabaseRecordWriter::commitOpenOrder() {
     QList<BatchedWrite> writes;
     QVector<WriteOutcome> outcomes;
     QList<HeldTell> held;
     takeOrder(writes, outcomes, held);
-    if (m_transactionOpen) {
-        const Piece piece{int(writes.size()), int(writes.size()), true, false, true};
-        const BatchedStatements statements = transactionText(writes, piece);
-        outcomes = settle(writes, piece, statements, send(statements), outcomes);
-    }
+    if (m_transactionOpen)
+        outcomes = commitOrder(writes, outcomes);
     tell(writes, outcomes, held);
 }
 
@@ -452,11 +456,8 @@ void DatabaseRecordWriter::orderInterrupted() {
     QList<HeldTell> held;
     takeOrder(writes, outcomes, held);
     try {
-        if (m_transactionOpen && !m_session.serverFellSilent()) {
-            const Piece piece{int(writes.size()), int(writes.size()), true, false, true};
-            const BatchedStatements statements = transactionText(writes, piece);
-            outcomes = settle(writes, piece, statements, send(statements), outcomes);
-        }
+        if (m_transactionOpen && !m_session.serverFellSilent())
+            outcomes = commitOrder(writes, outcomes);
     } catch (...) {
         outcomes.fill(WriteOutcome());
     }

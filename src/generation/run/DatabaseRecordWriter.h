@@ -63,6 +63,9 @@ private:
 
     // The step-by-step order's transaction: committed, then each of its writes told.
     void commitOpenOrder();
+    // Sends the COMMIT of the open transaction of `writes` and settles what it answers (the
+    // whole order again after a deadlock at the commit).
+    QVector<WriteOutcome> commitOrder(const QList<BatchedWrite>& writes, const QVector<WriteOutcome>& outcomes);
     // What the walk told meanwhile, and after which of the order's writes.
     struct HeldTell {
         int after = 0;
