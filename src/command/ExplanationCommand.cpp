@@ -9,10 +9,10 @@
 #include "runlog/PasswordScrub.h"
 
 #include "core/Errors.h"
-#include "run/ExplanationRecorder.h"
 #include "run/GenerationRun.h"
-#include "run/LevelTableMessage.h"
 #include "run/RunEnding.h"
+#include "run/explain/ExplanationRecorder.h"
+#include "run/walk/LevelTableMessage.h"
 
 ExplanationCommand::ExplanationCommand(const CommandSettings& settings, ConsoleOutput& console)
     : m_settings(settings), m_console(console) {}

@@ -4,7 +4,7 @@
 #include "command/CsvWriter.h"
 #include "core/DateFormat.h"
 #include "rules/CommissionKinds.h"
-#include "run/ExplanationRecorder.h"
+#include "run/explain/ExplanationRecorder.h"
 #include "runlog/RunFigures.h"
 
 #include <QLocale>

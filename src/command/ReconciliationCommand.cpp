@@ -15,9 +15,9 @@
 #include "core/DateFormat.h"
 #include "core/Errors.h"
 #include "run/GenerationRun.h"
-#include "run/Reconciliation.h"
-#include "run/ReconciliationWalk.h"
 #include "run/RunEnding.h"
+#include "run/explain/Reconciliation.h"
+#include "run/explain/ReconciliationWalk.h"
 #include "statements/UnwritableValues.h"
 
 #include <memory>

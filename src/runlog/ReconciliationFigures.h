@@ -4,8 +4,8 @@
 // meanwhile, and its failures. The command's report and the run log print the same lines.
 #pragma once
 
-#include "run/Reconciliation.h"
 #include "run/RunSummary.h"
+#include "run/explain/Reconciliation.h"
 #include "runlog/RunEntry.h"
 
 #include <QList>

@@ -9,13 +9,13 @@
 #include "rules/GraduationBonus.h"
 #include "rules/LevelCommissions.h"
 #include "rules/WalkObserver.h"
-#include "run/BatchWalk.h"
 #include "run/Clock.h"
-#include "run/DatabaseRecordWriter.h"
-#include "run/OrderWalk.h"
-#include "run/PeriodOrders.h"
-#include "run/PreviewRecordWriter.h"
 #include "run/StatementRunner.h"
+#include "run/batch/BatchWalk.h"
+#include "run/walk/OrderWalk.h"
+#include "run/walk/PeriodOrders.h"
+#include "run/writers/DatabaseRecordWriter.h"
+#include "run/writers/PreviewRecordWriter.h"
 #include "statements/StoredAmounts.h"
 
 #include <QList>

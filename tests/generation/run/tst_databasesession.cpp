@@ -9,9 +9,9 @@
 #include "core/Errors.h"
 #include "database/DatabaseSession.h"
 #include "database/SqlText.h"
-#include "run/DatabaseRecordWriter.h"
 #include "run/RunObserver.h"
 #include "run/StatementRunner.h"
+#include "run/writers/DatabaseRecordWriter.h"
 #include "statements/CommissionStatements.h"
 
 #include <QSqlError>

@@ -1,9 +1,9 @@
 // The reads of a batch of orders.
-#include "run/BatchReader.h"
+#include "run/batch/BatchReader.h"
 
 #include "database/DatabaseSession.h"
 #include "database/QueryValues.h"
-#include "run/StepWalkSource.h"
+#include "run/walk/StepWalkSource.h"
 #include "statements/BatchStatements.h"
 #include "statements/CommissionStatements.h"
 

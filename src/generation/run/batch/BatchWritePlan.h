@@ -6,9 +6,9 @@
 // as the run's writer finishes a write of its own.
 #pragma once
 
-#include "run/BatchedWrite.h"
-#include "run/BatchingRecordWriter.h"
-#include "run/PassStopped.h"
+#include "run/batch/PassStopped.h"
+#include "run/writers/BatchedWrite.h"
+#include "run/writers/BatchingRecordWriter.h"
 
 #include <QList>
 #include <QVector>

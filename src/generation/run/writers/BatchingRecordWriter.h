@@ -6,7 +6,7 @@
 #include "database/ConnectionSettings.h"
 #include "database/ServerStatementStop.h"
 #include "rules/RecordWriter.h"
-#include "run/BatchedWrite.h"
+#include "run/writers/BatchedWrite.h"
 
 #include <QVector>
 

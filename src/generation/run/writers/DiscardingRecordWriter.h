@@ -2,7 +2,7 @@
 // a batch's walks will ask for.
 #pragma once
 
-#include "run/BatchingRecordWriter.h"
+#include "run/writers/BatchingRecordWriter.h"
 
 class DiscardingRecordWriter : public BatchingRecordWriter {
 public:

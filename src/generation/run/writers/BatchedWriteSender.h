@@ -5,7 +5,7 @@
 // failure is sent, and the groups it never reached come back unsent.
 #pragma once
 
-#include "run/BatchedWrite.h"
+#include "run/writers/BatchedWrite.h"
 
 #include <QList>
 #include <QVector>

@@ -1,10 +1,10 @@
 // The reconciliation's listing and its removal.
-#include "run/Reconciliation.h"
+#include "run/explain/Reconciliation.h"
 
 #include "database/DatabaseSession.h"
 #include "database/TransactionRetry.h"
 #include "rules/CommissionKinds.h"
-#include "run/ReconciliationWalk.h"
+#include "run/explain/ReconciliationWalk.h"
 #include "statements/CommissionColumns.h"
 #include "statements/OpenRecordStatements.h"
 #include "statements/ReconciliationStatements.h"

@@ -9,7 +9,7 @@
 
 #include "rules/BaseDate.h"
 #include "rules/OpenRecordKey.h"
-#include "run/ReconciledRecord.h"
+#include "run/explain/ReconciledRecord.h"
 
 #include <QList>
 #include <QSet>

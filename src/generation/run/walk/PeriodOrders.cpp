@@ -1,5 +1,5 @@
 // The period's orders, row by row, with a batch's unwalked orders first.
-#include "run/PeriodOrders.h"
+#include "run/walk/PeriodOrders.h"
 
 #include "database/DatabaseSession.h"
 #include "database/QueryValues.h"

@@ -8,11 +8,11 @@
 #include "rules/LevelCommissions.h"
 #include "rules/WalkObserver.h"
 #include "rules/WalkRoute.h"
-#include "run/BatchingRecordWriter.h"
 #include "run/Clock.h"
-#include "run/LiveWalkValues.h"
-#include "run/RunWalkEffects.h"
-#include "run/StepWalkSource.h"
+#include "run/walk/LiveWalkValues.h"
+#include "run/walk/RunWalkEffects.h"
+#include "run/walk/StepWalkSource.h"
+#include "run/writers/BatchingRecordWriter.h"
 
 class RunGuard;
 class RunWindow;

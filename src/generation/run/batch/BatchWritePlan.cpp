@@ -1,5 +1,5 @@
 // Gathering a batch's writes order by order, and finishing them from what they came to.
-#include "run/BatchWritePlan.h"
+#include "run/batch/BatchWritePlan.h"
 
 void BatchWriteCollector::clear() {
     m_current.clear();

@@ -1,5 +1,5 @@
 // The walks' facts, one statement each.
-#include "run/StepWalkSource.h"
+#include "run/walk/StepWalkSource.h"
 
 #include "database/DatabaseSession.h"
 #include "database/QueryValues.h"

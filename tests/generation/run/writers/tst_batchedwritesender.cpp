@@ -5,10 +5,10 @@
 #include "FakeRunWindow.h"
 #include "database/DatabaseSession.h"
 #include "database/SqlText.h"
-#include "run/BatchedWriteSender.h"
-#include "run/DatabaseRecordWriter.h"
-#include "run/PreviewRecordWriter.h"
 #include "run/StatementRunner.h"
+#include "run/writers/BatchedWriteSender.h"
+#include "run/writers/DatabaseRecordWriter.h"
+#include "run/writers/PreviewRecordWriter.h"
 #include "statements/CommissionStatements.h"
 
 #include <QtTest>

@@ -1,16 +1,16 @@
 // A batch of orders: read together, written together, walked as step by step.
-#include "run/BatchWalk.h"
+#include "run/batch/BatchWalk.h"
 
 #include "database/DatabaseSession.h"
 #include "database/QueryValues.h"
 #include "database/RecursiveQuerySupport.h"
 #include "rules/CommissionKinds.h"
-#include "run/BatchedWriteSender.h"
-#include "run/OrderWalk.h"
-#include "run/PassStopped.h"
 #include "run/RunObserver.h"
 #include "run/RunWindow.h"
 #include "run/StatementRunner.h"
+#include "run/batch/PassStopped.h"
+#include "run/walk/OrderWalk.h"
+#include "run/writers/BatchedWriteSender.h"
 #include "statements/BatchStatements.h"
 
 #include "core/Errors.h"

@@ -1,14 +1,14 @@
 // The writes of a real run.
-#include "run/DatabaseRecordWriter.h"
+#include "run/writers/DatabaseRecordWriter.h"
 
 #include "database/DatabaseSession.h"
 #include "database/SqlFailure.h"
 #include "database/SqlText.h"
 #include "database/TransactionRetry.h"
-#include "run/BatchedWriteSender.h"
 #include "run/FailedMember.h"
 #include "run/RunObserver.h"
 #include "run/StatementRunner.h"
+#include "run/writers/BatchedWriteSender.h"
 #include "statements/CommissionColumns.h"
 #include "statements/CommissionStatements.h"
 #include "statements/OpenRecordStatements.h"

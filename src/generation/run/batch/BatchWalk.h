@@ -11,10 +11,10 @@
 #include "rules/BatchWalkSource.h"
 #include "rules/FrozenWalkValues.h"
 #include "rules/WalkObserver.h"
-#include "run/BatchReader.h"
-#include "run/BatchWritePlan.h"
-#include "run/DiscardingRecordWriter.h"
-#include "run/QuietWalkEffects.h"
+#include "run/batch/BatchReader.h"
+#include "run/batch/BatchWritePlan.h"
+#include "run/batch/QuietWalkEffects.h"
+#include "run/writers/DiscardingRecordWriter.h"
 
 #include <QList>
 #include <QVector>

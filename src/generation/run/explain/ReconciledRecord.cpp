@@ -1,5 +1,5 @@
 // The reconciliation's categories and their names.
-#include "run/ReconciledRecord.h"
+#include "run/explain/ReconciledRecord.h"
 
 const QList<ReconciledRecord::Category>& reconciliationCategories() {
     static const QList<ReconciledRecord::Category> categories = {

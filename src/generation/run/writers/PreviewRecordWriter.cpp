@@ -1,5 +1,5 @@
 // The writes of a preview: counted and reported, never made.
-#include "run/PreviewRecordWriter.h"
+#include "run/writers/PreviewRecordWriter.h"
 
 #include "database/DatabaseSession.h"
 #include "run/FailedMember.h"

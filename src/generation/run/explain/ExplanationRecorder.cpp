@@ -1,5 +1,5 @@
 // The decisions of a preview walk, kept per order for its explanation.
-#include "run/ExplanationRecorder.h"
+#include "run/explain/ExplanationRecorder.h"
 
 #include "database/DatabaseSession.h"
 #include "database/QueryValues.h"

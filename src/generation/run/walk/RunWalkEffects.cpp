@@ -1,12 +1,12 @@
 // The walks' effects on a run.
-#include "run/RunWalkEffects.h"
+#include "run/walk/RunWalkEffects.h"
 
 #include "database/DatabaseSession.h"
 #include "rules/RecordWriter.h"
-#include "run/LevelTableMessage.h"
 #include "run/RunObserver.h"
 #include "run/RunWindow.h"
 #include "run/StatementRunner.h"
+#include "run/walk/LevelTableMessage.h"
 
 #include "core/Errors.h"
 

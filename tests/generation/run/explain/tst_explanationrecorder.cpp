@@ -6,9 +6,9 @@
 #include "RunScenario.h"
 
 #include "core/Errors.h"
-#include "run/ExplanationRecorder.h"
 #include "run/GenerationRun.h"
 #include "run/RunSummary.h"
+#include "run/explain/ExplanationRecorder.h"
 
 #include <QtTest>
 #include <functional>

@@ -7,9 +7,9 @@
 #include "GerarProcess.h"
 
 #include "run/GenerationRun.h"
-#include "run/Reconciliation.h"
-#include "run/ReconciliationWalk.h"
 #include "run/RunEnding.h"
+#include "run/explain/Reconciliation.h"
+#include "run/explain/ReconciliationWalk.h"
 
 #include <QSqlQuery>
 #include <QtTest>

@@ -1,5 +1,5 @@
 // One order of a run, let in and walked.
-#include "run/OrderWalk.h"
+#include "run/walk/OrderWalk.h"
 
 #include "claim/RunGuard.h"
 #include "rules/CommissionKinds.h"

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "rules/WalkObserver.h"
-#include "run/OrderExplanation.h"
 #include "run/RunSummary.h"
+#include "run/explain/OrderExplanation.h"
 
 #include <QHash>
 #include <QList>

@@ -5,7 +5,7 @@
 // No transaction is opened, so no lock outlives its statement.
 #pragma once
 
-#include "run/BatchingRecordWriter.h"
+#include "run/writers/BatchingRecordWriter.h"
 
 #include <QList>
 #include <QSet>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "rules/WalkRoute.h"
-#include "run/PassStopped.h"
+#include "run/batch/PassStopped.h"
 
 class QuietWalkEffects : public WalkEffects {
 public:

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "database/SqlText.h"
-#include "run/BatchingRecordWriter.h"
+#include "run/writers/BatchingRecordWriter.h"
 
 #include <QList>
 #include <QVector>

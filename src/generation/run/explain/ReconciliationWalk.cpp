@@ -1,5 +1,5 @@
 // What the reconciliation's walk keeps beside a preview's figures.
-#include "run/ReconciliationWalk.h"
+#include "run/explain/ReconciliationWalk.h"
 
 #include "rules/CommissionKinds.h"
 #include "rules/OpenRecordKey.h"

@@ -1,5 +1,5 @@
 // The writes of a batch, sent together.
-#include "run/BatchedWriteSender.h"
+#include "run/writers/BatchedWriteSender.h"
 
 #include "database/DatabaseSession.h"
 
