@@ -110,7 +110,7 @@ QStringList OrderText::lines(const BaseDate& baseDate, qint64 movementType, cons
                        .arg(absence(baseDate, movementType));
         return m_lines;
     }
-    const WalkObserver::Order& order = m_order.order;
+    const Order& order = m_order.order;
     m_lines << (order.paid ? QStringLiteral("Pedido %1: a geração o percorre.").arg(pedido)
                            : QStringLiteral("Pedido %1: a geração o percorre, mas não paga nada: o valor líquido "
                                             "(%2) não é positivo.")
@@ -129,7 +129,7 @@ QStringList OrderText::lines(const BaseDate& baseDate, qint64 movementType, cons
 }
 
 void OrderText::header() {
-    const WalkObserver::Order& order = m_order.order;
+    const Order& order = m_order.order;
     QList<QStringList> rows;
     rows << QStringList{QStringLiteral("Comprador:"), member(order.comprador)};
     rows << QStringList{
@@ -143,7 +143,7 @@ void OrderText::header() {
             QStringLiteral("Base da comissão:"),
             QStringLiteral("%1 (%2 do valor líquido)").arg(amountText(*m_order.base), percentText(order.percComissao))};
     if (m_order.buyer) {
-        const WalkObserver::MinimumPurchase& buyer = *m_order.buyer;
+        const MinimumPurchase& buyer = *m_order.buyer;
         QString text;
         if (!m_order.buyerRead || buyer.minimum <= 0)
             text = QStringLiteral("sem compra mínima");

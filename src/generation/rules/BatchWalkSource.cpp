@@ -37,8 +37,8 @@ double BatchWalkSource::bought(qint64 cliente, const QDate& inicio, const QDate&
 }
 
 // A buyer without a row has no minimum and bought nothing.
-WalkObserver::MinimumPurchase BatchWalkSource::buyerPurchase(qint64 comprador, const QDate& inicio, const QDate& fim) {
-    WalkObserver::MinimumPurchase compra;
+MinimumPurchase BatchWalkSource::buyerPurchase(qint64 comprador, const QDate& inicio, const QDate& fim) {
+    MinimumPurchase compra;
     const Member& buyer = member(comprador);
     if (!buyer.exists)
         return compra;

@@ -70,7 +70,7 @@ public:
     void clearWanted() { m_wanted.clear(); }
 
     QVector<LevelRow> levelTable() override { return m_levels; }
-    WalkObserver::MinimumPurchase buyerPurchase(qint64 comprador, const QDate& inicio, const QDate& fim) override;
+    MinimumPurchase buyerPurchase(qint64 comprador, const QDate& inicio, const QDate& fim) override;
     SponsorFacts sponsorOf(qint64 membro, const QDate& inicio, const QDate& fim) override;
     ClosedRecordCheck closedRecord(qint64 empresa, qint64 pedido, qint64 membro, const QString& tipo) override;
     bool closedBonus(qint64 pedido, qint64 membro) override;

@@ -1,6 +1,7 @@
 // Level commissions up the buyer's sponsor chain, and the lookup of a member's sponsor
 // with the sponsor's qualification.
 #include "rules/LevelCommissions.h"
+#include "rules/WalkObserver.h"
 
 #include "rules/RecordWriter.h"
 #include "rules/WalkRoute.h"
@@ -113,7 +114,7 @@ void LevelCommissions::LancaComissaoNiveis(qint64 pedido, qint64 comprador, doub
 // order pays the upline. A minimum of 0 read with the order needs no statement.
 bool LevelCommissions::buyerQualification(qint64 pedido, qint64 comprador, double compraMinimaComprador,
                                           const QDate& inicio, const QDate& fim) {
-    WalkObserver::MinimumPurchase compra;
+    MinimumPurchase compra;
     if (compraMinimaComprador == 0) {
         compra.reached = true;
         m_route.events->buyerQualified(pedido, comprador, compra, false);
@@ -127,17 +128,17 @@ bool LevelCommissions::buyerQualification(qint64 pedido, qint64 comprador, doubl
 
 qint64 LevelCommissions::BuscaSupervisor(qint64 membro, const QDate& inicio, const QDate& fim, QString& ativo,
                                          QString& compraMinima) {
-    WalkObserver::MinimumPurchase compra;
+    MinimumPurchase compra;
     const qint64 patrocinador = readSponsor(membro, inicio, fim, ativo, compra);
     compraMinima = compra.reached ? Yes : No;
     return patrocinador;
 }
 
 qint64 LevelCommissions::readSponsor(qint64 membro, const QDate& inicio, const QDate& fim, QString& ativo,
-                                     WalkObserver::MinimumPurchase& compra) {
+                                     MinimumPurchase& compra) {
     const SponsorFacts sponsor = m_route.source->sponsorOf(membro, inicio, fim);
     ativo = sponsor.patrocinador == 0 ? No : sponsor.ativo;
-    compra = WalkObserver::MinimumPurchase();
+    compra = MinimumPurchase();
     if (sponsor.patrocinador != 0) {
         compra = sponsor.compra;
         compra.reached = minimumReached(compra.minimum, compra.bought);

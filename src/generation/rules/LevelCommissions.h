@@ -3,7 +3,7 @@
 // walk reads its facts from the route's source and writes through the route's writer.
 #pragma once
 
-#include "rules/WalkObserver.h"
+#include "rules/Order.h"
 
 #include <QDate>
 #include <QString>
@@ -26,8 +26,7 @@ private:
     bool buyerQualification(qint64 pedido, qint64 comprador, double compraMinimaComprador, const QDate& inicio,
                             const QDate& fim);
     // BuscaSupervisor with the sponsor's minimum and what the sponsor bought.
-    qint64 readSponsor(qint64 membro, const QDate& inicio, const QDate& fim, QString& ativo,
-                       WalkObserver::MinimumPurchase& compra);
+    qint64 readSponsor(qint64 membro, const QDate& inicio, const QDate& fim, QString& ativo, MinimumPurchase& compra);
 
     WalkRoute& m_route;
 };

@@ -8,31 +8,16 @@
 // default that does nothing.
 #pragma once
 
+#include "rules/Order.h"
+
 #include <QDate>
 #include <QString>
 
 class WalkObserver {
 public:
-    // An order of the period as the run read it.
-    struct Order {
-        qint64 pedido = 0;
-        qint64 comprador = 0;
-        qint64 patrocinador = 0; // the buyer's sponsor as read with the order: where the bonus walk starts
-        double valor = 0;        // the commission items' total
-        double juros = 0;        // their interest
-        double valorLiquido = 0; // valor - juros
-        double percComissao = 0; // the order's commission percentage
-        double compraMinima = 0; // the buyer's minimum purchase as read with the order
-        QDate encerrado;         // the closing day: the window of both minimum-purchase tests
-        bool paid = false;       // net value above 0: both walks run
-    };
-
-    // A minimum purchase against what the member bought, closed within the window.
-    struct MinimumPurchase {
-        double minimum = 0;
-        double bought = 0;
-        bool reached = false; // no minimum (0 or less), or bought at least the minimum
-    };
+    // Kept under these names for the walks' watchers written against them.
+    using Order = ::Order;
+    using MinimumPurchase = ::MinimumPurchase;
 
     enum class LevelDecision {
         Paid,              // comissao is what the record holds

@@ -5,7 +5,7 @@
 // so the two sources cannot lead them apart.
 #pragma once
 
-#include "rules/WalkObserver.h"
+#include "rules/Order.h"
 
 #include <QDate>
 #include <QString>
@@ -23,7 +23,7 @@ struct LevelRow {
 struct SponsorFacts {
     qint64 patrocinador = 0;
     QString ativo = QStringLiteral("N");
-    WalkObserver::MinimumPurchase compra;
+    MinimumPurchase compra;
 };
 
 // A member as the bonus walk reads it: `graduated` is false when the member or its
@@ -51,7 +51,7 @@ public:
     virtual QVector<LevelRow> levelTable() = 0;
     // The buyer's minimum and what the buyer bought, closed from `inicio` to `fim`; `reached`
     // is left for the walk to decide.
-    virtual WalkObserver::MinimumPurchase buyerPurchase(qint64 comprador, const QDate& inicio, const QDate& fim) = 0;
+    virtual MinimumPurchase buyerPurchase(qint64 comprador, const QDate& inicio, const QDate& fim) = 0;
     // `membro`'s sponsor, with what the sponsor bought from `inicio` to `fim`.
     virtual SponsorFacts sponsorOf(qint64 membro, const QDate& inicio, const QDate& fim) = 0;
     // Whether a closed record of the kind exists for the company, order and member.

@@ -154,13 +154,13 @@ void GenerationRun::walkOrders() {
     });
     if (count > 0 && m_batches.start()) {
         for (;;) {
-            const QList<WalkObserver::Order> batch = m_orders.take(m_batches.ordersPerBatch());
+            const QList<Order> batch = m_orders.take(m_batches.ordersPerBatch());
             if (batch.isEmpty())
                 break;
             m_orders.giveBack(batch, m_batches.walk(batch));
         }
     } else {
-        WalkObserver::Order order;
+        Order order;
         while (m_orders.next(order))
             m_walk.walk(order);
     }

@@ -53,12 +53,12 @@ void readClosedBonuses(QSqlQuery& query, BatchWalkSource& source) {
 
 BatchReader::BatchReader(DatabaseSession& session) : m_session(session) {}
 
-void BatchReader::readFacts(const QList<WalkObserver::Order>& orders, const QString& tipo, BatchWalkSource& source) {
+void BatchReader::readFacts(const QList<Order>& orders, const QString& tipo, BatchWalkSource& source) {
     source.clear();
     source.setClosedKind(tipo);
     QList<qint64> pedidos;
     QSet<qint64> startSet;
-    for (const WalkObserver::Order& order : orders) {
+    for (const Order& order : orders) {
         pedidos << order.pedido;
         if (!order.paid)
             continue;

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "rules/BatchWalkSource.h"
-#include "rules/WalkObserver.h"
+#include "rules/Order.h"
 
 #include <QList>
 
@@ -24,7 +24,7 @@ public:
     // The facts of `orders` (those with a positive net value are walked), closed records of
     // kind `tipo`. Throws DatabaseError when a statement fails and BatchIncomplete when a
     // chain cannot be read to its end.
-    void readFacts(const QList<WalkObserver::Order>& orders, const QString& tipo, BatchWalkSource& source);
+    void readFacts(const QList<Order>& orders, const QString& tipo, BatchWalkSource& source);
     // What the members in source.wanted() bought.
     void readPurchases(BatchWalkSource& source);
 

@@ -69,7 +69,7 @@ bool BatchWalk::start() {
     return true;
 }
 
-int BatchWalk::walk(const QList<WalkObserver::Order>& batch) {
+int BatchWalk::walk(const QList<Order>& batch) {
     const auto restore = qScopeGuard([this] {
         m_source.clear();
         m_walk.routeStepByStep();
@@ -88,13 +88,13 @@ int BatchWalk::walk(const QList<WalkObserver::Order>& batch) {
     return finishWrites(batch, values, letIn);
 }
 
-std::optional<QString> BatchWalk::readFacts(const QList<WalkObserver::Order>& batch) {
+std::optional<QString> BatchWalk::readFacts(const QList<Order>& batch) {
     try {
         m_reader.readFacts(batch, LevelCommissionKind, m_source);
         m_walk.route() = {&m_source, &m_discardingWriter, &WalkObserver::none(), &m_quietEffects, &m_walk.liveValues()};
         m_source.setDiscovering(true);
         try {
-            for (const WalkObserver::Order& order : batch) {
+            for (const Order& order : batch) {
                 if (order.paid)
                     m_walk.walkPaid(order);
             }
@@ -110,13 +110,13 @@ std::optional<QString> BatchWalk::readFacts(const QList<WalkObserver::Order>& ba
     return std::nullopt;
 }
 
-int BatchWalk::gatherWrites(const QList<WalkObserver::Order>& batch, QVector<FrozenWalkValues>& values) {
+int BatchWalk::gatherWrites(const QList<Order>& batch, QVector<FrozenWalkValues>& values) {
     m_collector.clear();
     m_walk.route() = {&m_source, &m_collector, &WalkObserver::none(), &m_quietEffects, nullptr};
     int letIn = 0;
     try {
         while (letIn < batch.size()) {
-            const WalkObserver::Order& order = batch[letIn];
+            const Order& order = batch[letIn];
             m_walk.letIn();
             values[letIn] = FrozenWalkValues(m_walk.liveValues());
             m_walk.route().values = &values[letIn];
@@ -131,7 +131,7 @@ int BatchWalk::gatherWrites(const QList<WalkObserver::Order>& batch, QVector<Fro
     return letIn;
 }
 
-int BatchWalk::finishWrites(const QList<WalkObserver::Order>& batch, QVector<FrozenWalkValues>& values, int letIn) {
+int BatchWalk::finishWrites(const QList<Order>& batch, QVector<FrozenWalkValues>& values, int letIn) {
     const QVector<BatchedWriteResult> results =
         sendBatchedStatements(m_session, m_collector.statements(), m_packetBytes);
     m_replay.start(m_collector.orders(), results);
@@ -154,11 +154,11 @@ int BatchWalk::finishWrites(const QList<WalkObserver::Order>& batch, QVector<Fro
     return letIn;
 }
 
-int BatchWalk::walkStepByStep(const QList<WalkObserver::Order>& batch, const QString& why) {
+int BatchWalk::walkStepByStep(const QList<Order>& batch, const QString& why) {
     m_statements.observer().batchReadFailed(why);
     m_source.clear();
     m_walk.routeStepByStep();
-    for (const WalkObserver::Order& order : batch)
+    for (const Order& order : batch)
         m_walk.walk(order);
     return int(batch.size());
 }

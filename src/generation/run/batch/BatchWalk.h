@@ -10,7 +10,7 @@
 
 #include "rules/BatchWalkSource.h"
 #include "rules/FrozenWalkValues.h"
-#include "rules/WalkObserver.h"
+#include "rules/Order.h"
 #include "run/batch/BatchReader.h"
 #include "run/batch/BatchWritePlan.h"
 #include "run/batch/QuietWalkEffects.h"
@@ -47,18 +47,18 @@ public:
     bool start();
     // Walks a batch: read together, written together. Returns how many of its orders were
     // walked; the rest must come again in the next batch.
-    int walk(const QList<WalkObserver::Order>& batch);
+    int walk(const QList<Order>& batch);
 
 private:
     // The batch's facts and the purchases its walks ask for; why not, when they cannot be read.
-    std::optional<QString> readFacts(const QList<WalkObserver::Order>& batch);
+    std::optional<QString> readFacts(const QList<Order>& batch);
     // The writes of the batch's orders, each order let in with the values of that moment;
     // returns how many orders were let in.
-    int gatherWrites(const QList<WalkObserver::Order>& batch, QVector<FrozenWalkValues>& values);
+    int gatherWrites(const QList<Order>& batch, QVector<FrozenWalkValues>& values);
     // Sends the gathered writes and walks the let-in orders again, each write finished from what
     // it came to; returns how many were walked: up to the first order the server stopped at.
-    int finishWrites(const QList<WalkObserver::Order>& batch, QVector<FrozenWalkValues>& values, int letIn);
-    int walkStepByStep(const QList<WalkObserver::Order>& batch, const QString& why);
+    int finishWrites(const QList<Order>& batch, QVector<FrozenWalkValues>& values, int letIn);
+    int walkStepByStep(const QList<Order>& batch, const QString& why);
 
     OrderWalk& m_walk;
     DatabaseSession& m_session;

@@ -27,7 +27,7 @@ struct OrderExplanation {
 
     qint64 pedido = 0;
     bool taken = false; // the walk took it (orderTaken)
-    WalkObserver::Order order;
+    Order order;
 
     // Read apart from the walk, for every order asked about.
     Absence absence = Absence::None;
@@ -37,7 +37,7 @@ struct OrderExplanation {
 
     // The level walk.
     std::optional<double> base;
-    std::optional<WalkObserver::MinimumPurchase> buyer;
+    std::optional<MinimumPurchase> buyer;
     bool buyerRead = false; // false: the minimum read with the order was 0
     QList<WalkObserver::LevelStep> levels;
     std::optional<WalkObserver::LevelWalkEnd> levelEnd;

@@ -30,7 +30,7 @@ void OrderWalk::routeStepByStep() {
     m_route = {&m_stepSource, m_writer, m_walkObserver, &m_effects, &m_liveValues};
 }
 
-void OrderWalk::walk(const WalkObserver::Order& order) {
+void OrderWalk::walk(const Order& order) {
     letIn();
     finish(order);
 }
@@ -41,7 +41,7 @@ void OrderWalk::letIn() {
     m_window.advanceProgress();
 }
 
-void OrderWalk::finish(const WalkObserver::Order& order) {
+void OrderWalk::finish(const Order& order) {
     m_route.events->orderTaken(order);
     if (order.paid) {
         try {
@@ -57,7 +57,7 @@ void OrderWalk::finish(const WalkObserver::Order& order) {
     ++m_ordersWalked;
 }
 
-void OrderWalk::walkPaid(const WalkObserver::Order& order) {
+void OrderWalk::walkPaid(const Order& order) {
     double maximoGraduacao = 0;
     // Whichever route reads next (a batch's diverts to the step-by-step one after a message),
     // a read that ends the run names this order.

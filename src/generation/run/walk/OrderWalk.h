@@ -45,14 +45,14 @@ public:
     void restartCount() { m_ordersWalked = 0; }
 
     // letIn() and finish() in one.
-    void walk(const WalkObserver::Order& order);
+    void walk(const Order& order);
     // Lets the window through before an order, keeps the run's hold on the database, and
     // steps the bar.
     void letIn();
     // The rest of an order let in: its walks, and everyone told it was walked.
-    void finish(const WalkObserver::Order& order);
+    void finish(const Order& order);
     // Both walks of a paid order, on the route as it stands.
-    void walkPaid(const WalkObserver::Order& order);
+    void walkPaid(const Order& order);
 
 private:
     RunWindow& m_window;

@@ -16,7 +16,7 @@ void PeriodOrders::select(DatabaseSession& session, const QString& statement) {
     m_columns.compraMinima = columnIndex(Query, QStringLiteral("compra_minima"));
 }
 
-bool PeriodOrders::next(WalkObserver::Order& order) {
+bool PeriodOrders::next(Order& order) {
     if (!m_givenBack.empty()) {
         order = m_givenBack.front();
         m_givenBack.pop_front();
@@ -28,15 +28,15 @@ bool PeriodOrders::next(WalkObserver::Order& order) {
     return true;
 }
 
-QList<WalkObserver::Order> PeriodOrders::take(int most) {
-    QList<WalkObserver::Order> batch;
-    WalkObserver::Order order;
+QList<Order> PeriodOrders::take(int most) {
+    QList<Order> batch;
+    Order order;
     while (batch.size() < most && next(order))
         batch << order;
     return batch;
 }
 
-void PeriodOrders::giveBack(const QList<WalkObserver::Order>& batch, int walked) {
+void PeriodOrders::giveBack(const QList<Order>& batch, int walked) {
     for (int i = int(batch.size()) - 1; i >= walked; --i)
         m_givenBack.push_front(batch[i]);
 }
@@ -47,8 +47,8 @@ void PeriodOrders::close() {
     Query.clear();
 }
 
-WalkObserver::Order PeriodOrders::orderAtRow() const {
-    WalkObserver::Order order;
+Order PeriodOrders::orderAtRow() const {
+    Order order;
     order.pedido = codeAt(Query, m_columns.codigo);
     order.comprador = codeAt(Query, m_columns.cliente);
     order.patrocinador = codeAt(Query, m_columns.supervisor);

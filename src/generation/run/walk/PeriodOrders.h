@@ -3,7 +3,7 @@
 // did not walk come again first, in their order.
 #pragma once
 
-#include "rules/WalkObserver.h"
+#include "rules/Order.h"
 
 #include <QList>
 #include <QSqlQuery>
@@ -23,21 +23,21 @@ public:
     int count() const { return Query.size() > 0 ? Query.size() : 0; }
 
     // The next order, or false at the end.
-    bool next(WalkObserver::Order& order);
+    bool next(Order& order);
     // Up to `most` orders for a batch; empty at the end.
-    QList<WalkObserver::Order> take(int most);
+    QList<Order> take(int most);
     // The orders of `batch` from `walked` on come again before the rest.
-    void giveBack(const QList<WalkObserver::Order>& batch, int walked);
+    void giveBack(const QList<Order>& batch, int walked);
     // Closes the result; nothing is given back any more.
     void close();
     void forgetGivenBack() { m_givenBack.clear(); }
 
 private:
-    WalkObserver::Order orderAtRow() const;
+    Order orderAtRow() const;
 
     QSqlQuery Query;
     struct Columns {
         int codigo, cliente, supervisor, valor, juros, perccomissao, dataEncerrado, compraMinima;
     } m_columns{};
-    std::deque<WalkObserver::Order> m_givenBack;
+    std::deque<Order> m_givenBack;
 };

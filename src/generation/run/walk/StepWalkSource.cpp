@@ -44,8 +44,8 @@ QVector<LevelRow> StepWalkSource::levelRows(QSqlQuery& query) {
     return rows;
 }
 
-WalkObserver::MinimumPurchase StepWalkSource::buyerPurchase(qint64 comprador, const QDate& inicio, const QDate& fim) {
-    WalkObserver::MinimumPurchase compra;
+MinimumPurchase StepWalkSource::buyerPurchase(qint64 comprador, const QDate& inicio, const QDate& fim) {
+    MinimumPurchase compra;
     named([&] {
         m_session.lookup(buyerStatement(comprador, inicio, fim), [&](QSqlQuery& query) {
             const int compraMinimaColumn = columnIndex(query, QStringLiteral("compra_minima"));

@@ -24,7 +24,7 @@ public:
     QVector<LevelRow> levelTable() override;
     // The rows of levelTableStatement()'s result, however it was sent.
     static QVector<LevelRow> levelRows(QSqlQuery& query);
-    WalkObserver::MinimumPurchase buyerPurchase(qint64 comprador, const QDate& inicio, const QDate& fim) override;
+    MinimumPurchase buyerPurchase(qint64 comprador, const QDate& inicio, const QDate& fim) override;
     SponsorFacts sponsorOf(qint64 membro, const QDate& inicio, const QDate& fim) override;
     ClosedRecordCheck closedRecord(qint64 empresa, qint64 pedido, qint64 membro, const QString& tipo) override;
     bool closedBonus(qint64 pedido, qint64 membro) override;

@@ -34,12 +34,13 @@ QString member(int codigo, int patrocinador, const QString& graduacao = QStringL
                            QString::number(minimo));
 }
 
-using ErpRows::Order;
+// A row of the order table, beside the run's own Order.
+using OrderRow = ErpRows::Order;
 
 // Order 1 of buyer 100, closed 2024-03-15: one commission item of 1000 at 50 %, unless
 // `change` says otherwise.
-QString order(const std::function<void(Order&)>& change = {}) {
-    Order o;
+QString order(const std::function<void(OrderRow&)>& change = {}) {
+    OrderRow o;
     if (change)
         change(o);
     return ErpRows::order(o);
@@ -216,7 +217,7 @@ void TestExplanationRecorder::explainsEachDecision_data() {
             "bonus member 11 (0 over 0): no graduation", "bonus end: no graduation 0"};
     QTest::newRow("buyer below the buyer's minimum: nobody is paid a level, the bonus still is")
         << member(100, 11, "NULL", "S", 500) + member(11, 0, "2") +
-               order([](Order& o) { o.soma = "499"; }) << qint64(1) << QStringList{
+               order([](OrderRow& o) { o.soma = "499"; }) << qint64(1) << QStringList{
             "base 500", "buyer 499 of 500: below",
             "level 1 member 11: buyer below minimum", "level 2 member 0: end of chain", "levels end: end of chain",
             "bonus member 11 (2 over 0): paid 20", "bonus end: end of chain 0"};
@@ -242,7 +243,7 @@ void TestExplanationRecorder::explainsEachDecision_data() {
             "level 1 member 11: check failed", "level 2 member 0: end of chain", "levels end: end of chain",
             "bonus member 11 (0 over 0): no graduation", "bonus end: no graduation 0"};
     QTest::newRow("commission base not positive: no level, the bonus still paid")
-        << member(100, 11) + member(11, 0, "5") + order([](Order& o) { o.perccomissao = "0"; }) << qint64(1) << QStringList{
+        << member(100, 11) + member(11, 0, "5") + order([](OrderRow& o) { o.perccomissao = "0"; }) << qint64(1) << QStringList{
             "base 0", "levels end: base not positive",
             "bonus member 11 (5 over 0): paid 50", "bonus end: end of chain 0"};
     QTest::newRow("not above the highest met below")
@@ -263,16 +264,16 @@ void TestExplanationRecorder::explainsEachDecision_data() {
     QTest::newRow("left out: no such order")
         << chain + order() << qint64(99) << QStringList{"left out: not found"};
     QTest::newRow("left out: not closed")
-        << chain + order([](Order& o) { o.status = "A"; }) << qint64(1) << QStringList{"left out: not closed"};
+        << chain + order([](OrderRow& o) { o.status = "A"; }) << qint64(1) << QStringList{"left out: not closed"};
     QTest::newRow("left out: closed before the period")
-        << chain + order([](Order& o) { o.data = "'2024-02-29'"; }) << qint64(1)
+        << chain + order([](OrderRow& o) { o.data = "'2024-02-29'"; }) << qint64(1)
         << QStringList{"left out: outside the period"};
     QTest::newRow("left out: another movement type")
-        << chain + order([](Order& o) { o.tipomovimento = "2"; }) << qint64(1) << QStringList{"left out: other movement type"};
+        << chain + order([](OrderRow& o) { o.tipomovimento = "2"; }) << qint64(1) << QStringList{"left out: other movement type"};
     QTest::newRow("left out: no item of a commission-generating group")
-        << chain + order([](Order& o) { o.produto = 20; }) << qint64(1) << QStringList{"left out: no commission item"};
+        << chain + order([](OrderRow& o) { o.produto = 20; }) << qint64(1) << QStringList{"left out: no commission item"};
     QTest::newRow("walked but not paid: interest equals the items' total")
-        << chain + order([](Order& o) { o.juros = "1000"; }) << qint64(1)
+        << chain + order([](OrderRow& o) { o.juros = "1000"; }) << qint64(1)
         << QStringList{"net value not positive: 0"};
     // clang-format on
 }
@@ -338,7 +339,7 @@ void TestExplanationRecorder::explainsSeveralOrdersAndTheirOpenRecords() {
         "(37, 2, '2024-03-16', '2024-03-15', 2, 'PEDIDO', 11, 1, 7.5, 9, 'A', 'S', 1), "
         "(37, 1, '2024-03-16', '2024-03-15', 1, 'PEDIDO', 30, 1, 6.5, 9, 'A', 'S', 1);\n");
     RunScenario scenario(Catalogue + member(100, 11) + member(11, 0, "2") + order() +
-                             order([](Order& o) { o.codigo = 2; }) + open,
+                             order([](OrderRow& o) { o.codigo = 2; }) + open,
                          Today);
     QVERIFY2(scenario.isReady(), qPrintable(scenario.error()));
     scenario.window.setBaseDate(QDate(2024, 3, 1));
