@@ -15,14 +15,26 @@
 #include <QSqlQuery>
 
 GenerationRun::GenerationRun(RunWindow& window)
-    : m_window(window), m_clock([] { return QDate::currentDate(); }), m_statements(m_session, window),
-      m_guard(m_session), m_databaseWriter(m_statements), m_previewWriter(m_statements),
-      m_walk(window, m_statements, m_guard, m_clock, m_databaseWriter),
+    : m_window(window), m_observer(&RunObserver::none()), m_clock([] { return QDate::currentDate(); }),
+      m_statements(m_session, window), m_guard(m_session), m_databaseWriter(m_statements),
+      m_previewWriter(m_statements), m_walk(window, m_statements, m_guard, m_clock, m_databaseWriter),
       m_batches(m_walk, m_session, m_statements, window) {
     // A message box may have stayed open for hours: another run may have the database now.
     m_statements.setAfterMessage([this] { m_guard.keepAfterWait(); });
-    m_statements.setBeforeMessage([this] { m_walk.writer().beforeWait(); });
-    m_guard.setOnClaimLost([this](const QString& message) { m_statements.observer().claimLost(message); });
+    // What the order wrote before the failure is committed, and told, before the failure is.
+    m_statements.setBeforeMessage([this](const ShownFailure& failure) {
+        m_walk.writer().beforeWait();
+        failure.tellTo(*m_observer);
+    });
+    m_guard.setOnClaimLost([this](const QString& message) { m_observer->claimLost(message); });
+}
+
+void GenerationRun::setObserver(RunObserver& observer) {
+    m_observer = &observer;
+    m_databaseWriter.setObserver(observer);
+    m_previewWriter.setObserver(observer);
+    m_walk.setObserver(observer);
+    m_batches.setObserver(observer);
 }
 
 void GenerationRun::setPreview(bool preview) {
@@ -56,7 +68,7 @@ void GenerationRun::ProcessaPedidos() {
     const RunConnection connection = m_window.connection();
     if (connection.settings.host.isEmpty())
         return;
-    RunObserver& observer = m_statements.observer();
+    RunObserver& observer = *m_observer;
     observer.runStarted(m_window.baseDate().since(), m_window.movementType());
     // Any failure to connect ends the run without a word: an unattended machine whose server
     // is down must not fill the screen with messages.
@@ -89,11 +101,11 @@ void GenerationRun::stopAbandonedWork() {
     ServerStatementStop::Outcome outcome;
     runOnHelperThread(m_window, [&] { outcome = stop.stop(m_session.serverConnection()); });
     m_walk.writer().afterServerStop(outcome, m_session.settings());
-    m_statements.observer().serverWorkStopped(outcome.message(statementPurpose(m_session.abandonedStatement())));
+    m_observer->serverWorkStopped(outcome.message(statementPurpose(m_session.abandonedStatement())));
 }
 
 bool GenerationRun::selectOrders() {
-    RunObserver& observer = m_statements.observer();
+    RunObserver& observer = *m_observer;
     // The previous month is the server's, as the current month is: its first day is read once
     // connected, and the run then walks from that date as from any base date.
     BaseDate base = m_window.baseDate();
@@ -141,7 +153,7 @@ bool GenerationRun::selectOrders() {
 }
 
 void GenerationRun::walkOrders() {
-    RunObserver& observer = m_statements.observer();
+    RunObserver& observer = *m_observer;
     const int count = m_orders.count();
     observer.ordersSelected(count);
     m_window.resetProgress(count);

@@ -10,6 +10,7 @@
 #include "rules/LevelCommissions.h"
 #include "rules/WalkObserver.h"
 #include "run/Clock.h"
+#include "run/RunObserver.h"
 #include "run/StatementRunner.h"
 #include "run/batch/BatchWalk.h"
 #include "run/walk/OrderWalk.h"
@@ -34,7 +35,7 @@ public:
 
     void setClock(Clock clock) { m_clock = std::move(clock); }
     // Told of what every run does from now on; it must outlive the runs.
-    void setObserver(RunObserver& observer) { m_statements.setObserver(observer); }
+    void setObserver(RunObserver& observer);
     // A preview walks the same orders with the same reads and decisions and writes nothing
     // (PreviewRecordWriter); it also reports the open records a run would leave.
     void setPreview(bool preview);
@@ -79,6 +80,7 @@ private:
     void stopAbandonedWork();
 
     RunWindow& m_window;
+    RunObserver* m_observer; // the run's own, handed to the walk, the batches and the writers
     Clock m_clock;
     DatabaseSession m_session;
     StatementRunner m_statements;

@@ -13,6 +13,11 @@
 class RunObserver {
 public:
     virtual ~RunObserver() = default;
+    // Watches nothing: the observer of a run nobody watches.
+    static RunObserver& none() {
+        static RunObserver nobody;
+        return nobody;
+    }
 
     // The host is set and the run begins: orders closed since `base`, or in the server's
     // current month when `base` is null; only those of `movementType` unless it is 0.

@@ -10,16 +10,7 @@
 
 #include <QSqlQuery>
 
-namespace {
-// Watches nothing: a run without a watcher.
-RunObserver& noObserver() {
-    static RunObserver none;
-    return none;
-}
-} // namespace
-
-StatementRunner::StatementRunner(DatabaseSession& session, RunWindow& window)
-    : m_session(session), m_window(window), m_observer(&noObserver()) {}
+StatementRunner::StatementRunner(DatabaseSession& session, RunWindow& window) : m_session(session), m_window(window) {}
 
 QString StatementRunner::ExecutaSQL(const QString& sql, const QString& modo, const FailedMember& member) {
     QString result;
@@ -47,17 +38,20 @@ void StatementRunner::showStatementFailure(const QString& failure, const QString
     const FailedStep step = removal ? FailedStep::Removal : FailedStep::Check;
     if (m_session.serverFellSilent())
         throw DatabaseError(m_session.silenceMessage(), failurePrefix(member, step));
-    if (m_beforeMessage)
-        m_beforeMessage();
     const QString message = QStringLiteral("Erro na consulta SQL. ERRO: ") + failure;
     // The log, the report and standard error name whose amounts stayed old; an unnamed
     // failure keeps the box's own words.
     const QString named = member.known() ? failureText(member, step, failure) : message;
-    if (removal)
-        m_observer->removalFailed(named, member);
-    else
-        m_observer->checkFailed(named, member);
+    if (m_beforeMessage)
+        m_beforeMessage({named, removal, member});
     m_window.showStatementFailure(message, named);
     if (m_afterMessage)
         m_afterMessage();
+}
+
+void ShownFailure::tellTo(RunObserver& observer) const {
+    if (removal)
+        observer.removalFailed(named, member);
+    else
+        observer.checkFailed(named, member);
 }

@@ -216,10 +216,12 @@ void TestDatabaseSession::writeReplacesOpenRecords() {
     DatabaseSession session;
     StatementRunner statements(session, window);
     Watcher watcher;
-    statements.setObserver(watcher);
+    // What a run hands its observer: the failures shown, and the writer's own events.
+    statements.setBeforeMessage([&watcher](const ShownFailure& failure) { failure.tellTo(watcher); });
     session.prepare(db.connection());
     QVERIFY2(session.open(), qPrintable(session.connectionFailure()));
     DatabaseRecordWriter writer(statements);
+    writer.setObserver(watcher);
 
     QString failure;
     try {
@@ -331,10 +333,12 @@ void TestDatabaseSession::textValuesStayInTheirStatement() {
     DatabaseSession session;
     StatementRunner statements(session, window);
     Watcher watcher;
-    statements.setObserver(watcher);
+    // What a run hands its observer: the failures shown, and the writer's own events.
+    statements.setBeforeMessage([&watcher](const ShownFailure& failure) { failure.tellTo(watcher); });
     session.prepare(db.connection());
     QVERIFY2(session.open(), qPrintable(session.connectionFailure()));
     DatabaseRecordWriter writer(statements);
+    writer.setObserver(watcher);
     try {
         writeOrder(writer, removalFor(Level, 12), record(12, value));
     } catch (const DatabaseError& error) {

@@ -56,12 +56,12 @@ bool BatchWalk::start() {
             }
         });
     } catch (const DatabaseError& error) {
-        m_statements.observer().walkingStepByStep(
+        m_observer->walkingStepByStep(
             QStringLiteral("a versão do servidor não pôde ser lida (%1)").arg(error.message()));
         return false;
     }
     if (!serverRunsRecursiveQueries(version)) {
-        m_statements.observer().walkingStepByStep(
+        m_observer->walkingStepByStep(
             QStringLiteral("o servidor (%1) não lê consultas recursivas (WITH RECURSIVE)").arg(version));
         return false;
     }
@@ -155,7 +155,7 @@ int BatchWalk::finishWrites(const QList<Order>& batch, QVector<FrozenWalkValues>
 }
 
 int BatchWalk::walkStepByStep(const QList<Order>& batch, const QString& why) {
-    m_statements.observer().batchReadFailed(why);
+    m_observer->batchReadFailed(why);
     m_source.clear();
     m_walk.routeStepByStep();
     for (const Order& order : batch)

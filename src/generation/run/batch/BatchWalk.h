@@ -11,6 +11,7 @@
 #include "rules/BatchWalkSource.h"
 #include "rules/FrozenWalkValues.h"
 #include "rules/Order.h"
+#include "run/RunObserver.h"
 #include "run/batch/BatchReader.h"
 #include "run/batch/BatchWritePlan.h"
 #include "run/batch/QuietWalkEffects.h"
@@ -41,6 +42,8 @@ public:
     int ordersPerBatch() const { return m_ordersPerBatch; }
     // Where the writes go once a batch's replay finishes them: the run's writer.
     void setWriter(BatchingRecordWriter& writer);
+    // Told how the run reads its orders; it must outlive the walk.
+    void setObserver(RunObserver& observer) { m_observer = &observer; }
 
     // Whether this run walks by batches: asked of the server once per run; the observer is told
     // when it walks step by step instead.
@@ -63,6 +66,7 @@ private:
     OrderWalk& m_walk;
     DatabaseSession& m_session;
     StatementRunner& m_statements;
+    RunObserver* m_observer = &RunObserver::none();
     RunWindow& m_window;
     int m_ordersPerBatch = DefaultOrdersPerBatch;
     qsizetype m_packetBytes = 0; // the most a multi-statement of writes may take

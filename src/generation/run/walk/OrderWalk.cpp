@@ -10,7 +10,7 @@
 OrderWalk::OrderWalk(RunWindow& window, StatementRunner& statements, RunGuard& guard, const Clock& clock,
                      BatchingRecordWriter& writer)
     : m_window(window), m_statements(statements), m_guard(guard), m_writer(&writer), m_stepSource(statements),
-      m_liveValues(window, clock), m_effects(statements, window), m_levels(m_route), m_bonus(m_route) {
+      m_liveValues(window, clock), m_effects(window), m_levels(m_route), m_bonus(m_route) {
     m_effects.setWriter(writer);
     routeStepByStep();
 }
@@ -19,6 +19,11 @@ void OrderWalk::setWriter(BatchingRecordWriter& writer) {
     m_writer = &writer;
     m_effects.setWriter(writer);
     routeStepByStep();
+}
+
+void OrderWalk::setObserver(RunObserver& observer) {
+    m_observer = &observer;
+    m_effects.setObserver(observer);
 }
 
 void OrderWalk::setWalkObserver(WalkObserver& observer) {
@@ -53,7 +58,7 @@ void OrderWalk::finish(const Order& order) {
     }
     // The order's writes are committed, and told, before the order counts as walked.
     m_writer->orderWalked(order.pedido);
-    m_statements.observer().orderWalked(order.pedido, order.paid);
+    m_observer->orderWalked(order.pedido, order.paid);
     ++m_ordersWalked;
 }
 

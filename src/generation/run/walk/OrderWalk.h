@@ -28,6 +28,8 @@ public:
     // The writer of the run's records (the database, or the preview's), for the whole run.
     void setWriter(BatchingRecordWriter& writer);
     BatchingRecordWriter& writer() const { return *m_writer; }
+    // Told of every order walked, and handed to the walks' effects; it must outlive the walk.
+    void setObserver(RunObserver& observer);
     void setWalkObserver(WalkObserver& observer);
     WalkObserver& walkObserver() const { return *m_walkObserver; }
 
@@ -59,6 +61,7 @@ private:
     StatementRunner& m_statements;
     RunGuard& m_guard;
     BatchingRecordWriter* m_writer;
+    RunObserver* m_observer = &RunObserver::none();
     WalkObserver* m_walkObserver = &WalkObserver::none();
     WalkRoute m_route;
     StepWalkSource m_stepSource;

@@ -5,13 +5,12 @@
 #include "rules/RecordWriter.h"
 #include "run/RunObserver.h"
 #include "run/RunWindow.h"
-#include "run/StatementRunner.h"
 #include "run/walk/LevelTableMessage.h"
 
 #include "core/Errors.h"
 
 void RunWalkEffects::closedRecordKept(qint64 pedido, qint64 membro, const QString& tipo) {
-    RunObserver& observer = m_statements.observer();
+    RunObserver& observer = *m_observer;
     const auto tell = [&observer, pedido, membro, tipo] { observer.closedRecordKept(pedido, membro, tipo); };
     if (m_writer)
         m_writer->tellInTurn(tell);
@@ -20,7 +19,7 @@ void RunWalkEffects::closedRecordKept(qint64 pedido, qint64 membro, const QStrin
 }
 
 void RunWalkEffects::levelTableEmpty() {
-    m_statements.observer().levelTableEmpty();
+    m_observer->levelTableEmpty();
     m_window.showMessage(levelTableEmptyMessage());
     throw SilentAbort();
 }

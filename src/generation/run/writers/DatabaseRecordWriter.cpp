@@ -273,7 +273,7 @@ QVector<WriteOutcome> DatabaseRecordWriter::settle(const QList<BatchedWrite>& wr
         if (retry.afterFailure(result.failure) == TransactionRetry::Step::RollBackAndRetry) {
             if (open)
                 con.rollback();
-            m_statements.observer().transactionRetried(databaseError(result.failure).message());
+            m_observer->transactionRetried(databaseError(result.failure).message());
             QThread::msleep(static_cast<unsigned long>(retry.pause().count()));
             outcomes.fill(WriteOutcome());
             piece = {0, piece.to, false, piece.orderLock, piece.commit};
@@ -346,11 +346,11 @@ void DatabaseRecordWriter::finishBatchedWrite(const BatchedWrite& write, const W
         replaceOpenRecord(write.removal, write.record);
         return;
     case Kind::Written:
-        m_statements.observer().recordWritten(write.record, outcome.replaced);
+        m_observer->recordWritten(write.record, outcome.replaced);
         return;
     case Kind::ClosedDuringRun:
-        m_statements.observer().closedRecordKept(write.record.movimento, write.record.cliente, write.record.tipo);
-        m_statements.observer().recordClosedDuringRun(write.record);
+        m_observer->closedRecordKept(write.record.movimento, write.record.cliente, write.record.tipo);
+        m_observer->recordClosedDuringRun(write.record);
         return;
     case Kind::RemovalFailed:
         if (write.removal.onFailure == OpenRecordRemoval::OnFailure::ShowAndSkipMember) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "database/SqlText.h"
+#include "run/RunObserver.h"
 #include "run/writers/BatchingRecordWriter.h"
 
 #include <QList>
@@ -18,6 +19,8 @@ class StatementRunner;
 class DatabaseRecordWriter : public BatchingRecordWriter {
 public:
     explicit DatabaseRecordWriter(StatementRunner& statements);
+    // Told of what this writer writes, keeps and retries; it must outlive the writer.
+    void setObserver(RunObserver& observer) { m_observer = &observer; }
 
     void replaceOpenRecord(const OpenRecordRemoval& removal, const CommissionRecord& record) override;
     BatchedWrite batchedWrite(const OpenRecordRemoval& removal, const CommissionRecord& record, int member) override;
@@ -88,6 +91,7 @@ private:
     bool m_sessionRepeatableRead = false;
 
     StatementRunner& m_statements;
+    RunObserver* m_observer = &RunObserver::none();
     DatabaseSession& m_session;
     std::vector<NamedStatement> m_levelInserts;
     std::vector<NamedStatement> m_bonusInserts;

@@ -119,12 +119,12 @@ void PreviewRecordWriter::finishBatchedWrite(const BatchedWrite& write, const Wr
 void PreviewRecordWriter::previewed(const OpenRecordRemoval& removal, const CommissionRecord& record, int replaced) {
     if (replaced == ClosedRecordFound) {
         // The open records stay as they are: a run would leave them beside the closed one.
-        m_statements.observer().closedRecordKept(record.movimento, record.cliente, record.tipo);
-        m_statements.observer().recordClosedDuringRun(record);
+        m_observer->closedRecordKept(record.movimento, record.cliente, record.tipo);
+        m_observer->recordClosedDuringRun(record);
         return;
     }
     m_previewed.insert(removal.key.tally());
-    m_statements.observer().recordWritten(record, replaced);
+    m_observer->recordWritten(record, replaced);
 }
 
 void PreviewRecordWriter::walkStarted() {
@@ -147,7 +147,7 @@ void PreviewRecordWriter::reportOpenRecordsLeftInPlace() {
         try {
             readOpenRecordsLeftInPlace();
         } catch (const DatabaseError& error) {
-            m_statements.observer().openRecordsLeftInPlaceUnread(error.message());
+            m_observer->openRecordsLeftInPlaceUnread(error.message());
         }
     }
     m_walked.clear();
@@ -162,9 +162,9 @@ void PreviewRecordWriter::readOpenRecordsLeftInPlace() {
             for (const OpenRecordKey& key : OpenRecordKey::covering(record))
                 replaced = replaced || m_previewed.contains(key.tally());
             if (replaced)
-                m_statements.observer().openRecordReplaced(record);
+                m_observer->openRecordReplaced(record);
             else
-                m_statements.observer().openRecordLeftInPlace(record);
+                m_observer->openRecordLeftInPlace(record);
         }
     });
 }

@@ -5,6 +5,7 @@
 // No transaction is opened, so no lock outlives its statement.
 #pragma once
 
+#include "run/RunObserver.h"
 #include "run/writers/BatchingRecordWriter.h"
 
 #include <QList>
@@ -17,6 +18,8 @@ class StatementRunner;
 class PreviewRecordWriter : public BatchingRecordWriter {
 public:
     explicit PreviewRecordWriter(StatementRunner& statements);
+    // Told of what this writer writes, keeps and retries; it must outlive the writer.
+    void setObserver(RunObserver& observer) { m_observer = &observer; }
 
     void replaceOpenRecord(const OpenRecordRemoval& removal, const CommissionRecord& record) override;
     BatchedWrite batchedWrite(const OpenRecordRemoval& removal, const CommissionRecord& record, int member) override;
@@ -36,6 +39,7 @@ private:
     void readOpenRecordsLeftInPlace();
 
     StatementRunner& m_statements;
+    RunObserver* m_observer = &RunObserver::none();
     DatabaseSession& m_session;
     QList<qint64> m_walked;    // orders whose open records are not yet reported
     QSet<QString> m_previewed; // OpenRecordKey::tally() of the records previewed since the last report
