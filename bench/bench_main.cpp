@@ -124,14 +124,19 @@ int main(int argc, char** argv) {
                       QStringLiteral("file")});
     parser.addOption({QStringLiteral("summary"), QStringLiteral("Also write the figures as key=value lines here."),
                       QStringLiteral("file")});
+    parser.addOption({QStringLiteral("batch-orders"),
+                      QStringLiteral("Orders per batch; 0 walks step by step, one statement per fact."),
+                      QStringLiteral("n"), QString::number(GenerationRun::DefaultBatchOrders)});
     parser.process(app);
 
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QDate baseDate = QDate::fromString(parser.value(QStringLiteral("base-date")), Qt::ISODate);
-    if (!parser.isSet(QStringLiteral("env")) || !baseDate.isValid()) {
+    bool batchOrdersIsNumber = false;
+    const int batchOrders = parser.value(QStringLiteral("batch-orders")).toInt(&batchOrdersIsNumber);
+    if (!parser.isSet(QStringLiteral("env")) || !baseDate.isValid() || !batchOrdersIsNumber || batchOrders < 0) {
         err << "usage: quarvel_bench --env connection.env [--base-date yyyy-mm-dd] [--general-log FILE] "
-               "[--summary FILE]\n";
+               "[--summary FILE] [--batch-orders N (0: step by step)]\n";
         return 2;
     }
     BenchConnection connection;
@@ -180,6 +185,7 @@ int main(int argc, char** argv) {
 
     BenchWindow window(connection, baseDate);
     GenerationRun run(window);
+    run.setBatchOrders(batchOrders);
     QString failure;
     if (!before.read(monitor, error)) {
         err << error << '\n';
@@ -246,6 +252,8 @@ int main(int argc, char** argv) {
     report.section(QStringLiteral("Run"));
     report.add(QStringLiteral("server"), QStringLiteral("server"), serverVersion);
     report.add(QStringLiteral("base_date"), QStringLiteral("base date"), baseDate.toString(Qt::ISODate));
+    report.add(QStringLiteral("batch_orders"), QStringLiteral("orders per batch (0: step by step)"),
+               static_cast<qint64>(batchOrders));
     report.add(QStringLiteral("run_failure"), QStringLiteral("run ended by"),
                failure.isEmpty() ? (window.closed() ? QStringLiteral("close after the last order")
                                                     : QStringLiteral("return without close"))
