@@ -10,7 +10,6 @@
 #include "core/Errors.h"
 #include "core/FailureMessage.h"
 #include "run/GenerationRun.h"
-#include "run/RunEnding.h"
 #include "runlog/RunLog.h"
 #include "settings/IniFile.h"
 #include "settings/NumberText.h"
@@ -396,39 +395,30 @@ bool Quarvel::runGeneration(RunStarter starter) {
                              m_userEdit->text(),
                              m_passwordEdit->text()};
     // A company or user code the record's columns cannot hold is shown as a failed run: the
-    // run does not even connect.
-    RunEnding ending;
-    const QString refusal = codeRefusal();
-    if (refusal.isEmpty()) {
-        ending = runToEnd(*m_generator, QStringLiteral("Erro inesperado na geração das comissões"));
-    } else {
-        m_summary.runStarted(baseDate().since(), movementType());
-        m_summary.failure = refusal;
-        ending.way = RunEnding::Way::Failed;
-        ending.failure = refusal;
-    }
+    // run does not even connect (valuesRefusal()).
+    const RunEnding ending = runToEnd(*m_generator, QStringLiteral("Erro inesperado na geração das comissões"));
     m_running = false;
     // The entry goes first: an error display on an unattended machine may stay open for
     // hours, and the log must already tell what happened.
-    logRun(context, ending.failure);
+    logRun(context);
     // Another run holds the database: nothing is wrong here, and a box would hold the timer's
     // next try until someone closed it. The window says so in its own line and tries again at
     // the next tick, as after any failed timed run.
-    if (ending.failed() && m_summary.outcome == RunSummary::Outcome::Refused) {
-        showSituation(ending.failure + (m_startTimer->isActive()
-                                            ? QStringLiteral(" A janela tenta de novo a cada 20 segundos.")
-                                            : QString()));
+    if (ending.outcome == RunEnding::Outcome::Refused) {
+        showSituation(ending.shown + (m_startTimer->isActive()
+                                          ? QStringLiteral(" A janela tenta de novo a cada 20 segundos.")
+                                          : QString()));
         return false;
     }
     showSituation(QString());
     if (ending.failed())
-        showRunError(ending.failure);
+        showRunError(ending.shown);
     // A refused close has already shown why (the settings could not be saved); the run still
     // counts as failed so that a timed run is tried again.
     return ending.returned() && !m_closeRefused;
 }
 
-QString Quarvel::codeRefusal() const {
+QString Quarvel::valuesRefusal() const {
     // With no host there is no run to refuse.
     if (m_hostEdit->text().isEmpty())
         return QString();
@@ -438,13 +428,11 @@ QString Quarvel::codeRefusal() const {
     return refusal;
 }
 
-void Quarvel::logRun(const RunContext& context, const QString& failure) {
+void Quarvel::logRun(const RunContext& context) {
     m_summary.finish();
     // A run that stopped at the empty host test tried nothing and leaves no entry.
     if (m_summary.outcome == RunSummary::Outcome::NotRun)
         return;
-    if (m_summary.outcome == RunSummary::Outcome::Stopped && m_summary.failure.isEmpty())
-        m_summary.failure = failure;
     RunLog(m_settingsPath).append(m_summary, context);
 }
 

@@ -46,6 +46,9 @@ public:
     qint64 movementType() const override;
     qint64 company() const override;
     qint64 commissionUser() const override;
+    // Why the boxes' company or user code cannot be written (settingRefusal()); empty when
+    // they can, or when there is no host and so no run to refuse.
+    QString valuesRefusal() const override;
     void resetProgress(int maximum) override;
     void advanceProgress() override;
     void setProgressPosition(int position) override;
@@ -90,11 +93,8 @@ private:
     // Runs ProcessaPedidos, writes its entry in the run log, then shows how it failed; true
     // only when it returned normally and the window closed at its end.
     bool runGeneration(RunStarter starter);
-    // Why the boxes' company or user code cannot be written (settingRefusal()); empty when
-    // they can, or when the host is empty and no run would start.
-    QString codeRefusal() const;
     // The run log's entry of the run just ended; a log that cannot be written is ignored.
-    void logRun(const RunContext& context, const QString& failure);
+    void logRun(const RunContext& context);
     void showRunError(const QString& message);
     // The line of the window that says why its last run did not start (another run holds the
     // database) and that it tries again; empty: hidden, taking no room.

@@ -10,7 +10,6 @@
 
 #include "core/Errors.h"
 #include "run/GenerationRun.h"
-#include "run/RunEnding.h"
 #include "run/explain/ExplanationRecorder.h"
 #include "run/walk/LevelTableMessage.h"
 
@@ -80,8 +79,8 @@ void ExplanationCommand::walk(GenerationRun& generation, ExplanationRecorder& re
     recorder.preview = true;
     generation.setObserver(recorder);
     generation.setWalkObserver(recorder);
-    // A silent abort is the empty level table, already shown.
-    runToEnd(generation, QStringLiteral("falha desconhecida")).tellFailureTo(recorder);
+    // The run tells the summary how it ended.
+    runToEnd(generation, QStringLiteral("falha desconhecida"));
     recorder.finish();
 }
 

@@ -18,7 +18,6 @@
 
 #include "core/Errors.h"
 #include "run/GenerationRun.h"
-#include "run/RunEnding.h"
 #include "run/RunSummary.h"
 #include "statements/CommissionStatements.h"
 
@@ -131,8 +130,8 @@ int GenerationCommand::generate(const CommandOptions& options, const QString& in
     if (csv)
         summary.onRecordLeft = [&csv](const CommissionRecord& record) { csv->write(record); };
     generation.setObserver(summary);
-    // A silent abort has already said why (the empty level table).
-    runToEnd(generation, QStringLiteral("falha desconhecida")).tellFailureTo(summary);
+    // The run tells the summary how it ended.
+    runToEnd(generation, QStringLiteral("falha desconhecida"));
     summary.finish();
     window.closeWindow();
     // The server says only "Access denied": the likely cause is ours to say.

@@ -15,7 +15,6 @@
 #include "core/DateFormat.h"
 #include "core/Errors.h"
 #include "run/GenerationRun.h"
-#include "run/RunEnding.h"
 #include "run/explain/Reconciliation.h"
 #include "run/explain/ReconciliationWalk.h"
 #include "statements/UnwritableValues.h"
@@ -49,7 +48,7 @@ int ReconciliationCommand::run(const CommandOptions& options, const QString& ini
     generation.guard().setEnabled(options.remove);
     ReconciliationWalk walk;
     generation.setObserver(walk);
-    runToEnd(generation, QStringLiteral("falha desconhecida")).tellFailureTo(walk);
+    runToEnd(generation, QStringLiteral("falha desconhecida"));
     walk.finish();
     window.closeWindow();
 

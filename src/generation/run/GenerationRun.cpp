@@ -10,6 +10,7 @@
 #include "statements/StatementPurpose.h"
 
 #include "core/Errors.h"
+#include "core/FailureMessage.h"
 
 #include <QScopeGuard>
 #include <QSqlQuery>
@@ -65,31 +66,64 @@ bool GenerationRun::openConnection() {
 }
 
 void GenerationRun::ProcessaPedidos() {
+    // However the run ends, the next one may have the database: let go once the end is told.
+    const auto release = qScopeGuard([this] { m_guard.release(); });
+    std::exception_ptr failure;
+    RunEnding ending;
+    try {
+        ending = walkThePeriod();
+    } catch (...) {
+        failure = std::current_exception();
+        ending = endingOfFailure(failure);
+    }
+    m_ending = ending;
+    if (ending.outcome != RunEnding::Outcome::NotRun)
+        m_observer->runEnded(ending);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+RunEnding GenerationRun::walkThePeriod() {
+    using Outcome = RunEnding::Outcome;
     const RunConnection connection = m_window.connection();
     if (connection.settings.host.isEmpty())
-        return;
-    RunObserver& observer = *m_observer;
-    observer.runStarted(m_window.baseDate().since(), m_window.movementType());
+        return {};
+    m_observer->runStarted(m_window.baseDate().since(), m_window.movementType());
+    // Records the table could not hold as typed: the run does not even connect.
+    const QString refusal = m_window.valuesRefusal();
+    if (!refusal.isEmpty())
+        return RunEnding::of(Outcome::Stopped, refusal, refusal);
     // Any failure to connect ends the run without a word: an unattended machine whose server
     // is down must not fill the screen with messages.
     if (!prepareConnection(connection)) {
-        observer.connectionFailed(QStringLiteral("a porta \"%1\" não é um número inteiro").arg(connection.port.text()));
-        return;
+        const QString reason = QStringLiteral("a porta \"%1\" não é um número inteiro").arg(connection.port.text());
+        m_observer->connectionFailed(reason);
+        return RunEnding::of(Outcome::NotConnected, reason);
     }
-    // However the run ends, the next one may have the database.
-    const auto release = qScopeGuard([this] { m_guard.release(); });
+    if (std::optional<RunEnding> notConnected = selectOrders())
+        return *notConnected;
+    walkOrders();
+    return RunEnding::of(Outcome::Completed);
+}
+
+RunEnding GenerationRun::endingOfFailure(const std::exception_ptr& failure) {
+    using Outcome = RunEnding::Outcome;
     try {
-        if (selectOrders())
-            walkOrders();
-    } catch (const RunRefused&) {
-        throw; // the observer knows
-    } catch (const ClaimLost&) {
+        std::rethrow_exception(failure);
+    } catch (const SilentAbort&) {
+        return RunEnding::of(Outcome::LevelTableEmpty); // the run has shown why, and told it
+    } catch (const RunRefused& refused) {
+        return RunEnding::of(Outcome::Refused, refused.message(), refused.message()); // told as it was met
+    } catch (const ClaimLost& lost) {
         stopAbandonedWork();
-        throw;
+        return RunEnding::of(Outcome::ClaimLost, lost.message(), lost.message()); // told as it was met
     } catch (const AppError& error) {
         stopAbandonedWork();
-        observer.runFailed(error.namedMessage());
-        throw;
+        m_observer->runFailed(error.namedMessage());
+        return RunEnding::of(Outcome::StatementFailed, error.namedMessage(), error.message());
+    } catch (...) {
+        const QString message = currentFailureMessage(m_unknownFailure);
+        return RunEnding::of(Outcome::Stopped, message, message);
     }
 }
 
@@ -104,7 +138,7 @@ void GenerationRun::stopAbandonedWork() {
     m_observer->serverWorkStopped(outcome.message(statementPurpose(m_session.abandonedStatement())));
 }
 
-bool GenerationRun::selectOrders() {
+std::optional<RunEnding> GenerationRun::selectOrders() {
     RunObserver& observer = *m_observer;
     // The previous month is the server's, as the current month is: its first day is read once
     // connected, and the run then walks from that date as from any base date.
@@ -140,7 +174,7 @@ bool GenerationRun::selectOrders() {
     if (!connected) {
         stopAbandonedWork();
         observer.connectionFailed(m_session.connectionFailure());
-        return false;
+        return RunEnding::of(RunEnding::Outcome::NotConnected, m_session.connectionFailure());
     }
     observer.amountsStoredAs(m_storedAmounts);
     if (m_window.baseDate().isPreviousMonth() && !base.isPreviousMonth())
@@ -149,7 +183,7 @@ bool GenerationRun::selectOrders() {
         observer.runRefused(*refusal);
         throw RunRefused(*refusal);
     }
-    return true;
+    return std::nullopt;
 }
 
 void GenerationRun::walkOrders() {
@@ -181,4 +215,14 @@ void GenerationRun::walkOrders() {
     m_guard.release();
     observer.runCompleted();
     m_window.closeWindow();
+}
+
+RunEnding runToEnd(GenerationRun& run, const QString& unknownFailure) {
+    run.setUnknownFailure(unknownFailure);
+    try {
+        run.ProcessaPedidos();
+    } catch (...) {
+        // Decided and told by the run as it ended: the failure only unwinds to here.
+    }
+    return run.ending();
 }

@@ -10,6 +10,7 @@
 #include "rules/LevelCommissions.h"
 #include "rules/WalkObserver.h"
 #include "run/Clock.h"
+#include "run/RunEnding.h"
 #include "run/RunObserver.h"
 #include "run/StatementRunner.h"
 #include "run/batch/BatchWalk.h"
@@ -20,6 +21,8 @@
 #include "statements/StoredAmounts.h"
 
 #include <QList>
+#include <exception>
+#include <optional>
 
 class RunObserver;
 class RunWindow;
@@ -51,7 +54,15 @@ public:
     // server that cannot take a batch's statements.
     void setBatchOrders(int orders) { m_batches.setOrdersPerBatch(orders); }
 
+    // Runs over the period's orders. How the run ended is decided here, once, as it ends, and told
+    // to the observer (RunObserver::runEnded()) before anything leaves it: a failure then goes
+    // on unwinding to the caller (a statement's DatabaseError, RunRefused, ClaimLost, the
+    // SilentAbort of an empty level table, whose box the run has shown).
     void ProcessaPedidos();
+    // How the last ProcessaPedidos ended.
+    const RunEnding& ending() const { return m_ending; }
+    // The words of a failure that carries none of its own ("falha desconhecida" unless set).
+    void setUnknownFailure(const QString& text) { m_unknownFailure = text; }
 
     DatabaseSession& session() { return m_session; }
     // ExecutaSQL and the display of the statements' failures.
@@ -64,13 +75,18 @@ public:
     RunGuard& guard() { return m_guard; }
 
 private:
+    // The run up to its end when nothing unwinds it.
+    RunEnding walkThePeriod();
+    // The end of a run that `failure` unwound: what is left of it on the server stopped, and its
+    // observer told of a failed statement.
+    RunEnding endingOfFailure(const std::exception_ptr& failure);
     // Takes the connection the front end gave; false when its port is not a whole number.
     bool prepareConnection(const RunConnection& connection);
     // Reads no box: it runs on the helper thread.
     bool openConnection();
     // Connects, claims the database and selects the period's orders, letting the window
-    // through meanwhile; false when the run ends there without a word.
-    bool selectOrders();
+    // through meanwhile; the run's end when it ends there without a word (not connected).
+    std::optional<RunEnding> selectOrders();
     void walkOrders();
     // The run gave up on its connection while the server may still have been working on what
     // it sent (DatabaseSession::abandonedOnServer()): ends that work there (ServerStatementStop)
@@ -81,6 +97,8 @@ private:
 
     RunWindow& m_window;
     RunObserver* m_observer; // the run's own, handed to the walk, the batches and the writers
+    RunEnding m_ending;
+    QString m_unknownFailure = QStringLiteral("falha desconhecida");
     Clock m_clock;
     DatabaseSession m_session;
     StatementRunner m_statements;
@@ -93,3 +111,7 @@ private:
     OrderWalk m_walk;
     BatchWalk m_batches;
 };
+
+// Runs ProcessaPedidos of `run` to its end and says how it ended; nothing it throws leaves here.
+// A failure that carries no message of its own reads as `unknownFailure`.
+RunEnding runToEnd(GenerationRun& run, const QString& unknownFailure);

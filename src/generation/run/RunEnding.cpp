@@ -1,26 +1,22 @@
-// A run of ProcessaPedidos, however it ends.
+// How a run ended.
 #include "run/RunEnding.h"
 
-#include "run/GenerationRun.h"
-#include "run/RunSummary.h"
-
-#include "core/Errors.h"
-#include "core/FailureMessage.h"
-
-RunEnding runToEnd(GenerationRun& run, const QString& unknownFailure) {
-    RunEnding ending;
-    try {
-        run.ProcessaPedidos();
-    } catch (const SilentAbort&) {
-        ending.way = RunEnding::Way::SilentlyAborted;
-    } catch (...) {
-        ending.way = RunEnding::Way::Failed;
-        ending.failure = currentFailureMessage(unknownFailure);
+bool RunEnding::failed() const {
+    switch (outcome) {
+    case Outcome::StatementFailed:
+    case Outcome::Stopped:
+    case Outcome::Refused:
+    case Outcome::ClaimLost:
+        return true;
+    case Outcome::NotRun:
+    case Outcome::Completed:
+    case Outcome::NotConnected:
+    case Outcome::LevelTableEmpty:
+        return false;
     }
-    return ending;
+    return false;
 }
 
-void RunEnding::tellFailureTo(RunSummary& summary) const {
-    if (failed() && summary.outcome != RunSummary::Outcome::StatementFailed)
-        summary.failure = failure;
+bool RunEnding::returned() const {
+    return outcome == Outcome::NotRun || outcome == Outcome::Completed || outcome == Outcome::NotConnected;
 }

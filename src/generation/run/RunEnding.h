@@ -1,29 +1,39 @@
-// How a front end's run of ProcessaPedidos ended. Nothing a run throws may leave the front
-// end (the window's event loop, the command's exit status): a run's failure ends the run, not
-// the program.
+// How a run ended: decided once, by the run itself as ProcessaPedidos ends (whether it returns
+// or a failure unwinds it), and told to its observer (RunObserver::runEnded()). The front ends
+// read it rather than the failure that unwound the run: nothing a run throws may leave them
+// (the window's event loop, the command's exit status), a run's failure ends the run, not the
+// program.
 #pragma once
 
 #include <QString>
 
-class GenerationRun;
-class RunSummary;
-
 struct RunEnding {
-    enum class Way {
-        Returned,        // ProcessaPedidos returned normally
-        SilentlyAborted, // the run had already told why it stopped (SilentAbort)
-        Failed,          // anything else it threw
+    enum class Outcome {
+        NotRun,          // the host was empty: nothing was tried
+        Completed,       // every order walked
+        NotConnected,    // the connection was refused or the server did not answer
+        LevelTableEmpty, // nothing can be paid without levels (the run showed why)
+        StatementFailed, // a statement failed and ended the run
+        Stopped,         // the run ended for another reason: the window's codes, an unexpected failure
+        Refused,         // another run held the database: nothing was written
+        ClaimLost,       // the run lost its hold on the database halfway and stopped writing
     };
-    Way way = Way::Returned;
-    QString failure; // Failed: the failure's message
 
-    bool returned() const { return way == Way::Returned; }
-    bool failed() const { return way == Way::Failed; }
-    // Gives `summary` the failure of a run that Failed, unless it holds a failed statement's
-    // own, which it was told in the server's words.
-    void tellFailureTo(RunSummary& summary) const;
+    Outcome outcome = Outcome::NotRun;
+    // In the log's and the report's words: the connection's reason, the statement's message
+    // with its order and member named, why the run met another.
+    QString failure;
+    // What the front end shows of a failed run: the failure's own words, as the window's error
+    // display always showed them.
+    QString shown;
+
+    static RunEnding of(Outcome outcome, const QString& failure = QString(), const QString& shown = QString()) {
+        return {outcome, failure, shown};
+    }
+
+    // The run ended by a failure the front end shows (or, for Refused, says in its own line).
+    bool failed() const;
+    // ProcessaPedidos returned: the run did what it could (a run that could not connect
+    // included), and a timed start need not try again.
+    bool returned() const;
 };
-
-// Runs ProcessaPedidos of `run` to its end; a failure that carries no message of its own reads
-// as `unknownFailure`.
-RunEnding runToEnd(GenerationRun& run, const QString& unknownFailure);

@@ -5,6 +5,7 @@
 
 #include "rules/CommissionRecord.h"
 #include "run/FailedMember.h"
+#include "run/RunEnding.h"
 #include "statements/StoredAmounts.h"
 
 #include <QDate>
@@ -89,6 +90,9 @@ public:
     virtual void serverWorkStopped(const QString& message) { Q_UNUSED(message); }
     // Every order was walked.
     virtual void runCompleted() {}
+    // How the run ended, as the run decided it: told once, last, after the events above, by
+    // every run that was started (runStarted()).
+    virtual void runEnded(const RunEnding& ending) { Q_UNUSED(ending); }
 
     // One run at a time on a database (RunGuard). Another run holds it: this run wrote nothing
     // and stops; `message` says who holds it, as far as the server tells.

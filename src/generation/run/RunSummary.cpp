@@ -10,7 +10,6 @@ void RunSummary::runStarted(const QDate& runBase, qint64 runMovementType) {
     startedAt = QDateTime::currentDateTime();
     base = runBase;
     movementType = runMovementType;
-    outcome = Outcome::Stopped;
 }
 
 void RunSummary::periodStarts(const QDate& since) {
@@ -116,6 +115,12 @@ void RunSummary::runCompleted() {
     outcome = Outcome::Completed;
 }
 
+void RunSummary::runEnded(const RunEnding& ending) {
+    settleOrder();
+    outcome = ending.outcome;
+    failure = ending.failure;
+}
+
 void RunSummary::runRefused(const QString& message) {
     outcome = Outcome::Refused;
     failure = message;
@@ -146,6 +151,8 @@ void RunSummary::finish() {
     endedAt = QDateTime::currentDateTime();
     if (!m_started)
         outcome = Outcome::NotRun;
+    else if (outcome == Outcome::NotRun)
+        outcome = Outcome::Stopped;
 }
 
 void RunSummary::settleOrder() {

@@ -18,16 +18,7 @@
 
 class RunSummary : public RunObserver {
 public:
-    enum class Outcome {
-        NotRun,          // the host was empty: nothing was tried
-        Completed,       // every order walked
-        NotConnected,    // the connection was refused or the server did not answer
-        LevelTableEmpty, // nothing can be paid without levels
-        StatementFailed, // a statement failed and ended the run
-        Stopped,         // the walk was left for another reason (e.g. the window's close refused)
-        Refused,         // another run held the database: nothing was written
-        ClaimLost,       // the run lost its hold on the database halfway and stopped writing
-    };
+    using Outcome = RunEnding::Outcome;
 
     struct KindTotals {
         int records = 0;
@@ -81,7 +72,7 @@ public:
     QList<QPair<qint64, double>> topMembers(int count) const;
     int recordsLeft() const;
 
-    // Marks the end: outcome Stopped when the run ended without saying how.
+    // Marks the end: outcome Stopped when a started run ended without saying how.
     void finish();
 
     void runStarted(const QDate& base, qint64 movementType) override;
@@ -101,6 +92,8 @@ public:
     void runFailed(const QString& message) override;
     void serverWorkStopped(const QString& message) override;
     void runCompleted() override;
+    // The run's own word on how it ended: it takes over whatever the events above said.
+    void runEnded(const RunEnding& ending) override;
     void runRefused(const QString& message) override;
     void claimLost(const QString& message) override;
     void transactionRetried(const QString& reason) override;

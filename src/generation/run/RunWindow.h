@@ -23,6 +23,10 @@ public:
     virtual qint64 movementType() const = 0;   // above 0: only orders of this type
     virtual qint64 company() const = 0;        // written into the records (empresa)
     virtual qint64 commissionUser() const = 0; // written into the records (usuario)
+    // Why the company or the user code cannot be written into the records (a code the table's
+    // columns cannot hold), in the operator's words; empty when they can. A run that meets a
+    // refusal stops before it connects.
+    virtual QString valuesRefusal() const { return QString(); }
 
     virtual void resetProgress(int maximum) = 0; // position 0
     virtual void advanceProgress() = 0;
