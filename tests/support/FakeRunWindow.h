@@ -21,6 +21,7 @@ public:
     qint64 tipoMovimento = 0;
     qint64 empresa = 1;
     qint64 usuario = 37;
+    QString refusal; // valuesRefusal(): why the codes cannot be written; empty: they can
 
     int progressMaximum = -1;
     int progressPosition = -1;
@@ -46,6 +47,7 @@ public:
     qint64 movementType() const override { return tipoMovimento; }
     qint64 company() const override { return empresa; }
     qint64 commissionUser() const override { return usuario; }
+    QString valuesRefusal() const override { return refusal; }
     void resetProgress(int maximum) override;
     void advanceProgress() override { ++progressPosition; }
     void setProgressPosition(int position) override { progressPosition = position; }
