@@ -130,6 +130,19 @@ Quarvel::~Quarvel() {
 }
 
 void Quarvel::createControls() {
+    createHeader();
+    createSettingsBoxes();
+    createRunControls();
+    fitLabels();
+
+    connect(m_cancelButton, &QPushButton::clicked, this, &Quarvel::Button1Click);
+    connect(m_saveButton, &QPushButton::clicked, this, &Quarvel::Button2Click);
+    connect(m_generateButton, &QPushButton::clicked, this, &Quarvel::Button3Click);
+    connect(m_pauseBox, &QCheckBox::toggled, this, &Quarvel::CheckBox1Click);
+}
+
+// The progress bar, and the line that says where the settings live.
+void Quarvel::createHeader() {
     m_progressBar = placed(new QProgressBar(this), "ProgressBar1", 0, 0, ClientWidth, 16);
     m_progressBar->setRange(0, 100);
     m_progressBar->setValue(0);
@@ -145,7 +158,10 @@ void Quarvel::createControls() {
     red.setColor(QPalette::WindowText, Qt::red);
     red.setColor(QPalette::ButtonText, Qt::red);
     m_settingsPlaceLabel->setPalette(red);
+}
 
+// The record's codes and the connection's boxes.
+void Quarvel::createSettingsBoxes() {
     // The boxes' contents before a load are the window's own, not an absent key's default (SettingsTable.cpp).
     m_companyLabel = addLabel("Label1", QStringLiteral("Empresa:"), {68, 37, 44, 13});
     m_companyBox = placed(new NumberBox(this), "empresa", 116, 32, 65, 21);
@@ -171,6 +187,10 @@ void Quarvel::createControls() {
     mask->setParent(this);
     m_passwordEdit->setStyle(mask);
     m_passwordEdit->setEchoMode(QLineEdit::Password);
+}
+
+// The period's boxes, the buttons and the window's own line.
+void Quarvel::createRunControls() {
     m_baseDateLabel = addLabel("Label8", QStringLiteral("Data base:"), {60, 203, 52, 13});
     m_baseDateBox = placed(new DateBox(this), "DateEdit1", 116, 200, 121, 21);
     connect(m_baseDateBox, &DateBox::invalidDate, this,
@@ -188,13 +208,6 @@ void Quarvel::createControls() {
     m_situationLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_situationLabel->setTextFormat(Qt::PlainText);
     m_situationLabel->hide();
-
-    fitLabels();
-
-    connect(m_cancelButton, &QPushButton::clicked, this, &Quarvel::Button1Click);
-    connect(m_saveButton, &QPushButton::clicked, this, &Quarvel::Button2Click);
-    connect(m_generateButton, &QPushButton::clicked, this, &Quarvel::Button3Click);
-    connect(m_pauseBox, &QCheckBox::toggled, this, &Quarvel::CheckBox1Click);
 }
 
 QLabel* Quarvel::addLabel(const char* name, const QString& caption, const QRect& cell) {

@@ -77,6 +77,9 @@ protected:
 
 private:
     void createControls();
+    void createHeader();
+    void createSettingsBoxes();
+    void createRunControls();
     // A label placed at its cell of the control table; fitLabel grows it to its caption.
     QLabel* addLabel(const char* name, const QString& caption, const QRect& cell);
     void fitLabel(QLabel* widget);

@@ -135,54 +135,13 @@ void Reconciliation::removeKey(const OpenRecordKey& key, const QList<ReconciledR
     if (m_beforeKey)
         m_beforeKey(key);
     const bool unlessClosed = records.first().category == ReconciledRecord::Category::OpenNoLongerDue;
-    QList<qint64> codes;
-    for (const ReconciledRecord& record : records)
-        codes << record.codigo;
-
     QSqlDatabase& con = m_session.connection();
     QSqlQuery& write = m_session.writeQuery();
     TransactionRetry retry;
     for (;;) {
         bool begun = false;
         try {
-            m_session.exec(write, repeatableReadTransaction());
-            m_session.exec(write, QStringLiteral("BEGIN WORK"));
-            begun = true;
-            m_session.exec(write, closedRecordLock(key));
-            qint64 closedOfKey = 0;
-            m_session.lookup(closedRecordsFoundRead(), [&](QSqlQuery& query) {
-                if (query.next())
-                    closedOfKey = query.value(0).toLongLong();
-            });
-            QHash<qint64, QString> status;
-            m_session.lookup(reconciledRecordsStatus(codes), [&](QSqlQuery& query) {
-                while (query.next())
-                    status.insert(query.value(0).toLongLong(), query.value(1).toString());
-            });
-            QList<ReconciledRecord> going;
-            QList<ReconciledRecord> closed;
-            for (const ReconciledRecord& record : records) {
-                if (!status.contains(record.codigo))
-                    continue; // gone meanwhile: nothing to remove
-                if (status.value(record.codigo) != QLatin1String("A") || (unlessClosed && closedOfKey > 0))
-                    closed << record;
-                else
-                    going << record;
-            }
-            if (!going.isEmpty()) {
-                QList<qint64> goingCodes;
-                for (const ReconciledRecord& record : std::as_const(going))
-                    goingCodes << record.codigo;
-                m_session.exec(write, reconciledRecordsRemoval(goingCodes, usuario, unlessClosed));
-                if (write.numRowsAffected() != goingCodes.size())
-                    throw DatabaseError(QStringLiteral("a remoção dos registros %1 removeu %2 de %3")
-                                            .arg(QString::number(goingCodes.first()))
-                                            .arg(write.numRowsAffected())
-                                            .arg(goingCodes.size()));
-            }
-            m_session.exec(write, QStringLiteral("COMMIT"));
-            removal.removed << going;
-            removal.closedMeanwhile << closed;
+            removeKeyOnce(key, records, usuario, unlessClosed, begun, removal);
             return;
         } catch (const DatabaseError& error) {
             if (begun)
@@ -196,6 +155,56 @@ void Reconciliation::removeKey(const OpenRecordKey& key, const QList<ReconciledR
             return;
         }
     }
+}
+
+void Reconciliation::removeKeyOnce(const OpenRecordKey& key, const QList<ReconciledRecord>& records, qint64 usuario,
+                                   bool unlessClosed, bool& begun, Removal& removal) {
+    QSqlQuery& write = m_session.writeQuery();
+    m_session.exec(write, repeatableReadTransaction());
+    m_session.exec(write, QStringLiteral("BEGIN WORK"));
+    begun = true;
+    m_session.exec(write, closedRecordLock(key));
+    const KeyRecords now = lockedKeyRecords(records, unlessClosed);
+    if (!now.going.isEmpty()) {
+        QList<qint64> goingCodes;
+        for (const ReconciledRecord& record : now.going)
+            goingCodes << record.codigo;
+        m_session.exec(write, reconciledRecordsRemoval(goingCodes, usuario, unlessClosed));
+        if (write.numRowsAffected() != goingCodes.size())
+            throw DatabaseError(QStringLiteral("a remoção dos registros %1 removeu %2 de %3")
+                                    .arg(QString::number(goingCodes.first()))
+                                    .arg(write.numRowsAffected())
+                                    .arg(goingCodes.size()));
+    }
+    m_session.exec(write, QStringLiteral("COMMIT"));
+    removal.removed << now.going;
+    removal.closedMeanwhile << now.closed;
+}
+
+Reconciliation::KeyRecords Reconciliation::lockedKeyRecords(const QList<ReconciledRecord>& records, bool unlessClosed) {
+    qint64 closedOfKey = 0;
+    m_session.lookup(closedRecordsFoundRead(), [&](QSqlQuery& query) {
+        if (query.next())
+            closedOfKey = query.value(0).toLongLong();
+    });
+    QList<qint64> codes;
+    for (const ReconciledRecord& record : records)
+        codes << record.codigo;
+    QHash<qint64, QString> status;
+    m_session.lookup(reconciledRecordsStatus(codes), [&](QSqlQuery& query) {
+        while (query.next())
+            status.insert(query.value(0).toLongLong(), query.value(1).toString());
+    });
+    KeyRecords now;
+    for (const ReconciledRecord& record : records) {
+        if (!status.contains(record.codigo))
+            continue; // gone meanwhile: nothing to remove
+        if (status.value(record.codigo) != QLatin1String("A") || (unlessClosed && closedOfKey > 0))
+            now.closed << record;
+        else
+            now.going << record;
+    }
+    return now;
 }
 
 QList<ReconciledRecord> Reconciliation::remaining(const Removal& removal) const {

@@ -59,6 +59,18 @@ private:
     void keep(const ReconciledRecord& record);
     // One key's transaction: removes what is still open of `records` and tells the rest.
     void removeKey(const OpenRecordKey& key, const QList<ReconciledRecord>& records, qint64 usuario, Removal& removal);
+    // One try at the key's transaction, committed; `begun` is set once it has begun, so that a
+    // failure rolls it back.
+    void removeKeyOnce(const OpenRecordKey& key, const QList<ReconciledRecord>& records, qint64 usuario,
+                       bool unlessClosed, bool& begun, Removal& removal);
+    // The listed records of a key whose lock is held, as they stand now: those that may go, and
+    // those closed meanwhile (or beside a record of the key closed meanwhile, when
+    // `unlessClosed`); records gone meanwhile are in neither.
+    struct KeyRecords {
+        QList<ReconciledRecord> going;
+        QList<ReconciledRecord> closed;
+    };
+    KeyRecords lockedKeyRecords(const QList<ReconciledRecord>& records, bool unlessClosed);
 
     DatabaseSession& m_session;
     QList<ReconciledRecord> m_listed;
