@@ -240,31 +240,17 @@ QVector<WriteOutcome> DatabaseRecordWriter::settle(const QList<BatchedWrite>& wr
                                                    BatchedStatements statements, BatchedWriteResult result,
                                                    QVector<WriteOutcome> outcomes) {
     outcomes.resize(writes.size());
-    QSqlDatabase& con = m_session.connection();
     // A transaction that the server rolled back as a deadlock's victim (the ERP's own work, or
     // on a cluster another node's commit, met it) or that waited too long for a lock is sent
     // again whole, after a short pause, a few times; only then does it fail as any other.
     TransactionRetry retry;
     for (;;) {
-        const int failed = result.failedStatement;
-        const int ran = failed < 0 ? statements.statements : failed;
-        // The members whose every statement ran; the removal tells how many records it replaced.
-        const int stoppedAt = failed < 0 ? piece.to : statements.places[failed].member;
-        for (int k = 0; k < ran; ++k) {
-            const StatementPlace& place = statements.places[k];
-            if (place.member < 0 || (stoppedAt >= 0 && place.member >= stoppedAt))
-                continue;
-            WriteOutcome& outcome = outcomes[place.member];
-            if (place.role == Role::Removal)
-                outcome.replaced = result.statements.value(k).affected;
-            outcome.kind = writes[place.member].unwritable ? Kind::Failed : Kind::Written;
-            outcome.failure = writes[place.member].unwritable;
-        }
-        if (failed < 0) {
+        settleWhatRan(writes, piece, statements, result, outcomes);
+        if (result.failedStatement < 0) {
             m_transactionOpen = !piece.commit;
             return outcomes;
         }
-        const StatementPlace place = statements.places[failed];
+        const StatementPlace place = statements.places[result.failedStatement];
         // The server left the transaction open at the failed statement (a lock wait that timed
         // out leaves even the statements before it in effect): its locks are let go before
         // anything is shown, since a message box may stay open for hours on an unattended
@@ -272,7 +258,7 @@ QVector<WriteOutcome> DatabaseRecordWriter::settle(const QList<BatchedWrite>& wr
         const bool open = place.role != Role::TransactionStart || piece.continues;
         if (retry.afterFailure(result.failure) == TransactionRetry::Step::RollBackAndRetry) {
             if (open)
-                con.rollback();
+                m_session.connection().rollback();
             m_observer->transactionRetried(databaseError(result.failure).message());
             QThread::msleep(static_cast<unsigned long>(retry.pause().count()));
             outcomes.fill(WriteOutcome());
@@ -281,51 +267,10 @@ QVector<WriteOutcome> DatabaseRecordWriter::settle(const QList<BatchedWrite>& wr
             result = send(statements);
             continue;
         }
-        const DatabaseError error = m_session.failure(result.failure, result.sentAt);
-        const int member = place.member;
-        switch (place.role) {
-        case Role::Savepoint:
-        case Role::MemberLock:
-        case Role::Removal:
-            // The lock read is the removal's own condition: its failure takes the removal's road.
-            // The server undid the failed statement; what the order did before it is committed,
-            // so that nothing stays locked while the failure is shown, and the rest of the order
-            // goes on in a transaction of its own.
-            outcomes[member] = outcomeOf(Kind::RemovalFailed, std::make_exception_ptr(error));
-            finishTransaction({QStringLiteral("COMMIT")}, orderOf(writes));
+        if (settleFailure(writes, place, open, result, outcomes) == AfterFailure::OrderSettled)
             return outcomes;
-        case Role::Insert:
-            if (insertStoppedByClosedRecord(writes[member], result)) {
-                // The ERP closed the record after the run read the key: the member is passed
-                // over as for a closed record read in time, and the order goes on.
-                outcomes[member] = outcomeOf(Kind::ClosedDuringRun);
-                break;
-            }
-            // An insert's failure ends the run: it is named here, where the record is known.
-            outcomes[member] = outcomeOf(
-                Kind::Failed, std::make_exception_ptr(DatabaseError(
-                                  error.message(), insertFailurePrefix(writes[member].record, result.failure))));
-            // The member keeps its earlier record; the members before it keep their new ones.
-            finishTransaction(member > 0 ? QStringList{memberSavepointRollback(), QStringLiteral("COMMIT")}
-                                         : QStringList{QStringLiteral("ROLLBACK")},
-                              orderOf(writes));
-            return outcomes;
-        case Role::OrderLock:
-            // Each member's write is then made on its own, with its own lock read, whose failure
-            // takes the removal's road member by member.
-            con.rollback();
-            m_transactionOpen = false;
-            return outcomes;
-        case Role::TransactionStart:
-        case Role::Undo:
-        case Role::Commit:
-            if (open)
-                con.rollback();
-            m_transactionOpen = false;
-            throw DatabaseError(error.message(), orderFailurePrefix(orderOf(writes), FailedStep::OrderWrite));
-        }
         // The rest of the order, in the same transaction.
-        piece = {member + 1, piece.to, true, piece.orderLock, piece.commit};
+        piece = {place.member + 1, piece.to, true, piece.orderLock, piece.commit};
         if (piece.from == piece.to && !piece.commit) {
             m_transactionOpen = true;
             return outcomes;
@@ -333,6 +278,76 @@ QVector<WriteOutcome> DatabaseRecordWriter::settle(const QList<BatchedWrite>& wr
         statements = transactionText(writes, piece);
         result = send(statements);
     }
+}
+
+void DatabaseRecordWriter::settleWhatRan(const QList<BatchedWrite>& writes, const Piece& piece,
+                                         const BatchedStatements& statements, const BatchedWriteResult& result,
+                                         QVector<WriteOutcome>& outcomes) {
+    const int failed = result.failedStatement;
+    const int ran = failed < 0 ? statements.statements : failed;
+    // The members whose every statement ran; the removal tells how many records it replaced.
+    const int stoppedAt = failed < 0 ? piece.to : statements.places[failed].member;
+    for (int k = 0; k < ran; ++k) {
+        const StatementPlace& place = statements.places[k];
+        if (place.member < 0 || (stoppedAt >= 0 && place.member >= stoppedAt))
+            continue;
+        WriteOutcome& outcome = outcomes[place.member];
+        if (place.role == Role::Removal)
+            outcome.replaced = result.statements.value(k).affected;
+        outcome.kind = writes[place.member].unwritable ? Kind::Failed : Kind::Written;
+        outcome.failure = writes[place.member].unwritable;
+    }
+}
+
+DatabaseRecordWriter::AfterFailure DatabaseRecordWriter::settleFailure(const QList<BatchedWrite>& writes,
+                                                                       const StatementPlace& place, bool open,
+                                                                       const BatchedWriteResult& result,
+                                                                       QVector<WriteOutcome>& outcomes) {
+    QSqlDatabase& con = m_session.connection();
+    const DatabaseError error = m_session.failure(result.failure, result.sentAt);
+    const int member = place.member;
+    switch (place.role) {
+    case Role::Savepoint:
+    case Role::MemberLock:
+    case Role::Removal:
+        // The lock read is the removal's own condition: its failure takes the removal's road.
+        // The server undid the failed statement; what the order did before it is committed,
+        // so that nothing stays locked while the failure is shown, and the rest of the order
+        // goes on in a transaction of its own.
+        outcomes[member] = outcomeOf(Kind::RemovalFailed, std::make_exception_ptr(error));
+        finishTransaction({QStringLiteral("COMMIT")}, orderOf(writes));
+        return AfterFailure::OrderSettled;
+    case Role::Insert:
+        if (insertStoppedByClosedRecord(writes[member], result)) {
+            // The ERP closed the record after the run read the key: the member is passed
+            // over as for a closed record read in time, and the order goes on.
+            outcomes[member] = outcomeOf(Kind::ClosedDuringRun);
+            return AfterFailure::RestOfOrder;
+        }
+        // An insert's failure ends the run: it is named here, where the record is known.
+        outcomes[member] =
+            outcomeOf(Kind::Failed, std::make_exception_ptr(DatabaseError(
+                                        error.message(), insertFailurePrefix(writes[member].record, result.failure))));
+        // The member keeps its earlier record; the members before it keep their new ones.
+        finishTransaction(member > 0 ? QStringList{memberSavepointRollback(), QStringLiteral("COMMIT")}
+                                     : QStringList{QStringLiteral("ROLLBACK")},
+                          orderOf(writes));
+        return AfterFailure::OrderSettled;
+    case Role::OrderLock:
+        // Each member's write is then made on its own, with its own lock read, whose failure
+        // takes the removal's road member by member.
+        con.rollback();
+        m_transactionOpen = false;
+        return AfterFailure::OrderSettled;
+    case Role::TransactionStart:
+    case Role::Undo:
+    case Role::Commit:
+        break;
+    }
+    if (open)
+        con.rollback();
+    m_transactionOpen = false;
+    throw DatabaseError(error.message(), orderFailurePrefix(orderOf(writes), FailedStep::OrderWrite));
 }
 
 QVector<WriteOutcome> DatabaseRecordWriter::settleBatchedOrder(const BatchedOrder& order,

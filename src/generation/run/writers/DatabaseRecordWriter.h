@@ -55,6 +55,17 @@ private:
     // before a failed member). `outcomes` holds those of the members before the piece.
     QVector<WriteOutcome> settle(const QList<BatchedWrite>& writes, Piece piece, BatchedStatements statements,
                                  BatchedWriteResult result, QVector<WriteOutcome> outcomes);
+    // The outcomes of the members of `piece` whose every statement ran, from `result`.
+    static void settleWhatRan(const QList<BatchedWrite>& writes, const Piece& piece,
+                              const BatchedStatements& statements, const BatchedWriteResult& result,
+                              QVector<WriteOutcome>& outcomes);
+    // What a failed statement at `place` (not to be tried again) calls for: the failed member's
+    // outcome, and the transaction ended (committed as far as it went, or rolled back), or the
+    // order going on after a member closed meanwhile. `open`: the server left the transaction
+    // open. Throws a failure of the transaction's own statements.
+    enum class AfterFailure { OrderSettled, RestOfOrder };
+    AfterFailure settleFailure(const QList<BatchedWrite>& writes, const StatementPlace& place, bool open,
+                               const BatchedWriteResult& result, QVector<WriteOutcome>& outcomes);
     // Whether `write`'s insert was stopped by a record of its key that was closed when its
     // transaction ran (asks the server once when the insert failed as its guard does).
     bool stoppedByClosedRecord(const BatchedWrite& write, const BatchedWriteResult& result);
