@@ -279,22 +279,7 @@ QString TableClaim::memberText() const {
     return (m_token + u' ' + m_membership.ownUuid.toLower() + u' ' + m_membership.ownName).left(TextColumnWidth);
 }
 
-TableClaim::Attempt TableClaim::takeOnce() {
-    Attempt attempt;
-    // Read before the transaction: whether the row's holder has ended is the cluster's word
-    // and the node's lock, not the row's; the transaction takes the row over only while it
-    // still carries that holder's token.
-    const QString ended = endedHolderToken();
-    QSqlQuery query(m_db);
-    query.setForwardOnly(true);
-    const auto failed = [&] {
-        attempt.failure = query.lastError();
-        QSqlQuery rollback(m_db);
-        tryExec(rollback, QStringLiteral("ROLLBACK"));
-        return attempt;
-    };
-    if (!tryExec(query, QStringLiteral("START TRANSACTION")))
-        return failed();
+QString TableClaim::takeStatement(const QString& ended) const {
     // Each column is taken over only when the row's renewal is older than the bound or its
     // holder has ended. The server assigns the columns from left to right, each condition
     // reading the columns already assigned: the token and the renewal, which the condition
@@ -325,8 +310,10 @@ TableClaim::Attempt TableClaim::takeOnce() {
         values += QStringLiteral(", COALESCE(?, '')");
     }
     insert += QStringLiteral(") ") + values + u')';
-    if (!query.prepare(insert + QStringLiteral(" ON DUPLICATE KEY UPDATE ") + takeOver.join(QStringLiteral(", "))))
-        return failed();
+    return insert + QStringLiteral(" ON DUPLICATE KEY UPDATE ") + takeOver.join(QStringLiteral(", "));
+}
+
+void TableClaim::bindTakeValues(QSqlQuery& query) const {
     query.addBindValue(m_token);
     query.addBindValue(m_identity.computer);
     query.addBindValue(m_identity.program);
@@ -336,6 +323,27 @@ TableClaim::Attempt TableClaim::takeOnce() {
     }
     if (m_shape == Shape::Full)
         query.addBindValue(memberText());
+}
+
+TableClaim::Attempt TableClaim::takeOnce() {
+    Attempt attempt;
+    // Read before the transaction: whether the row's holder has ended is the cluster's word
+    // and the node's lock, not the row's; the transaction takes the row over only while it
+    // still carries that holder's token.
+    const QString ended = endedHolderToken();
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    const auto failed = [&] {
+        attempt.failure = query.lastError();
+        QSqlQuery rollback(m_db);
+        tryExec(rollback, QStringLiteral("ROLLBACK"));
+        return attempt;
+    };
+    if (!tryExec(query, QStringLiteral("START TRANSACTION")))
+        return failed();
+    if (!query.prepare(takeStatement(ended)))
+        return failed();
+    bindTakeValues(query);
     if (!tryExec(query))
         return failed();
     // A locking read sees the latest committed row whatever the session's isolation level.
