@@ -473,16 +473,7 @@ RunConnection Quarvel::connection() const {
 }
 
 NetworkSettings Quarvel::networkInFile() const {
-    NetworkSettings network;
-    try {
-        network.tls = std::get<qint64>(settingInFile(m_settingsPath, SettingsKey::Ssl)) != 0;
-        network.caFile = std::get<QString>(settingInFile(m_settingsPath, SettingsKey::SslCa));
-        network.verifyName = std::get<qint64>(settingInFile(m_settingsPath, SettingsKey::SslVerificarNome)) != 0;
-        network.timeoutSeconds = int(std::get<qint64>(settingInFile(m_settingsPath, SettingsKey::TempoLimite)));
-    } catch (const AppError& failure) {
-        network.unreadable = failure.message();
-    }
-    return network;
+    return networkSettingsOf(networkKeysInFile(m_settingsPath));
 }
 
 BaseDate Quarvel::baseDate() const {

@@ -4,6 +4,7 @@
 #include "core/Errors.h"
 #include "database/MysqlConnection.h"
 #include "settings/IniFile.h"
+#include "settings/NetworkKeys.h"
 #include "settings/NumberText.h"
 #include "settings/SettingsTable.h"
 
@@ -135,12 +136,7 @@ bool CommandSettings::validate(QString& error) const {
 }
 
 NetworkSettings CommandSettings::network() const {
-    NetworkSettings network;
-    network.tls = number(SettingsKey::Ssl) != 0;
-    network.caFile = text(SettingsKey::SslCa);
-    network.verifyName = number(SettingsKey::SslVerificarNome) != 0;
-    network.timeoutSeconds = int(number(SettingsKey::TempoLimite));
-    return network;
+    return networkSettingsOf(NetworkKeys::read([this](SettingsKey key) { return value(key); }));
 }
 
 ConnectionSettings CommandSettings::connection() const {

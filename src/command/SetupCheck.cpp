@@ -583,6 +583,11 @@ void SetupCheck::checkClusterMembers() {
         fix(QStringLiteral("não foi possível ler os membros do cluster: ") + outside(error.message()));
         return;
     }
+    reportNodeNaming(membership);
+    reportMembersReading(membership, grant);
+}
+
+void SetupCheck::reportNodeNaming(const ClusterMembership& membership) {
     if (!membership.ownUuid.isEmpty())
         ok(QStringLiteral("a posse do banco nomeia este nó pelo UUID que o cluster lhe deu ao iniciar "
                           "(wsrep_gcomm_uuid = %1, nó %2)")
@@ -601,6 +606,9 @@ void SetupCheck::checkClusterMembers() {
     else
         info(QStringLiteral("os membros do cluster não trazem o endereço deste nó (wsrep_incoming_addresses = %1)")
                  .arg(addresses));
+}
+
+void SetupCheck::reportMembersReading(const ClusterMembership& membership, const QString& grant) {
     const QString table = clusterMembersTable();
     switch (membership.members) {
     case ClusterMembership::Members::Read:

@@ -25,6 +25,8 @@
 
 #include <optional>
 
+struct ClusterMembership;
+
 class SetupCheck {
 public:
     // `settingsNotes`: what the settings file said that a run reads otherwise (CommandSettings::notes()).
@@ -76,6 +78,10 @@ private:
     // How a run's claim names this node and whether the user reads the cluster's members, which
     // decide how soon a run takes over the database of one whose node has gone.
     void checkClusterMembers();
+    // How the claim names this node among the cluster's members: by its UUID, by its address.
+    void reportNodeNaming(const ClusterMembership& membership);
+    // Whether the user may read the members, and with `grant` how an administrator lets it.
+    void reportMembersReading(const ClusterMembership& membership, const QString& grant);
     void checkRunningNow();
     // The period's dates and amounts a run could not write, last: it sets the run's own
     // sql_mode on the check's session.

@@ -230,62 +230,79 @@ bool DelayProxy::serve(int stopFd) {
     }
 }
 
-void DelayProxy::pump(int from, int to, Connection* connection) {
+struct DelayProxy::Pump {
     struct Chunk {
         Clock::time_point due;
         std::vector<char> bytes;
     };
     std::deque<Chunk> queue;
-    std::vector<char> buffer(1 << 16);
+    std::vector<char> buffer = std::vector<char>(1 << 16);
     bool ended = false;  // `from` has nothing more to give
     bool broken = false; // `to` refuses bytes: the other end is gone
     // A timed wait ends some tens of µs after its deadline (wake-up of a sleeping thread,
     // more under load): a large part of a 0.25 ms delay. So each wait aims that much before
     // the due time, learnt from the waits so far, and the few µs left when it wakes early
     // are spun through. The spin is bounded by the estimate, itself capped.
-    constexpr std::chrono::nanoseconds maxWakeEarly = std::chrono::microseconds(150);
+    static constexpr std::chrono::nanoseconds maxWakeEarly = std::chrono::microseconds(150);
     std::chrono::nanoseconds wakeEarly = std::chrono::microseconds(20);
-    while (!broken && !(ended && queue.empty())) {
+};
+
+void DelayProxy::pump(int from, int to, Connection* connection) {
+    Pump state;
+    while (!state.broken && !(state.ended && state.queue.empty())) {
         // A relaxed look costs nothing beside the delay's timing; the wait itself is rare.
         if (m_frozen.load(std::memory_order_relaxed))
             waitWhileFrozen();
-        Clock::time_point now = Clock::now();
-        if (!queue.empty() && queue.front().due - wakeEarly <= now) {
-            Chunk& chunk = queue.front();
-            while (now < chunk.due)
-                now = Clock::now();
-            record(std::chrono::duration_cast<std::chrono::nanoseconds>(now - chunk.due), chunk.bytes.size());
-            broken = !writeAll(to, chunk.bytes.data(), chunk.bytes.size());
-            queue.pop_front();
-            continue;
-        }
-        // Wait for bytes, or until the oldest held chunk is (nearly) due, whichever comes first.
-        const bool timed = !queue.empty();
-        const Clock::time_point target = timed ? queue.front().due - wakeEarly : now;
-        int ready = 0;
-        pollfd fd{from, POLLIN, 0};
-        if (ended) {
-            const timespec until = toTimespec(target.time_since_epoch());
-            ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
-        } else {
-            timespec timeout = toTimespec(target - now);
-            ready = ::ppoll(&fd, 1, timed ? &timeout : nullptr, nullptr);
-        }
-        if (timed && ready == 0) {
-            const auto overslept = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - target);
-            wakeEarly += (std::clamp(overslept, std::chrono::nanoseconds(0), maxWakeEarly) - wakeEarly) / 8;
-        }
-        if (ready < 0 && errno != EINTR) {
-            ended = true;
-        } else if (ready > 0) {
-            Clock::time_point arrived;
-            const ssize_t n = receive(from, buffer, arrived);
-            if (n > 0)
-                queue.push_back({arrived + m_delay, std::vector<char>(buffer.data(), buffer.data() + n)});
-            else if (n == 0 || (errno != EINTR && errno != EAGAIN))
-                ended = true;
-        }
+        const Clock::time_point now = Clock::now();
+        if (!sendDueChunk(state, to, now))
+            receiveOrWait(state, from, now);
     }
+    endPump(from, to, connection, state.broken);
+}
+
+bool DelayProxy::sendDueChunk(Pump& state, int to, std::chrono::steady_clock::time_point now) {
+    if (state.queue.empty() || state.queue.front().due - state.wakeEarly > now)
+        return false;
+    Pump::Chunk& chunk = state.queue.front();
+    while (now < chunk.due)
+        now = Clock::now();
+    record(std::chrono::duration_cast<std::chrono::nanoseconds>(now - chunk.due), chunk.bytes.size());
+    state.broken = !writeAll(to, chunk.bytes.data(), chunk.bytes.size());
+    state.queue.pop_front();
+    return true;
+}
+
+void DelayProxy::receiveOrWait(Pump& state, int from, std::chrono::steady_clock::time_point now) {
+    // Wait for bytes, or until the oldest held chunk is (nearly) due, whichever comes first.
+    const bool timed = !state.queue.empty();
+    const Clock::time_point target = timed ? state.queue.front().due - state.wakeEarly : now;
+    int ready = 0;
+    pollfd fd{from, POLLIN, 0};
+    if (state.ended) {
+        const timespec until = toTimespec(target.time_since_epoch());
+        ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
+    } else {
+        timespec timeout = toTimespec(target - now);
+        ready = ::ppoll(&fd, 1, timed ? &timeout : nullptr, nullptr);
+    }
+    if (timed && ready == 0) {
+        const auto overslept = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - target);
+        state.wakeEarly +=
+            (std::clamp(overslept, std::chrono::nanoseconds(0), Pump::maxWakeEarly) - state.wakeEarly) / 8;
+    }
+    if (ready < 0 && errno != EINTR) {
+        state.ended = true;
+    } else if (ready > 0) {
+        Clock::time_point arrived;
+        const ssize_t n = receive(from, state.buffer, arrived);
+        if (n > 0)
+            state.queue.push_back({arrived + m_delay, std::vector<char>(state.buffer.data(), state.buffer.data() + n)});
+        else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+            state.ended = true;
+    }
+}
+
+void DelayProxy::endPump(int from, int to, Connection* connection, bool broken) {
     if (broken) {
         // Wake the other direction, whose peer is gone as well.
         ::shutdown(from, SHUT_RDWR);

@@ -46,7 +46,17 @@ public:
 
 private:
     struct Connection;
+    // One direction of a connection: the bytes read and held until they are due.
+    struct Pump;
     void pump(int from, int to, Connection* connection);
+    // Sends the oldest held chunk to `to` when it is (nearly) due at `now`; whether it was.
+    bool sendDueChunk(Pump& state, int to, std::chrono::steady_clock::time_point now);
+    // Waits for bytes from `from`, or until the oldest held chunk is nearly due, and holds
+    // what came.
+    void receiveOrWait(Pump& state, int from, std::chrono::steady_clock::time_point now);
+    // Passes the end of `from` on to `to` (or, `to` gone, wakes the other direction), and lets
+    // the connection go after its last direction.
+    void endPump(int from, int to, Connection* connection, bool broken);
     void waitWhileFrozen();
     void record(std::chrono::nanoseconds late, std::size_t bytes);
 

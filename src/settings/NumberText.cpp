@@ -18,53 +18,66 @@ bool isAsciiDigit(QChar c) {
     return c >= u'0' && c <= u'9';
 }
 
-// Reads an optional sign, digits with at most one "," and an optional exponent, and rounds
-// the number to a whole one, a half away from zero. Empty when the text is no such number
-// or the result does not fit in a qint64.
-std::optional<qint64> readRoundedNumber(const QString& text) {
-    qsizetype i = 0;
-    const qsizetype size = text.size();
+// A number text taken apart: its sign, its digits without the ",", how many of them come
+// before the ",", and its exponent.
+struct NumberParts {
     bool negative = false;
-    if (i < size && (text[i] == u'-' || text[i] == u'+')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-
     QString digits;
     qsizetype integerDigits = 0;
+    qint64 exponent = 0;
+};
+
+// Reads an optional sign at `i` and steps past it; whether it was "-".
+bool readSign(const QString& text, qsizetype& i) {
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
+        return text[i++] == u'-';
+    return false;
+}
+
+// Reads an exponent ("e", an optional sign, digits) at `i`, if one is there, into `exponent`;
+// false when an "e" has no digits after it.
+bool readExponent(const QString& text, qsizetype& i, qint64& exponent) {
+    const qsizetype size = text.size();
+    if (i >= size || (text[i] != u'e' && text[i] != u'E'))
+        return true;
+    ++i;
+    const bool negativeExponent = readSign(text, i);
+    if (i >= size || !isAsciiDigit(text[i]))
+        return false;
+    while (i < size && isAsciiDigit(text[i])) {
+        exponent = std::min(exponent * 10 + (text[i].unicode() - u'0'), ExponentLimit);
+        ++i;
+    }
+    if (negativeExponent)
+        exponent = -exponent;
+    return true;
+}
+
+// An optional sign, digits with at most one "," and an optional exponent, the whole text;
+// empty when it is anything else.
+std::optional<NumberParts> splitNumberText(const QString& text) {
+    NumberParts parts;
+    qsizetype i = 0;
+    const qsizetype size = text.size();
+    parts.negative = readSign(text, i);
     while (i < size && isAsciiDigit(text[i]))
-        digits += text[i++];
-    integerDigits = digits.size();
+        parts.digits += text[i++];
+    parts.integerDigits = parts.digits.size();
     if (i < size && text[i] == u',') {
         ++i;
         while (i < size && isAsciiDigit(text[i]))
-            digits += text[i++];
+            parts.digits += text[i++];
     }
-    if (digits.isEmpty())
+    if (parts.digits.isEmpty() || !readExponent(text, i, parts.exponent) || i != size)
         return std::nullopt;
+    return parts;
+}
 
-    qint64 exponent = 0;
-    if (i < size && (text[i] == u'e' || text[i] == u'E')) {
-        ++i;
-        bool negativeExponent = false;
-        if (i < size && (text[i] == u'-' || text[i] == u'+')) {
-            negativeExponent = text[i] == u'-';
-            ++i;
-        }
-        if (i >= size || !isAsciiDigit(text[i]))
-            return std::nullopt;
-        while (i < size && isAsciiDigit(text[i])) {
-            exponent = std::min(exponent * 10 + (text[i].unicode() - u'0'), ExponentLimit);
-            ++i;
-        }
-        if (negativeExponent)
-            exponent = -exponent;
-    }
-    if (i != size)
-        return std::nullopt;
-
+// The number's magnitude rounded to a whole one, a half up; empty when it reaches 10^19.
+std::optional<quint64> roundedMagnitude(const NumberParts& parts) {
     // The number is 0.<digits> x 10^point once the leading zeros are gone.
-    qint64 point = qint64(integerDigits) + exponent;
+    QString digits = parts.digits;
+    qint64 point = qint64(parts.integerDigits) + parts.exponent;
     qsizetype firstSignificant = 0;
     while (firstSignificant < digits.size() && digits[firstSignificant] == u'0')
         ++firstSignificant;
@@ -86,7 +99,11 @@ std::optional<qint64> readRoundedNumber(const QString& text) {
     }
     if (point < digits.size() && digits[point] >= u'5')
         ++magnitude;
+    return magnitude;
+}
 
+// The magnitude with its sign, when a qint64 holds it.
+std::optional<qint64> signedWhole(bool negative, quint64 magnitude) {
     const quint64 positiveLimit = quint64(std::numeric_limits<qint64>::max());
     if (!negative) {
         if (magnitude > positiveLimit)
@@ -98,6 +115,19 @@ std::optional<qint64> readRoundedNumber(const QString& text) {
     if (magnitude == positiveLimit + 1)
         return std::numeric_limits<qint64>::min();
     return -qint64(magnitude);
+}
+
+// Reads an optional sign, digits with at most one "," and an optional exponent, and rounds
+// the number to a whole one, a half away from zero. Empty when the text is no such number
+// or the result does not fit in a qint64.
+std::optional<qint64> readRoundedNumber(const QString& text) {
+    const std::optional<NumberParts> parts = splitNumberText(text);
+    if (!parts)
+        return std::nullopt;
+    const std::optional<quint64> magnitude = roundedMagnitude(*parts);
+    if (!magnitude)
+        return std::nullopt;
+    return signedWhole(parts->negative, *magnitude);
 }
 
 } // namespace

@@ -78,6 +78,10 @@ SettingValue settingInFile(const QString& path, SettingsKey key) {
     }
 }
 
+NetworkKeys networkKeysInFile(const QString& path) {
+    return NetworkKeys::read([&path](SettingsKey key) { return settingInFile(path, key); });
+}
+
 void SalvaConfiguracao(const QString& path, const SettingsBoxes& boxes) {
     IniFile file(path);
     for (const SettingsRow& row : settingsTable()) {

@@ -2,6 +2,7 @@
 // the keys the window has boxes for, in the order of the settings table (SettingsTable.h).
 #pragma once
 
+#include "settings/NetworkKeys.h"
 #include "settings/SettingReading.h"
 #include "settings/SettingsKey.h"
 
@@ -30,6 +31,8 @@ void loadSettings(const QString& path, SettingsBoxes& boxes);
 // the window has no box for, read when a run starts. Throws AppError with the reading's
 // reason and the file when the row cannot read the text.
 SettingValue settingInFile(const QString& path, SettingsKey key);
+// The network's keys as the file at `path` holds them now (settingInFile), read when a run starts.
+NetworkKeys networkKeysInFile(const QString& path);
 
 // Writes the keys the window writes, in order, from the boxes, a text key (HOST to SENHA) in
 // double quotes when the reading would otherwise change it (a blank or a pair of quotes at its

@@ -6,7 +6,6 @@
 #include "database/CheckedQuery.h"
 #include "database/ClusterNode.h"
 #include "database/ConnectionLoss.h"
-#include "database/SqlFailure.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -91,9 +90,9 @@ void RunClaim::release() {
         return;
     m_keeper->release();
     QSqlQuery query(m_db);
-    if (!query.exec(QStringLiteral("SET SESSION wait_timeout = %1").arg(m_waitTimeout.toLongLong())) &&
+    if (!tryExec(query, QStringLiteral("SET SESSION wait_timeout = %1").arg(m_waitTimeout.toLongLong())) &&
         !isConnectionLoss(query.lastError()))
-        throw databaseError(query.lastError());
+        throw statementFailure(query);
 }
 
 std::optional<RunHolder> RunClaim::currentHolder() {

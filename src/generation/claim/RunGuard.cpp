@@ -63,6 +63,9 @@ void RunGuard::keep() {
         m_sinceAsked.start();
         return;
     }
+    // The question itself may have met the silence: the run ends with it all the same.
+    if (m_session.serverFellSilent())
+        throw DatabaseError(m_session.silenceMessage());
     // The server drops a connection idle past the bound (the claim set its wait_timeout), and
     // a claim row not renewed for as long may be taken: silence explains either.
     const bool silentPastBound = silentMs >= qint64(m_boundSeconds) * 1000;

@@ -3,7 +3,6 @@
 
 #include "database/CheckedQuery.h"
 #include "database/ConnectionLoss.h"
-#include "database/SqlFailure.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -56,11 +55,11 @@ std::optional<RunHolder> ServerLockClaim::take() {
 ClaimCheck ServerLockClaim::check() {
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT COALESCE(IS_USED_LOCK(%1) = CONNECTION_ID(), 0), CONNECTION_ID()")
-                        .arg(lockName()))) {
+    if (!tryExec(query, QStringLiteral("SELECT COALESCE(IS_USED_LOCK(%1) = CONNECTION_ID(), 0), CONNECTION_ID()")
+                            .arg(lockName()))) {
         if (isConnectionLoss(query.lastError()))
             return connectionLostCheck(query.lastError());
-        throw databaseError(query.lastError());
+        throw statementFailure(query);
     }
     ClaimCheck check;
     if (!query.next()) {
@@ -76,8 +75,9 @@ ClaimCheck ServerLockClaim::check() {
 
 void ServerLockClaim::release() {
     QSqlQuery query(m_db);
-    if (!query.exec(QStringLiteral("SELECT RELEASE_LOCK(%1)").arg(lockName())) && !isConnectionLoss(query.lastError()))
-        throw databaseError(query.lastError());
+    if (!tryExec(query, QStringLiteral("SELECT RELEASE_LOCK(%1)").arg(lockName())) &&
+        !isConnectionLoss(query.lastError()))
+        throw statementFailure(query);
 }
 
 std::optional<RunHolder> ServerLockClaim::currentHolder() {

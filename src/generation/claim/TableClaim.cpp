@@ -6,7 +6,6 @@
 #include "database/ClusterMembership.h"
 #include "database/ClusterNode.h"
 #include "database/ConnectionLoss.h"
-#include "database/SqlFailure.h"
 #include "database/TransactionRetry.h"
 
 #include <QScopeGuard>
@@ -118,7 +117,7 @@ std::optional<RunHolder> TableClaim::take() {
         if (retry.afterFailure(code) == TransactionRetry::Step::Fail) {
             if (code == ErLockDeadlock)
                 return RunHolder(); // another run kept winning: refused, its holder unseen
-            throw databaseError(attempt.failure);
+            throw statementFailure(m_db, attempt.failure);
         }
         QThread::msleep(static_cast<unsigned long>(retry.pause().count()));
     }
@@ -130,11 +129,11 @@ void TableClaim::readMembers() {
     // The membership is the node's own view, with nothing to wait for: a causal read would
     // wait on a node without quorum until the lock wait time-out, instead of failing at once.
     QSqlQuery query(m_db);
-    const bool causal = query.exec(QStringLiteral("SET @quarvel_sync_wait = @@SESSION.wsrep_sync_wait")) &&
-                        query.exec(syncWaitStatement(QStringLiteral("0")));
+    const bool causal = tryExec(query, QStringLiteral("SET @quarvel_sync_wait = @@SESSION.wsrep_sync_wait")) &&
+                        tryExec(query, syncWaitStatement(QStringLiteral("0")));
     const auto restore = qScopeGuard([&] {
         if (causal)
-            query.exec(syncWaitStatement(QStringLiteral("@quarvel_sync_wait")));
+            tryExec(query, syncWaitStatement(QStringLiteral("@quarvel_sync_wait")));
     });
     m_membership = readClusterMembership(m_db);
     if (m_membership.members == ClusterMembership::Members::NotAllowed)
@@ -150,7 +149,7 @@ void TableClaim::lockNode() {
     // its node's leaving, or by the bound.
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
-    if (query.exec(QStringLiteral("SELECT GET_LOCK(%1, 0), CONNECTION_ID()").arg(ServerLockClaim::lockName())) &&
+    if (tryExec(query, QStringLiteral("SELECT GET_LOCK(%1, 0), CONNECTION_ID()").arg(ServerLockClaim::lockName())) &&
         query.next() && query.value(0).toInt() == 1)
         m_nodeLockConnection = query.value(1).toLongLong();
 }
@@ -159,13 +158,14 @@ void TableClaim::unlockNode() {
     if (m_nodeLockConnection == 0)
         return;
     m_nodeLockConnection = 0;
-    QSqlQuery(m_db).exec(QStringLiteral("SELECT RELEASE_LOCK(%1)").arg(ServerLockClaim::lockName()));
+    QSqlQuery release(m_db);
+    tryExec(release, QStringLiteral("SELECT RELEASE_LOCK(%1)").arg(ServerLockClaim::lockName()));
 }
 
 bool TableClaim::holderConnectionAlive(qint64 connectionId) {
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT IS_USED_LOCK(%1)").arg(ServerLockClaim::lockName())) || !query.next())
+    if (!tryExec(query, QStringLiteral("SELECT IS_USED_LOCK(%1)").arg(ServerLockClaim::lockName())) || !query.next())
         return true; // not known: the holder keeps the database
     return !query.value(0).isNull() && query.value(0).toLongLong() == connectionId;
 }
@@ -211,7 +211,8 @@ QString TableClaim::endedHolderToken() {
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
     // A table not there yet, or of an older program, shows in the take itself.
-    if (!query.exec(QStringLiteral("SELECT token, %1 FROM quarvel_execucao WHERE chave = 1").arg(holderColumns())) ||
+    if (!tryExec(query,
+                 QStringLiteral("SELECT token, %1 FROM quarvel_execucao WHERE chave = 1").arg(holderColumns())) ||
         !query.next())
         return {};
     const QString token = query.value(0).toString();
@@ -278,21 +279,7 @@ QString TableClaim::memberText() const {
     return (m_token + u' ' + m_membership.ownUuid.toLower() + u' ' + m_membership.ownName).left(TextColumnWidth);
 }
 
-TableClaim::Attempt TableClaim::takeOnce() {
-    Attempt attempt;
-    // Read before the transaction: whether the row's holder has ended is the cluster's word
-    // and the node's lock, not the row's; the transaction takes the row over only while it
-    // still carries that holder's token.
-    const QString ended = endedHolderToken();
-    QSqlQuery query(m_db);
-    query.setForwardOnly(true);
-    const auto failed = [&] {
-        attempt.failure = query.lastError();
-        QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
-        return attempt;
-    };
-    if (!query.exec(QStringLiteral("START TRANSACTION")))
-        return failed();
+QString TableClaim::takeStatement(const QString& ended) const {
     // Each column is taken over only when the row's renewal is older than the bound or its
     // holder has ended. The server assigns the columns from left to right, each condition
     // reading the columns already assigned: the token and the renewal, which the condition
@@ -323,8 +310,10 @@ TableClaim::Attempt TableClaim::takeOnce() {
         values += QStringLiteral(", COALESCE(?, '')");
     }
     insert += QStringLiteral(") ") + values + u')';
-    if (!query.prepare(insert + QStringLiteral(" ON DUPLICATE KEY UPDATE ") + takeOver.join(QStringLiteral(", "))))
-        return failed();
+    return insert + QStringLiteral(" ON DUPLICATE KEY UPDATE ") + takeOver.join(QStringLiteral(", "));
+}
+
+void TableClaim::bindTakeValues(QSqlQuery& query) const {
     query.addBindValue(m_token);
     query.addBindValue(m_identity.computer);
     query.addBindValue(m_identity.program);
@@ -334,10 +323,32 @@ TableClaim::Attempt TableClaim::takeOnce() {
     }
     if (m_shape == Shape::Full)
         query.addBindValue(memberText());
-    if (!query.exec())
+}
+
+TableClaim::Attempt TableClaim::takeOnce() {
+    Attempt attempt;
+    // Read before the transaction: whether the row's holder has ended is the cluster's word
+    // and the node's lock, not the row's; the transaction takes the row over only while it
+    // still carries that holder's token.
+    const QString ended = endedHolderToken();
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    const auto failed = [&] {
+        attempt.failure = query.lastError();
+        QSqlQuery rollback(m_db);
+        tryExec(rollback, QStringLiteral("ROLLBACK"));
+        return attempt;
+    };
+    if (!tryExec(query, QStringLiteral("START TRANSACTION")))
+        return failed();
+    if (!query.prepare(takeStatement(ended)))
+        return failed();
+    bindTakeValues(query);
+    if (!tryExec(query))
         return failed();
     // A locking read sees the latest committed row whatever the session's isolation level.
-    if (!query.exec(
+    if (!tryExec(
+            query,
             QStringLiteral("SELECT token, %1 FROM quarvel_execucao WHERE chave = 1 FOR UPDATE").arg(holderColumns())))
         return failed();
     const bool found = query.next();
@@ -347,7 +358,7 @@ TableClaim::Attempt TableClaim::takeOnce() {
     if (found && !ours)
         holder = holderAt(query, connectionId);
     query.finish();
-    if (!query.exec(QStringLiteral("COMMIT")))
+    if (!tryExec(query, QStringLiteral("COMMIT")))
         return failed();
     if (!ours) {
         holder.nodeState = nodeStateOf(holder, connectionId);
@@ -360,18 +371,18 @@ bool TableClaim::runWithToken(QSqlQuery& query, const QString& sql) const {
     if (!query.prepare(sql))
         return false;
     query.addBindValue(m_token);
-    return query.exec();
+    return tryExec(query);
 }
 
 void TableClaim::createTable() {
     QSqlQuery query(m_db);
-    if (query.exec(createStatement()))
+    if (tryExec(query, createStatement()))
         return;
     throw DatabaseError(
         QStringLiteral("O usuário do banco não pode criar a tabela quarvel_execucao, com que a geração de comissões "
                        "garante, num cluster, que só uma geração grave no banco por vez; nada foi gravado. Peça ao "
                        "administrador do banco que a crie com:\n%1;\nMensagem do servidor: %2")
-            .arg(createStatement(), databaseError(query.lastError()).message()));
+            .arg(createStatement(), statementFailure(query).message()));
 }
 
 void TableClaim::upgradeTable() {
@@ -384,10 +395,10 @@ void TableClaim::upgradeTable() {
 
 bool TableClaim::addColumns(const QString& statement) {
     QSqlQuery query(m_db);
-    if (query.exec(statement) || serverError(query.lastError()) == ErDuplicateField)
+    if (tryExec(query, statement) || serverError(query.lastError()) == ErDuplicateField)
         return true; // added now, or by another run a moment ago
     if (isConnectionLoss(query.lastError()))
-        throw databaseError(query.lastError());
+        throw statementFailure(query);
     return false;
 }
 
@@ -419,7 +430,7 @@ ClaimCheck TableClaim::check() {
             result.state = ClaimCheck::State::NotOurs;
             return result;
         }
-        throw databaseError(query.lastError());
+        throw statementFailure(query);
     }
     if (query.numRowsAffected() > 0)
         return result;
@@ -428,7 +439,7 @@ ClaimCheck TableClaim::check() {
     if (!runWithToken(count, QStringLiteral("SELECT COUNT(*) FROM quarvel_execucao WHERE chave = 1 AND token = ?"))) {
         if (isConnectionLoss(count.lastError()))
             return connectionLostCheck(count.lastError());
-        throw databaseError(count.lastError());
+        throw statementFailure(count);
     }
     if (!count.next() || count.value(0).toInt() == 0)
         result.state = ClaimCheck::State::NotOurs;
@@ -440,7 +451,7 @@ void TableClaim::release() {
     QSqlQuery query(m_db);
     if (!runWithToken(query, QStringLiteral("DELETE FROM quarvel_execucao WHERE chave = 1 AND token = ?")) &&
         !isConnectionLoss(query.lastError()))
-        throw databaseError(query.lastError());
+        throw statementFailure(query);
 }
 
 std::optional<RunHolder> TableClaim::currentHolder() {
@@ -449,18 +460,18 @@ std::optional<RunHolder> TableClaim::currentHolder() {
     query.setForwardOnly(true);
     const QString sql = QStringLiteral("SELECT token, %1 FROM quarvel_execucao WHERE chave = 1 AND renovacao >= "
                                        "NOW() - INTERVAL %2 SECOND");
-    bool read = query.exec(sql.arg(holderColumns()).arg(m_boundSeconds));
+    bool read = tryExec(query, sql.arg(holderColumns()).arg(m_boundSeconds));
     if (!read && serverError(query.lastError()) == ErBadField) {
         // A table of an older program, read as it is: its holder's node known as far as its columns tell.
         const Shape before = m_shape;
         readShape();
         if (m_shape != before)
-            read = query.exec(sql.arg(holderColumns()).arg(m_boundSeconds));
+            read = tryExec(query, sql.arg(holderColumns()).arg(m_boundSeconds));
     }
     if (!read) {
         if (serverError(query.lastError()) == ErNoSuchTable)
             return std::nullopt; // no run has ever held this database
-        throw databaseError(query.lastError());
+        throw statementFailure(query);
     }
     if (!query.next())
         return std::nullopt;

@@ -56,6 +56,11 @@ private:
     // One try at the row: insert it, or take it over when its holder stopped renewing it or
     // has ended, and read back whose it is, all in one transaction.
     Attempt takeOnce();
+    // The insert of this run's row that takes an existing row over when its renewal is older
+    // than the bound or its holder, whose token is `ended` (may be empty), has ended.
+    QString takeStatement(const QString& ended) const;
+    // Binds this run's values to takeStatement()'s placeholders, in order.
+    void bindTakeValues(QSqlQuery& query) const;
     // Runs `sql`, whose one placeholder is this run's token; false with the query's error.
     bool runWithToken(QSqlQuery& query, const QString& sql) const;
     // Creates the table; throws DatabaseError with the statement to run when the user may not.

@@ -4,7 +4,6 @@
 #include "database/CheckedQuery.h"
 #include "database/ClusterNode.h"
 #include "database/ConnectionLoss.h"
-#include "database/SqlFailure.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -74,10 +73,10 @@ ClusterMembership readClusterMembership(QSqlDatabase& db) {
     membership.ownAddress = ownMemberAddress(db, membership.addresses);
     membership.ownName = selectValue(query, QStringLiteral("SELECT @@GLOBAL.wsrep_node_name")).toString();
 
-    if (!query.exec(QStringLiteral("SELECT node_uuid FROM ") + clusterMembersTable())) {
+    if (!tryExec(query, QStringLiteral("SELECT node_uuid FROM ") + clusterMembersTable())) {
         const QSqlError error = query.lastError();
         if (isConnectionLoss(error))
-            throw databaseError(error);
+            throw statementFailure(query);
         const int code = error.nativeErrorCode().toInt();
         if (code == ErTableAccessDenied || code == ErColumnAccessDenied)
             membership.members = ClusterMembership::Members::NotAllowed;

@@ -1,12 +1,10 @@
 // A run's database session: its connection and every statement of a run.
 #include "database/DatabaseSession.h"
 
+#include "database/CheckedQuery.h"
 #include "database/ClusterNode.h"
-#include "database/ConnectionLoss.h"
 #include "database/MysqlConnection.h"
-#include "database/ServerSilence.h"
 #include "database/SessionModeStatement.h"
-#include "database/SqlFailure.h"
 
 #include "core/Errors.h"
 
@@ -39,10 +37,13 @@ private:
 
 DatabaseSession::DatabaseSession()
     : m_connectionName(uniqueConnectionName()),
-      con(QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_connectionName)) {}
+      con(QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_connectionName)) {
+    m_watch.attach(con);
+}
 
 DatabaseSession::~DatabaseSession() {
     close();
+    m_watch.detach();
     con = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
 }
@@ -59,10 +60,8 @@ void DatabaseSession::prepare(const ConnectionSettings& settings) {
     m_settings = settings;
     m_network = settings.network;
     m_refusal = connectionRefusal(settings);
-    m_silence.clear();
+    m_watch.reset(m_network.timeoutSeconds);
     m_serverConnection = {};
-    m_abandoned = false;
-    m_abandonedStatement.clear();
     applyConnectionSettings(con, settings);
 }
 
@@ -72,10 +71,7 @@ bool DatabaseSession::open() {
     QElapsedTimer sent;
     sent.start();
     if (!con.open()) {
-        // A server that accepts the connection and then says nothing: its greeting is waited
-        // for as any answer is.
-        if (isServerSilence(con.lastError(), sent.elapsed(), m_network.timeoutSeconds))
-            m_silence = serverSilenceMessage(m_network.timeoutSeconds);
+        m_watch.noteOpenFailure(con.lastError(), sent.elapsed());
         return false;
     }
     // Asked of the client library right away, before a statement can carry anything.
@@ -98,8 +94,8 @@ bool DatabaseSession::open() {
         m_serverConnection = {Qaux.value(0).toLongLong(), Qaux.value(1).toString()};
     Qaux.finish();
     // Asked once per connection: the run's claim goes by the same answer.
-    m_clusterNode = ::isClusterNode(con);
-    if (m_clusterNode) {
+    m_watch.setClusterNode(::isClusterNode(con));
+    if (m_watch.isClusterNode()) {
         exec(Qaux, causalReadsStatement());
         Qaux.finish();
     }
@@ -107,31 +103,20 @@ bool DatabaseSession::open() {
 }
 
 QString DatabaseSession::connectionFailure() const {
-    if (!m_silence.isEmpty())
-        return m_silence;
+    if (m_watch.serverFellSilent())
+        return m_watch.silenceMessage();
     return m_refusal.isEmpty() ? openFailure(con, m_network) : m_refusal;
 }
 
 DatabaseError DatabaseSession::failure(const QSqlError& error, const QElapsedTimer& sent) {
-    if (m_silence.isEmpty() && isServerSilence(error, sent.elapsed(), m_network.timeoutSeconds))
-        m_silence = serverSilenceMessage(m_network.timeoutSeconds);
-    if (!m_abandoned && (isLostWhileWaiting(error) || !m_silence.isEmpty())) {
-        m_abandoned = true;
-        m_abandonedStatement = m_inFlight.isEmpty() ? Query2.lastQuery() : m_inFlight;
-    }
-    // After the silence the connection is gone: whatever fails next fails for that reason.
-    if (!m_silence.isEmpty() && isConnectionLoss(error))
-        return DatabaseError(m_silence);
-    return databaseError(error, m_clusterNode);
+    m_watch.note(error, sent.elapsed(), m_inFlight.isEmpty() ? Query2.lastQuery() : m_inFlight);
+    return m_watch.failure(error);
 }
 
 QSqlQuery& DatabaseSession::exec(QSqlQuery& query, const QString& sql) {
     const InFlight inFlight(m_inFlight, sql);
-    QElapsedTimer sent;
-    sent.start();
-    if (!query.exec(sql))
-        throw failure(query.lastError(), sent);
-    return query;
+    // The road every statement of the connection takes, the claim's included.
+    return execChecked(query, sql);
 }
 
 void DatabaseSession::lookup(const QString& sql, const std::function<void(QSqlQuery&)>& read) {

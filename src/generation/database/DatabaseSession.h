@@ -6,6 +6,7 @@
 
 #include "database/ConnectionSettings.h"
 #include "database/ServerStatementStop.h"
+#include "database/StatementWatch.h"
 
 #include "core/Errors.h"
 
@@ -36,7 +37,7 @@ public:
     bool open();
     QSqlDatabase& connection() { return con; }
     // Whether the open connection reaches a node of a Galera cluster (its reads are then causal).
-    bool isClusterNode() const { return m_clusterNode; }
+    bool isClusterNode() const { return m_watch.isClusterNode(); }
     // The client library's or server's reason why open() failed, or the program's own.
     QString connectionFailure() const;
 
@@ -45,9 +46,9 @@ public:
     // serverSilenceMessage(), and so every statement after it.
     DatabaseError failure(const QSqlError& error, const QElapsedTimer& sent);
     // The server stopped answering and the connection is gone.
-    bool serverFellSilent() const { return !m_silence.isEmpty(); }
+    bool serverFellSilent() const { return m_watch.serverFellSilent(); }
     // Why: serverSilenceMessage() for the statement that met the silence.
-    const QString& silenceMessage() const { return m_silence; }
+    const QString& silenceMessage() const { return m_watch.silenceMessage(); }
 
     // The settings the connection was opened with (prepare()).
     const ConnectionSettings& settings() const { return m_settings; }
@@ -57,9 +58,9 @@ public:
     // The client library dropped the connection while it waited for the answer to a
     // statement (the server silent for the time-out, or a network that broke): the server may
     // still be working on what it was sent.
-    bool abandonedOnServer() const { return m_abandoned; }
+    bool abandonedOnServer() const { return m_watch.abandonedOnServer(); }
     // The text of that statement, as it was sent; empty when not known.
-    const QString& abandonedStatement() const { return m_abandonedStatement; }
+    const QString& abandonedStatement() const { return m_watch.abandonedStatement(); }
 
     // Runs `sql` on `query`; throws DatabaseError with the server's message.
     QSqlQuery& exec(QSqlQuery& query, const QString& sql);
@@ -78,15 +79,13 @@ private:
     ConnectionSettings m_settings;
     NetworkSettings m_network;
     QString m_refusal; // why the connection is not, or no longer, used
-    QString m_silence; // why the connection was dropped: the server fell silent
-    bool m_clusterNode = false;
     ServerStatementStop::Target m_serverConnection;
     // The statement exec() or lookup() runs now; a failure outside both is a write sent on
     // writeQuery() (whose text the query keeps).
     QString m_inFlight;
-    bool m_abandoned = false;
-    QString m_abandonedStatement;
     QSqlDatabase con;
+    // What the statements on `con` met, the claim's and the checks' as well as the session's.
+    StatementWatch m_watch;
     QSqlQuery Query2; // the writes: replaces of open records
     QSqlQuery Qaux;   // lookups and the statement runner
 };

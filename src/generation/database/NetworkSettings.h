@@ -18,3 +18,10 @@ struct NetworkSettings {
     // Why the front end could not read the keys above; a run then does not connect.
     QString unreadable;
 };
+
+// The front ends' reading of the keys above (the settings library's NetworkKeys, which this
+// library does not see: it takes any struct with these five members) as a connection takes it.
+// The one place where a front end's keys become a run's NetworkSettings.
+template <typename Keys> NetworkSettings networkSettingsOf(const Keys& keys) {
+    return {keys.tls, keys.caFile, keys.verifyName, keys.timeoutSeconds, keys.unreadable};
+}

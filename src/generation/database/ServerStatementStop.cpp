@@ -91,6 +91,34 @@ ServerStatementStop::Outcome ServerStatementStop::stop(const Target& target) {
     return outcome;
 }
 
+void ServerStatementStop::waitUntilGone(QSqlQuery& query, const QString& id, Outcome& outcome) {
+    // The killed connection ends at the server's next look at it: a lock wait or a SLEEP at
+    // once, a large transaction only once it is rolled back.
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        if (!query.exec(QStringLiteral("select count(*) from information_schema.processlist where id = ") + id) ||
+            !query.next()) {
+            outcome.failure =
+                QStringLiteral("depois de KILL CONNECTION %1, o servidor não disse se ela acabou: ").arg(id) +
+                databaseError(query.lastError()).message();
+            return;
+        }
+        const bool gone = query.value(0).toLongLong() == 0;
+        query.finish();
+        if (gone) {
+            outcome.result = outcome.serverStatement.isEmpty() ? Result::StoppedIdle : Result::Stopped;
+            return;
+        }
+        if (waited.hasExpired(qint64(LongestWaitSeconds) * 1000)) {
+            outcome.result = Result::StillEnding;
+            outcome.waitedSeconds = LongestWaitSeconds;
+            return;
+        }
+        QThread::msleep(PollIntervalMs);
+    }
+}
+
 ServerStatementStop::Outcome ServerStatementStop::stopOn(QSqlDatabase& db, const Target& target) {
     Outcome outcome;
     QSqlQuery query(db);
@@ -131,29 +159,6 @@ ServerStatementStop::Outcome ServerStatementStop::stopOn(QSqlDatabase& db, const
         }
         return outcome;
     }
-    // The killed connection ends at the server's next look at it: a lock wait or a SLEEP at
-    // once, a large transaction only once it is rolled back.
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        if (!query.exec(QStringLiteral("select count(*) from information_schema.processlist where id = ") + id) ||
-            !query.next()) {
-            outcome.failure =
-                QStringLiteral("depois de KILL CONNECTION %1, o servidor não disse se ela acabou: ").arg(id) +
-                databaseError(query.lastError()).message();
-            return outcome;
-        }
-        const bool gone = query.value(0).toLongLong() == 0;
-        query.finish();
-        if (gone) {
-            outcome.result = outcome.serverStatement.isEmpty() ? Result::StoppedIdle : Result::Stopped;
-            return outcome;
-        }
-        if (waited.hasExpired(qint64(LongestWaitSeconds) * 1000)) {
-            outcome.result = Result::StillEnding;
-            outcome.waitedSeconds = LongestWaitSeconds;
-            return outcome;
-        }
-        QThread::msleep(PollIntervalMs);
-    }
+    waitUntilGone(query, id, outcome);
+    return outcome;
 }

@@ -25,6 +25,7 @@
 #include <QString>
 
 class QSqlDatabase;
+class QSqlQuery;
 
 class ServerStatementStop {
 public:
@@ -69,6 +70,9 @@ public:
 
 private:
     Outcome stopOn(QSqlDatabase& db, const Target& target);
+    // After KILL CONNECTION `id`: asks the server, up to LongestWaitSeconds, whether the
+    // connection has left, and puts the answer into `outcome`.
+    static void waitUntilGone(QSqlQuery& query, const QString& id, Outcome& outcome);
 
     ConnectionSettings m_settings;
 };

@@ -30,6 +30,17 @@ QString sqlNumber(double value) {
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
+QString sqlCodeList(const QList<qint64>& codes) {
+    QString text;
+    text.reserve(codes.size() * 8);
+    for (const qint64 code : codes) {
+        if (!text.isEmpty())
+            text += QLatin1Char(',');
+        text += QString::number(code);
+    }
+    return text;
+}
+
 NamedStatement::NamedStatement(const QString& text) {
     QString piece;
     for (qsizetype i = 0; i < text.size(); ++i) {

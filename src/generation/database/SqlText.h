@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -18,6 +19,9 @@ QString sqlDate(const QDate& date);
 // reads such a literal as a DOUBLE, any other as an exact DECIMAL: how a column stores the
 // amount depends on which (NumberColumn).
 QString sqlNumber(double value);
+
+// The codes of an `in (...)` list: "1,2,3", in the order given, with no blanks.
+QString sqlCodeList(const QList<qint64>& codes);
 
 // A statement with named parameters (":empresa") whose bound values are written into its
 // text, each in a form that reads back exactly: whole numbers in decimal, amounts in the

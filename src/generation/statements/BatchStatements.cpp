@@ -6,25 +6,12 @@
 
 #include <QStringList>
 
-namespace {
-QString codeList(const QList<qint64>& codes) {
-    QString text;
-    text.reserve(codes.size() * 8);
-    for (const qint64 code : codes) {
-        if (!text.isEmpty())
-            text += QLatin1Char(',');
-        text += QString::number(code);
-    }
-    return text;
-}
-} // namespace
-
 // UNION (not UNION ALL) keeps one row per code and depth, so a loop in the sponsor tree climbs
 // no further than `depth` either.
 QString chainMembersStatement(const QList<qint64>& starts, int depth) {
     return QStringLiteral("with recursive cadeia (codigo, profundidade) as (select cast(cliente.codigo as signed), "
                           "cast(0 as signed) from cliente where cliente.codigo in (") +
-           codeList(starts) +
+           sqlCodeList(starts) +
            QStringLiteral(") union select cast(cliente.cliente as signed), cadeia.profundidade + 1 from cadeia join "
                           "cliente on cliente.codigo = cadeia.codigo where cliente.cliente is not null and "
                           "cliente.cliente <> 0 and cadeia.profundidade < ") +
@@ -38,12 +25,14 @@ QString chainMembersStatement(const QList<qint64>& starts, int depth) {
 QString closedRecordsOfOrdersStatement(const QList<qint64>& movimentos, const QString& tipo) {
     // The kind is one of the generator's own constants, never outside input.
     return QStringLiteral("select empresa, movimento, cliente, codigo from comissao_clie  where movimento in (") +
-           codeList(movimentos) + QStringLiteral(") and tipo = \"") + tipo + QStringLiteral("\" and status = \"F\" ");
+           sqlCodeList(movimentos) + QStringLiteral(") and tipo = \"") + tipo +
+           QStringLiteral("\" and status = \"F\" ");
 }
 
 QString closedBonusesOfOrdersStatement(const QList<qint64>& movimentos) {
-    return QStringLiteral("select movimento, cliente from comissao_clie  where movimento in (") + codeList(movimentos) +
-           QStringLiteral(") and tipo = \"") + GraduationBonusKind + QStringLiteral("\" and status = \"F\" ");
+    return QStringLiteral("select movimento, cliente from comissao_clie  where movimento in (") +
+           sqlCodeList(movimentos) + QStringLiteral(") and tipo = \"") + GraduationBonusKind +
+           QStringLiteral("\" and status = \"F\" ");
 }
 
 QString purchasesStatement(const QList<PurchaseWindow>& windows) {
@@ -53,7 +42,7 @@ QString purchasesStatement(const QList<PurchaseWindow>& windows) {
         const PurchaseWindow& window = windows[i];
         selects << QStringLiteral("select ") + QString::number(i) +
                        QStringLiteral(" as janela, cliente, sum(pedido.soma) total from pedido where cliente in (") +
-                       codeList(window.clientes) + QStringLiteral(") and pedido.data_encerrado >= ") +
+                       sqlCodeList(window.clientes) + QStringLiteral(") and pedido.data_encerrado >= ") +
                        sqlDate(window.inicio) + QStringLiteral(" and pedido.data_encerrado <= ") + sqlDate(window.fim) +
                        QStringLiteral(" and pedido.status = \"F\"  group by cliente");
     }

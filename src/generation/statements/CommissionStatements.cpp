@@ -9,8 +9,6 @@
 #include "statements/CommissionColumns.h"
 #include "statements/OpenRecordStatements.h"
 
-#include <QStringList>
-
 namespace {
 QString code(qint64 value) {
     return QString::number(value);
@@ -99,21 +97,13 @@ QString bonusInsertStatement() {
 }
 
 QString openRecordsOfOrders(const QList<qint64>& movimentos) {
-    QStringList codes;
-    codes.reserve(movimentos.size());
-    for (const qint64 movimento : movimentos)
-        codes << code(movimento);
     return QStringLiteral("select ") + commissionColumnList() +
            QStringLiteral(" from comissao_clie where status = 'A' and tipo in ('%1', '%2') and movimento in (")
                .arg(LevelCommissionKind, GraduationBonusKind) +
-           codes.join(QLatin1Char(',')) + QStringLiteral(") order by movimento, tipo, cliente, codigo");
+           sqlCodeList(movimentos) + QStringLiteral(") order by movimento, tipo, cliente, codigo");
 }
 
 QString clientNamesStatement(const QList<qint64>& codigos) {
-    QStringList codes;
-    codes.reserve(codigos.size());
-    for (const qint64 codigo : codigos)
-        codes << code(codigo);
-    return QStringLiteral("select codigo, razao from cliente where codigo in (") + codes.join(QLatin1Char(',')) +
+    return QStringLiteral("select codigo, razao from cliente where codigo in (") + sqlCodeList(codigos) +
            QLatin1Char(')');
 }

@@ -5,8 +5,6 @@
 
 #include "database/SqlText.h"
 
-#include <QStringList>
-
 namespace {
 // The period's condition, ending with the blank the run's statement has always had there.
 QString periodCondition(const BaseDate& baseDate) {
@@ -15,13 +13,6 @@ QString periodCondition(const BaseDate& baseDate) {
 
 QString movementTypeCondition(qint64 movementType) {
     return QStringLiteral("pedido.tipomovimento = ") + QString::number(movementType);
-}
-
-QString codeList(const QList<qint64>& pedidos) {
-    QStringList codes;
-    for (const qint64 pedido : pedidos)
-        codes << QString::number(pedido);
-    return codes.join(QLatin1Char(','));
 }
 } // namespace
 
@@ -55,7 +46,7 @@ QString orderStatement(const BaseDate& baseDate, qint64 movementType, const QLis
                                  "cliente.compra_minima  ") +
                   periodOrdersSource(baseDate, movementType);
     if (!pedidos.isEmpty())
-        sql += QStringLiteral(" and pedido.codigo in (") + codeList(pedidos) + QLatin1Char(')');
+        sql += QStringLiteral(" and pedido.codigo in (") + sqlCodeList(pedidos) + QLatin1Char(')');
     sql += QStringLiteral(" group by pedido.codigo order by pedido.codigo");
     return sql;
 }
@@ -69,5 +60,5 @@ QString orderConditionsStatement(const BaseDate& baseDate, qint64 movementType, 
            QStringLiteral(" as do_tipo, exists (select 1 from items_pedido i join produto on produto.codigo = "
                           "i.produto join grupo on grupo.codigo = produto.grupo where i.pedido = pedido.codigo and "
                           "grupo.geracomissao = \"S\") as gera_comissao from pedido where pedido.codigo in (") +
-           codeList(pedidos) + QStringLiteral(") order by pedido.codigo");
+           sqlCodeList(pedidos) + QStringLiteral(") order by pedido.codigo");
 }

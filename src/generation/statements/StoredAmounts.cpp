@@ -1,6 +1,7 @@
 // The types of comissao_clie's amount columns and a record's amounts as stored.
 #include "statements/StoredAmounts.h"
 
+#include "database/CheckedQuery.h"
 #include "database/DatabaseSession.h"
 
 #include "core/Errors.h"
@@ -31,7 +32,7 @@ StoredAmounts StoredAmounts::read(DatabaseSession& session) {
 StoredAmounts StoredAmounts::read(QSqlDatabase& db) {
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.exec(columnsStatement()))
+    if (!tryExec(query, columnsStatement()))
         return {};
     return fromRows(query);
 }

@@ -11,7 +11,9 @@
 #include "SilenceNetwork.h"
 #include "devsupport/DelayProxy.h"
 
+#include "claim/RunGuard.h"
 #include "core/Errors.h"
+#include "database/DatabaseSession.h"
 #include "database/ServerSilence.h"
 #include "database/ServerStatementStop.h"
 #include "run/GenerationRun.h"
@@ -21,6 +23,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
+
+Q_DECLARE_METATYPE(RunClaim::Mechanism)
 
 namespace {
 
@@ -64,6 +68,8 @@ class TestServerSilence : public QObject {
 private slots:
     void relayFrozenMidWalk();
     void relayFrozenBeforeConnecting();
+    void relayFrozenUnderTheClaim_data();
+    void relayFrozenUnderTheClaim();
     void slowStatement_data();
     void slowStatement();
 };
@@ -152,6 +158,46 @@ void TestServerSilence::relayFrozenBeforeConnecting() {
     QCOMPARE(window.progressMaximums, QList<int>());
     QCOMPARE(window.closes, 0);
     QVERIFY(scenario.db.commissions().isEmpty());
+}
+
+void TestServerSilence::relayFrozenUnderTheClaim_data() {
+    QTest::addColumn<RunClaim::Mechanism>("mechanism");
+    QTest::addColumn<QString>("cut"); // how the statement the client gave up on begins
+    QTest::newRow("server lock") << RunClaim::Mechanism::ServerLock << QStringLiteral("SELECT GET_LOCK(");
+    QTest::newRow("claim table: its question to the cluster")
+        << RunClaim::Mechanism::ClaimTable << QStringLiteral("SET @quarvel_sync_wait");
+}
+
+// The network stops right after the run connects: the claim's first statement, run on the
+// session's connection but not by the session, meets the silence as the session's own would,
+// and the run knows the server may still hold what it was sent.
+void TestServerSilence::relayFrozenUnderTheClaim() {
+    QFETCH(RunClaim::Mechanism, mechanism);
+    QFETCH(QString, cut);
+    ErpTestDatabase db;
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    DelayProxy relay(std::chrono::nanoseconds(0), db.connection().port);
+    const int port = relay.startInBackground();
+    QVERIFY2(port > 0, relay.error().c_str());
+    ConnectionSettings settings = db.connection();
+    settings.port = port;
+    settings.network.timeoutSeconds = 2;
+    DatabaseSession session;
+    session.prepare(settings);
+    QVERIFY2(session.open(), qPrintable(session.connectionFailure()));
+    relay.freeze();
+
+    RunGuard guard(session);
+    guard.setMechanism(mechanism);
+    try {
+        guard.take();
+        QFAIL("the claim was taken without its server");
+    } catch (const DatabaseError& error) {
+        QCOMPARE(error.message(), serverSilenceMessage(2));
+    }
+    QVERIFY(session.serverFellSilent());
+    QVERIFY(session.abandonedOnServer());
+    QVERIFY2(session.abandonedStatement().startsWith(cut), qPrintable(session.abandonedStatement()));
 }
 
 void TestServerSilence::slowStatement_data() {
