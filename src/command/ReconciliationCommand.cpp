@@ -57,61 +57,75 @@ int ReconciliationCommand::run(const CommandOptions& options, const QString& ini
     result.removing = options.remove;
     int status = exitStatusOf(walk.outcome);
     QString failure = scrubPassword(walk.failure, m_settings.password());
-    if (walk.outcome == RunSummary::Outcome::Completed) {
-        Reconciliation reconciliation(generation.session());
-        try {
-            // The walk let the database go at its end; the removal takes it again before the
-            // listing it removes from is read.
-            const std::optional<QString> refusal =
-                options.remove ? generation.guard().take() : std::optional<QString>();
-            if (refusal) {
-                walk.runRefused(*refusal);
-                failure = *refusal;
-                status = ExitRefused;
-            } else {
-                reconciliation.list(walk, window.baseDate(), window.movementType());
-                result.listed = reconciliation.listed();
-                result.listedAll = true;
-                if (options.remove && (!walk.checkFailures.isEmpty() || !walk.removalFailures.isEmpty()))
-                    // A member the walk could not decide on would read as no longer due.
-                    result.removalRefused = QStringLiteral(
-                        "a conferência encontrou verificações que falharam ao percorrer o período, e um registro "
-                        "de um membro que ela não pôde decidir pareceria não mais devido");
-                else if (options.remove)
-                    result.removal = reconciliation.remove(result.usuario);
-                result.remaining = result.removal ? reconciliation.remaining(*result.removal) : result.listed;
-            }
-        } catch (const DatabaseError& error) {
-            failure = scrubPassword(error.namedMessage(), m_settings.password());
-            walk.outcome = RunSummary::Outcome::StatementFailed;
-            walk.failure = error.namedMessage();
-            status = ExitStatementFailed;
-        }
-        generation.guard().release();
-        if (status == ExitCompleted) {
-            const bool failed = !walk.checkFailures.isEmpty() || !walk.removalFailures.isEmpty() ||
-                                (result.removal && !result.removal->failures.isEmpty()) ||
-                                !result.removalRefused.isEmpty();
-            if (failed)
-                status = ExitCompletedWithErrors;
-            else if (!result.remaining.isEmpty())
-                status = ExitRecordsListed;
-        }
-    }
-    // Beside the listing and whatever the walk met: a run would stop at each of them.
-    if (walk.outcome != RunSummary::Outcome::NotConnected && walk.outcome != RunSummary::Outcome::NotRun &&
-        !generation.session().serverFellSilent() && generation.session().connection().isOpen()) {
-        try {
-            result.unwritable = UnwritableValues::find(generation.session().connection(), window.baseDate(),
-                                                       window.movementType(), walk.storedAmounts);
-        } catch (const DatabaseError& error) {
-            result.unwritableUnread = error.message();
-        }
-    }
+    if (walk.outcome == RunSummary::Outcome::Completed)
+        listAndRemove(generation, window, walk, options, result, status, failure);
+    findUnwritable(generation, window, walk, result);
     generation.session().close();
 
     logReconciliation(iniPath, walk, result);
     tellEnding(walk, failure);
+    m_console.out(reportLines(options, walk, result).join(u'\n') + u'\n');
+    return csv ? finishCsv(*csv, result, status) : status;
+}
+
+void ReconciliationCommand::listAndRemove(GenerationRun& generation, const ConsoleRunWindow& window,
+                                          ReconciliationWalk& walk, const CommandOptions& options,
+                                          ReconciliationResult& result, int& status, QString& failure) {
+    Reconciliation reconciliation(generation.session());
+    try {
+        // The walk let the database go at its end; the removal takes it again before the
+        // listing it removes from is read.
+        const std::optional<QString> refusal = options.remove ? generation.guard().take() : std::optional<QString>();
+        if (refusal) {
+            walk.runRefused(*refusal);
+            failure = *refusal;
+            status = ExitRefused;
+        } else {
+            reconciliation.list(walk, window.baseDate(), window.movementType());
+            result.listed = reconciliation.listed();
+            result.listedAll = true;
+            if (options.remove && (!walk.checkFailures.isEmpty() || !walk.removalFailures.isEmpty()))
+                // A member the walk could not decide on would read as no longer due.
+                result.removalRefused = QStringLiteral(
+                    "a conferência encontrou verificações que falharam ao percorrer o período, e um registro "
+                    "de um membro que ela não pôde decidir pareceria não mais devido");
+            else if (options.remove)
+                result.removal = reconciliation.remove(result.usuario);
+            result.remaining = result.removal ? reconciliation.remaining(*result.removal) : result.listed;
+        }
+    } catch (const DatabaseError& error) {
+        failure = scrubPassword(error.namedMessage(), m_settings.password());
+        walk.outcome = RunSummary::Outcome::StatementFailed;
+        walk.failure = error.namedMessage();
+        status = ExitStatementFailed;
+    }
+    generation.guard().release();
+    if (status == ExitCompleted) {
+        const bool failed = !walk.checkFailures.isEmpty() || !walk.removalFailures.isEmpty() ||
+                            (result.removal && !result.removal->failures.isEmpty()) || !result.removalRefused.isEmpty();
+        if (failed)
+            status = ExitCompletedWithErrors;
+        else if (!result.remaining.isEmpty())
+            status = ExitRecordsListed;
+    }
+}
+
+// Beside the listing and whatever the walk met: a run would stop at each of them.
+void ReconciliationCommand::findUnwritable(GenerationRun& generation, const ConsoleRunWindow& window,
+                                           const ReconciliationWalk& walk, ReconciliationResult& result) {
+    if (walk.outcome == RunSummary::Outcome::NotConnected || walk.outcome == RunSummary::Outcome::NotRun ||
+        generation.session().serverFellSilent() || !generation.session().connection().isOpen())
+        return;
+    try {
+        result.unwritable = UnwritableValues::find(generation.session().connection(), window.baseDate(),
+                                                   window.movementType(), walk.storedAmounts);
+    } catch (const DatabaseError& error) {
+        result.unwritableUnread = error.message();
+    }
+}
+
+QStringList ReconciliationCommand::reportLines(const CommandOptions& options, const ReconciliationWalk& walk,
+                                               const ReconciliationResult& result) const {
     QStringList lines;
     lines << (options.remove ? QStringLiteral("Quarvel Automático MMN: conferência da tabela de comissões, com remoção")
                              : QStringLiteral("Quarvel Automático MMN: conferência da tabela de comissões; nada foi "
@@ -124,20 +138,20 @@ int ReconciliationCommand::run(const CommandOptions& options, const QString& ini
     lines << reconciliationFigureLines(result, m_settings.password());
     if (!result.listedAll)
         lines << QStringLiteral("Resultado: ") + outcomeText(walk, m_settings.password());
-    m_console.out(lines.join(u'\n') + u'\n');
+    return lines;
+}
 
-    if (csv) {
-        if (!result.listedAll) {
-            csv->discard();
-        } else {
-            writeCsv(*csv, result);
-            QString error;
-            if (!csv->commit(error)) {
-                m_console.error(error);
-                if (status == ExitCompleted || status == ExitRecordsListed)
-                    status = ExitCsvFailed;
-            }
-        }
+int ReconciliationCommand::finishCsv(CsvWriter& csv, const ReconciliationResult& result, int status) {
+    if (!result.listedAll) {
+        csv.discard();
+        return status;
+    }
+    writeCsv(csv, result);
+    QString error;
+    if (!csv.commit(error)) {
+        m_console.error(error);
+        if (status == ExitCompleted || status == ExitRecordsListed)
+            return ExitCsvFailed;
     }
     return status;
 }

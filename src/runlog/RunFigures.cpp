@@ -88,24 +88,11 @@ QString outcomeText(const RunSummary& summary, const QString& password) {
     return QString();
 }
 
-QStringList runFigureLines(const RunSummary& summary, const QString& password) {
-    QStringList lines;
-    lines << QStringLiteral("Período: ") + periodText(summary.base);
-    lines << QStringLiteral("Tipo de movimento: ") +
-                 (summary.movementType > 0 ? QString::number(summary.movementType) : QStringLiteral("todos"));
-    for (const QString& note : summary.settingsNotes)
-        lines << QStringLiteral("Atenção: ") + note;
-    // In words that add up: every selected order is paid, has nothing to pay, or was not
-    // reached (a run that stopped).
-    QString orders = QStringLiteral("Pedidos: %1 selecionados, %2 com valor líquido positivo (pagos) e %3 sem valor "
-                                    "líquido positivo (nada a pagar)")
-                         .arg(summary.ordersInPeriod)
-                         .arg(summary.ordersPaid)
-                         .arg(summary.ordersSkipped);
-    const int notWalked = summary.ordersInPeriod - summary.ordersPaid - summary.ordersSkipped;
-    if (notWalked > 0)
-        orders += QStringLiteral("; %1 não percorridos").arg(notWalked);
-    lines << orders;
+namespace {
+
+// The records of each kind (a preview's with what they would replace and leave), then of each
+// level.
+void addKindLines(QStringList& lines, const RunSummary& summary) {
     QStringList kinds = KnownKinds;
     for (auto it = summary.byKind.cbegin(); it != summary.byKind.cend(); ++it) {
         if (!kinds.contains(it.key()))
@@ -133,6 +120,10 @@ QStringList runFigureLines(const RunSummary& summary, const QString& password) {
                      .arg(it.key())
                      .arg(it.value().records)
                      .arg(amountText(it.value().commission));
+}
+
+// The open records replaced or left, and the members passed over by a closed record.
+void addRecordLines(QStringList& lines, const RunSummary& summary, const QString& password) {
     for (const QString& message : summary.leftInPlaceUnread)
         lines << QStringLiteral("Registros abertos deixados que não puderam ser lidos: ") +
                      scrubPassword(message, password);
@@ -148,6 +139,10 @@ QStringList runFigureLines(const RunSummary& summary, const QString& password) {
                (summary.closedBonusesDuringRun > 0
                     ? QStringLiteral(" (registros fechados durante a geração: %1)").arg(summary.closedBonusesDuringRun)
                     : QString());
+}
+
+// What failed, was retried or read otherwise, and what was cut on the server.
+void addTroubleLines(QStringList& lines, const RunSummary& summary, const QString& password) {
     addFailures(lines, QStringLiteral("Verificações de registro fechado que falharam"), summary.checkFailures,
                 password);
     addFailures(lines, QStringLiteral("Remoções de registro aberto que falharam"), summary.removalFailures, password);
@@ -168,6 +163,31 @@ QStringList runFigureLines(const RunSummary& summary, const QString& password) {
     // whether anything of it still runs there, and how to end it if so.
     if (!summary.serverStop.isEmpty())
         lines << QStringLiteral("No servidor: ") + scrubPassword(summary.serverStop, password);
+}
+
+} // namespace
+
+QStringList runFigureLines(const RunSummary& summary, const QString& password) {
+    QStringList lines;
+    lines << QStringLiteral("Período: ") + periodText(summary.base);
+    lines << QStringLiteral("Tipo de movimento: ") +
+                 (summary.movementType > 0 ? QString::number(summary.movementType) : QStringLiteral("todos"));
+    for (const QString& note : summary.settingsNotes)
+        lines << QStringLiteral("Atenção: ") + note;
+    // In words that add up: every selected order is paid, has nothing to pay, or was not
+    // reached (a run that stopped).
+    QString orders = QStringLiteral("Pedidos: %1 selecionados, %2 com valor líquido positivo (pagos) e %3 sem valor "
+                                    "líquido positivo (nada a pagar)")
+                         .arg(summary.ordersInPeriod)
+                         .arg(summary.ordersPaid)
+                         .arg(summary.ordersSkipped);
+    const int notWalked = summary.ordersInPeriod - summary.ordersPaid - summary.ordersSkipped;
+    if (notWalked > 0)
+        orders += QStringLiteral("; %1 não percorridos").arg(notWalked);
+    lines << orders;
+    addKindLines(lines, summary);
+    addRecordLines(lines, summary, password);
+    addTroubleLines(lines, summary, password);
     lines << QStringLiteral("Resultado: ") + outcomeText(summary, password);
     return lines;
 }
