@@ -1,8 +1,8 @@
 // What a walk reads from and reports to: its source of facts, the writer of its records, the
 // observer of its decisions, the run's effects (a closed record kept, the empty level table)
-// and the values written into the records. The run points every walk at one route and may
-// switch its parts between two members of a walk (after a message box, the rest of the order
-// reads step by step).
+// and the values written into the records. A run's walk of an order (run/walk/OrderWalk) makes
+// its routes by name and may take another between two members of a walk (after a message box,
+// the rest of the order reads step by step).
 #pragma once
 
 #include <QDate>
@@ -37,5 +37,5 @@ struct WalkRoute {
     RecordWriter* writer = nullptr;
     WalkObserver* events = nullptr;
     WalkEffects* effects = nullptr;
-    WalkValues* values = nullptr;
+    const WalkValues* values = nullptr;
 };

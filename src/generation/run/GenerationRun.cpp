@@ -46,7 +46,7 @@ void GenerationRun::setPreview(bool preview) {
 
 bool GenerationRun::prepareConnection(const RunConnection& connection) {
     m_orders.detach();
-    m_walk.stepSource().detach();
+    m_walk.detach();
     if (!connection.port.isNumber()) {
         m_session.close();
         return false;
@@ -59,7 +59,7 @@ bool GenerationRun::openConnection() {
     if (!m_session.open())
         return false;
     m_orders.attach(m_session.connection());
-    m_walk.stepSource().attach();
+    m_walk.attach();
     m_storedAmounts = StoredAmounts::read(m_session);
     return true;
 }

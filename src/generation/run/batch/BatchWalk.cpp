@@ -8,8 +8,8 @@
 #include "run/RunObserver.h"
 #include "run/RunWindow.h"
 #include "run/StatementRunner.h"
-#include "run/batch/PassStopped.h"
 #include "run/walk/OrderWalk.h"
+#include "run/walk/PassStopped.h"
 #include "run/writers/BatchedWriteSender.h"
 #include "statements/BatchStatements.h"
 
@@ -91,7 +91,7 @@ int BatchWalk::walk(const QList<Order>& batch) {
 std::optional<QString> BatchWalk::readFacts(const QList<Order>& batch) {
     try {
         m_reader.readFacts(batch, LevelCommissionKind, m_source);
-        m_walk.route() = {&m_source, &m_discardingWriter, &WalkObserver::none(), &m_quietEffects, &m_walk.liveValues()};
+        m_walk.routeDiscovering(m_source);
         m_source.setDiscovering(true);
         try {
             for (const Order& order : batch) {
@@ -112,14 +112,13 @@ std::optional<QString> BatchWalk::readFacts(const QList<Order>& batch) {
 
 int BatchWalk::gatherWrites(const QList<Order>& batch, QVector<FrozenWalkValues>& values) {
     m_collector.clear();
-    m_walk.route() = {&m_source, &m_collector, &WalkObserver::none(), &m_quietEffects, nullptr};
     int letIn = 0;
     try {
         while (letIn < batch.size()) {
             const Order& order = batch[letIn];
             m_walk.letIn();
-            values[letIn] = FrozenWalkValues(m_walk.liveValues());
-            m_walk.route().values = &values[letIn];
+            values[letIn] = m_walk.valuesNow();
+            m_walk.routeGathering(m_source, m_collector, values[letIn]);
             ++letIn;
             if (order.paid)
                 m_walk.walkPaid(order);
@@ -136,9 +135,11 @@ int BatchWalk::finishWrites(const QList<Order>& batch, QVector<FrozenWalkValues>
         sendBatchedStatements(m_session, m_collector.statements(), m_packetBytes);
     m_replay.start(m_collector.orders(), results);
     m_collector.clear();
-    m_walk.route() = {&m_source, &m_replay, &m_walk.walkObserver(), &m_walk.effects(), nullptr};
     for (int i = 0; i < letIn; ++i) {
-        m_walk.route().values = &values[i];
+        // A write that did not run as sent diverts the rest of its order to the step-by-step
+        // route; that order is then the batch's last walked (stoppedAtOrder()), so every order
+        // walked here starts on the replaying route.
+        m_walk.routeReplaying(m_source, m_replay, values[i]);
         // The bar stepped over the batch as its orders were let in; it stands on each order
         // again as the order's writes are finished, so that a failure is shown with the bar on
         // its own order.

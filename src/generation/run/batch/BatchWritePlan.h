@@ -1,12 +1,13 @@
-// The two writers of a batch of orders. The walks go over the batch's orders with the same facts
-// and values first into a BatchWriteCollector, which only gathers the writes they make, order by
-// order (the run's writer builds each one and each order's statements), so that they can be sent
-// together; then into a BatchWriteReplay, which settles each order's writes from what the server
-// answered to its statements and hands each write, in the same order, what it came to, to finish
-// as the run's writer finishes a write of its own.
+// The two writers of a batch of orders, for the last two of the walks' three passes over it
+// (BatchWalk.h). The walks go over the batch's orders with the same facts and values first into
+// a BatchWriteCollector, which only gathers the writes they make, order by order (the run's
+// writer builds each one and each order's statements), so that they can be sent together; then
+// into a BatchWriteReplay, which settles each order's writes from what the server answered to
+// its statements and hands each write, in the same order, what it came to, to finish as the
+// run's writer finishes a write of its own.
 #pragma once
 
-#include "run/batch/PassStopped.h"
+#include "run/walk/PassStopped.h"
 #include "run/writers/BatchedWrite.h"
 #include "run/writers/BatchingRecordWriter.h"
 

@@ -31,8 +31,25 @@ void OrderWalk::setWalkObserver(WalkObserver& observer) {
     routeStepByStep();
 }
 
+void OrderWalk::take(Route taken, const WalkRoute& route) {
+    m_taken = taken;
+    m_route = route;
+}
+
 void OrderWalk::routeStepByStep() {
-    m_route = {&m_stepSource, m_writer, m_walkObserver, &m_effects, &m_liveValues};
+    take(Route::StepByStep, {&m_stepSource, m_writer, m_walkObserver, &m_effects, &m_liveValues});
+}
+
+void OrderWalk::routeDiscovering(WalkSource& source) {
+    take(Route::Discovering, {&source, &m_discardingWriter, &WalkObserver::none(), &m_quietEffects, &m_liveValues});
+}
+
+void OrderWalk::routeGathering(WalkSource& source, RecordWriter& gatherer, const FrozenWalkValues& values) {
+    take(Route::Gathering, {&source, &gatherer, &WalkObserver::none(), &m_quietEffects, &values});
+}
+
+void OrderWalk::routeReplaying(WalkSource& source, RecordWriter& replay, const FrozenWalkValues& values) {
+    take(Route::Replaying, {&source, &replay, m_walkObserver, &m_effects, &values});
 }
 
 void OrderWalk::walk(const Order& order) {

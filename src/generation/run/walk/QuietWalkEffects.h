@@ -4,7 +4,7 @@
 #pragma once
 
 #include "rules/WalkRoute.h"
-#include "run/batch/PassStopped.h"
+#include "run/walk/PassStopped.h"
 
 class QuietWalkEffects : public WalkEffects {
 public:
