@@ -1,7 +1,7 @@
 // Where the walks put the records they earn. The walks only say which record replaces which
-// open records; the writer chooses the statements (run/BatchingRecordWriter.h and the run's
-// writers: to the database, a preview that only counts, one that discards, and the two that
-// gather and replay a batch's writes).
+// open records; the writer chooses the statements (the run's writers, run/writers/RunRecordWriter.h:
+// to the database, a preview that only counts; and the walks' own on a batch's road: one that
+// discards, one that gathers a batch's writes and one that replays them).
 #pragma once
 
 #include "rules/CommissionRecord.h"

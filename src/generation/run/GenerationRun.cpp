@@ -38,7 +38,7 @@ void GenerationRun::setObserver(RunObserver& observer) {
 }
 
 void GenerationRun::setPreview(bool preview) {
-    BatchingRecordWriter& writer = preview ? static_cast<BatchingRecordWriter&>(m_previewWriter) : m_databaseWriter;
+    RunRecordWriter& writer = preview ? static_cast<RunRecordWriter&>(m_previewWriter) : m_databaseWriter;
     m_guard.setEnabled(!preview);
     m_walk.setWriter(writer);
     m_batches.setWriter(writer);

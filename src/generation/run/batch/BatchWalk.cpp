@@ -34,12 +34,12 @@ QString incompleteChains() {
 
 BatchWalk::BatchWalk(OrderWalk& walk, DatabaseSession& session, StatementRunner& statements, RunWindow& window)
     : m_walk(walk), m_session(session), m_statements(statements), m_window(window), m_reader(session),
-      m_collector(walk.writer()), m_replay(walk.writer()) {
+      m_gatherer(walk.writer()), m_replay(walk.writer()) {
     m_replay.setOnDivert([this] { m_walk.routeStepByStep(); });
 }
 
-void BatchWalk::setWriter(BatchingRecordWriter& writer) {
-    m_collector.setTarget(writer);
+void BatchWalk::setWriter(RunRecordWriter& writer) {
+    m_gatherer.setTarget(writer);
     m_replay.setTarget(writer);
 }
 
@@ -111,30 +111,30 @@ std::optional<QString> BatchWalk::readFacts(const QList<Order>& batch) {
 }
 
 int BatchWalk::gatherWrites(const QList<Order>& batch, QVector<FrozenWalkValues>& values) {
-    m_collector.clear();
+    m_gatherer.clear();
     int letIn = 0;
     try {
         while (letIn < batch.size()) {
             const Order& order = batch[letIn];
             m_walk.letIn();
             values[letIn] = m_walk.valuesNow();
-            m_walk.routeGathering(m_source, m_collector, values[letIn]);
+            m_walk.routeGathering(m_source, m_gatherer, values[letIn]);
             ++letIn;
             if (order.paid)
                 m_walk.walkPaid(order);
-            m_collector.orderGathered();
+            m_gatherer.orderGathered();
         }
     } catch (const PassStopped&) {
-        m_collector.orderGathered();
+        m_gatherer.orderGathered();
     }
     return letIn;
 }
 
 int BatchWalk::finishWrites(const QList<Order>& batch, QVector<FrozenWalkValues>& values, int letIn) {
     const QVector<BatchedWriteResult> results =
-        sendBatchedStatements(m_session, m_collector.statements(), m_packetBytes);
-    m_replay.start(m_collector.orders(), results);
-    m_collector.clear();
+        sendBatchedStatements(m_session, m_gatherer.statements(), m_packetBytes);
+    m_replay.start(m_gatherer.orders(), results);
+    m_gatherer.clear();
     for (int i = 0; i < letIn; ++i) {
         // A write that did not run as sent diverts the rest of its order to the step-by-step
         // route; that order is then the batch's last walked (stoppedAtOrder()), so every order

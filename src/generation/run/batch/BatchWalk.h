@@ -15,7 +15,8 @@
 #include "rules/Order.h"
 #include "run/RunObserver.h"
 #include "run/batch/BatchReader.h"
-#include "run/batch/BatchWritePlan.h"
+#include "run/batch/GatheringRecordWriter.h"
+#include "run/batch/ReplayingRecordWriter.h"
 
 #include <QList>
 #include <QVector>
@@ -41,7 +42,7 @@ public:
     void setOrdersPerBatch(int orders) { m_ordersPerBatch = orders; }
     int ordersPerBatch() const { return m_ordersPerBatch; }
     // Where the writes go once a batch's replay finishes them: the run's writer.
-    void setWriter(BatchingRecordWriter& writer);
+    void setWriter(RunRecordWriter& writer);
     // Told how the run reads its orders; it must outlive the walk.
     void setObserver(RunObserver& observer) { m_observer = &observer; }
 
@@ -72,6 +73,6 @@ private:
     qsizetype m_packetBytes = 0; // the most a multi-statement of writes may take
     BatchReader m_reader;
     BatchWalkSource m_source;
-    BatchWriteCollector m_collector;
-    BatchWriteReplay m_replay;
+    GatheringRecordWriter m_gatherer;
+    ReplayingRecordWriter m_replay;
 };

@@ -8,14 +8,14 @@
 #include "run/StatementRunner.h"
 
 OrderWalk::OrderWalk(RunWindow& window, StatementRunner& statements, RunGuard& guard, const Clock& clock,
-                     BatchingRecordWriter& writer)
+                     RunRecordWriter& writer)
     : m_window(window), m_statements(statements), m_guard(guard), m_writer(&writer), m_stepSource(statements),
       m_liveValues(window, clock), m_effects(window), m_levels(m_route), m_bonus(m_route) {
     m_effects.setWriter(writer);
     routeStepByStep();
 }
 
-void OrderWalk::setWriter(BatchingRecordWriter& writer) {
+void OrderWalk::setWriter(RunRecordWriter& writer) {
     m_writer = &writer;
     m_effects.setWriter(writer);
     routeStepByStep();

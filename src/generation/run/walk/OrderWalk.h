@@ -15,8 +15,8 @@
 #include "run/walk/QuietWalkEffects.h"
 #include "run/walk/RunWalkEffects.h"
 #include "run/walk/StepWalkSource.h"
-#include "run/writers/BatchingRecordWriter.h"
 #include "run/writers/DiscardingRecordWriter.h"
+#include "run/writers/RunRecordWriter.h"
 
 class RunGuard;
 class RunWindow;
@@ -41,13 +41,13 @@ public:
     };
 
     OrderWalk(RunWindow& window, StatementRunner& statements, RunGuard& guard, const Clock& clock,
-              BatchingRecordWriter& writer);
+              RunRecordWriter& writer);
     OrderWalk(const OrderWalk&) = delete;
     OrderWalk& operator=(const OrderWalk&) = delete;
 
     // The writer of the run's records (the database, or the preview's), for the whole run.
-    void setWriter(BatchingRecordWriter& writer);
-    BatchingRecordWriter& writer() const { return *m_writer; }
+    void setWriter(RunRecordWriter& writer);
+    RunRecordWriter& writer() const { return *m_writer; }
     // Told of every order walked, and handed to the walks' effects; it must outlive the walk.
     void setObserver(RunObserver& observer);
     void setWalkObserver(WalkObserver& observer);
@@ -92,7 +92,7 @@ private:
     RunWindow& m_window;
     StatementRunner& m_statements;
     RunGuard& m_guard;
-    BatchingRecordWriter* m_writer;
+    RunRecordWriter* m_writer;
     RunObserver* m_observer = &RunObserver::none();
     WalkObserver* m_walkObserver = &WalkObserver::none();
     StepWalkSource m_stepSource;

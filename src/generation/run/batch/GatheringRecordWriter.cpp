@@ -1,0 +1,28 @@
+// A batch's writes gathered order by order.
+#include "run/batch/GatheringRecordWriter.h"
+
+void GatheringRecordWriter::clear() {
+    m_current.clear();
+    m_orders.clear();
+}
+
+void GatheringRecordWriter::orderGathered() {
+    if (m_current.isEmpty())
+        return;
+    m_orders.append(m_target->batchedOrder(m_current));
+    m_current.clear();
+}
+
+QList<BatchedStatements> GatheringRecordWriter::statements() const {
+    QList<BatchedStatements> statements;
+    statements.reserve(m_orders.size());
+    for (const BatchedOrder& order : m_orders)
+        statements.append(order.sent);
+    return statements;
+}
+
+void GatheringRecordWriter::replaceOpenRecord(const OpenRecordRemoval& removal, const CommissionRecord& record) {
+    m_current.append(m_target->batchedWrite(removal, record, int(m_current.size()) + 1));
+    if (m_current.last().unwritable)
+        throw PassStopped();
+}
