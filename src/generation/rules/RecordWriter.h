@@ -35,4 +35,8 @@ public:
     virtual void tellInTurn(const std::function<void()>& tell) { tell(); }
     // Every order was walked.
     virtual void walkEnded() {}
+    // Whether this writer stopped the walk that writes through it without ending the run (a
+    // batch's gathering, after a record that cannot be written, since the run may end there):
+    // the walk of the order goes no further, and every later write is left out.
+    virtual bool walkStopped() const { return false; }
 };

@@ -18,8 +18,12 @@ class WalkEffects {
 public:
     virtual ~WalkEffects() = default;
     virtual void closedRecordKept(qint64 pedido, qint64 membro, const QString& tipo) = 0;
-    // Nothing can be paid without levels: never returns.
-    [[noreturn]] virtual void levelTableEmpty() = 0;
+    // Nothing can be paid without levels: a run stops here and never returns; a pass over a
+    // batch that only gathers is stopped (walkStopped()), and the level walk returns at once.
+    virtual void levelTableEmpty() = 0;
+    // Whether levelTableEmpty() stopped the walk without ending the run: the walk of the order
+    // goes no further.
+    virtual bool walkStopped() const { return false; }
 };
 
 // The values a record takes from the run: the company and the commission user as the

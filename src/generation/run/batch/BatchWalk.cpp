@@ -9,7 +9,6 @@
 #include "run/RunWindow.h"
 #include "run/StatementRunner.h"
 #include "run/walk/OrderWalk.h"
-#include "run/walk/PassStopped.h"
 #include "run/writers/BatchedWriteSender.h"
 #include "statements/BatchStatements.h"
 
@@ -79,33 +78,36 @@ int BatchWalk::walk(const QList<Order>& batch) {
     // An edit in the window while it is let through counts from the next order on, as in a
     // step-by-step walk: each order's values are those of the moment it was let in.
     QVector<FrozenWalkValues> values(batch.size());
-    int letIn = 0;
-    try {
-        letIn = gatherWrites(batch, values);
-    } catch (const BatchIncomplete&) {
+    const int letIn = gatherWrites(batch, values);
+    // Nothing gathered on facts that fell short is sent.
+    if (m_source.incomplete())
         return walkStepByStep(batch, incompleteChains());
-    }
     return finishWrites(batch, values, letIn);
 }
 
+// The passes before the replay may meet a fact the batch was not given: they note it and go on
+// as for a missing row, and what they found is thrown away, before anything of it is read on or
+// sent.
 std::optional<QString> BatchWalk::readFacts(const QList<Order>& batch) {
     try {
         m_reader.readFacts(batch, LevelCommissionKind, m_source);
+        if (m_source.incomplete())
+            return incompleteChains();
+        m_source.setMissingFact(BatchWalkSource::MissingFact::Noted);
         m_walk.routeDiscovering(m_source);
         m_source.setDiscovering(true);
-        try {
-            for (const Order& order : batch) {
-                if (order.paid)
-                    m_walk.walkPaid(order);
-            }
-        } catch (const PassStopped&) {
+        for (const Order& order : batch) {
+            if (order.paid)
+                m_walk.walkPaid(order);
+            if (m_walk.walkStopped() || m_source.incomplete())
+                break;
         }
         m_source.setDiscovering(false);
+        if (m_source.incomplete())
+            return incompleteChains();
         m_reader.readPurchases(m_source);
     } catch (const DatabaseError& error) {
         return error.message();
-    } catch (const BatchIncomplete&) {
-        return incompleteChains();
     }
     return std::nullopt;
 }
@@ -113,19 +115,21 @@ std::optional<QString> BatchWalk::readFacts(const QList<Order>& batch) {
 int BatchWalk::gatherWrites(const QList<Order>& batch, QVector<FrozenWalkValues>& values) {
     m_gatherer.clear();
     int letIn = 0;
-    try {
-        while (letIn < batch.size()) {
-            const Order& order = batch[letIn];
-            m_walk.letIn();
-            values[letIn] = m_walk.valuesNow();
-            m_walk.routeGathering(m_source, m_gatherer, values[letIn]);
-            ++letIn;
-            if (order.paid)
-                m_walk.walkPaid(order);
-            m_gatherer.orderGathered();
-        }
-    } catch (const PassStopped&) {
+    while (letIn < batch.size()) {
+        const Order& order = batch[letIn];
+        m_walk.letIn();
+        values[letIn] = m_walk.valuesNow();
+        m_walk.routeGathering(m_source, m_gatherer, values[letIn]);
+        ++letIn;
+        if (order.paid)
+            m_walk.walkPaid(order);
+        if (m_source.incomplete())
+            break;
         m_gatherer.orderGathered();
+        // An empty level table, or a record that cannot be written: the replay meets the same
+        // stop at this order, and the run may end there.
+        if (m_walk.walkStopped())
+            break;
     }
     return letIn;
 }
@@ -135,6 +139,10 @@ int BatchWalk::finishWrites(const QList<Order>& batch, QVector<FrozenWalkValues>
         sendBatchedStatements(m_session, m_gatherer.statements(), m_packetBytes);
     m_replay.start(m_gatherer.orders(), results);
     m_gatherer.clear();
+    // The replay walks the orders again on the facts and values the gathering found whole, so
+    // it asks for nothing the batch lacks; should it ever, the run fails rather than write on a
+    // guess.
+    m_source.setMissingFact(BatchWalkSource::MissingFact::Fails);
     for (int i = 0; i < letIn; ++i) {
         // A write that did not run as sent diverts the rest of its order to the step-by-step
         // route; that order is then the batch's last walked (stoppedAtOrder()), so every order

@@ -4,6 +4,7 @@
 void GatheringRecordWriter::clear() {
     m_current.clear();
     m_orders.clear();
+    m_stopped = false;
 }
 
 void GatheringRecordWriter::orderGathered() {
@@ -22,7 +23,8 @@ QList<BatchedStatements> GatheringRecordWriter::statements() const {
 }
 
 void GatheringRecordWriter::replaceOpenRecord(const OpenRecordRemoval& removal, const CommissionRecord& record) {
+    if (m_stopped)
+        return;
     m_current.append(m_target->batchedWrite(removal, record, int(m_current.size()) + 1));
-    if (m_current.last().unwritable)
-        throw PassStopped();
+    m_stopped = bool(m_current.last().unwritable);
 }

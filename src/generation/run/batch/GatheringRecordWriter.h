@@ -5,7 +5,6 @@
 #pragma once
 
 #include "rules/RecordWriter.h"
-#include "run/walk/PassStopped.h"
 #include "run/writers/BatchedWrite.h"
 #include "run/writers/RunRecordWriter.h"
 
@@ -23,12 +22,14 @@ public:
     // The statements of every order gathered, in their order.
     QList<BatchedStatements> statements() const;
 
-    // Gathers the write; after one that cannot be written nothing more is gathered (throws
-    // PassStopped), since the run may end there.
+    // Gathers the write; after one that cannot be written nothing more is gathered and the
+    // pass is stopped (walkStopped()), since the run may end there.
     void replaceOpenRecord(const OpenRecordRemoval& removal, const CommissionRecord& record) override;
+    bool walkStopped() const override { return m_stopped; }
 
 private:
     RunRecordWriter* m_target;
     QList<BatchedWrite> m_current;
     QList<BatchedOrder> m_orders;
+    bool m_stopped = false;
 };

@@ -41,10 +41,12 @@ void OrderWalk::routeStepByStep() {
 }
 
 void OrderWalk::routeDiscovering(WalkSource& source) {
+    m_quietEffects.restart();
     take(Route::Discovering, {&source, &m_discardingWriter, &WalkObserver::none(), &m_quietEffects, &m_liveValues});
 }
 
 void OrderWalk::routeGathering(WalkSource& source, RecordWriter& gatherer, const FrozenWalkValues& values) {
+    m_quietEffects.restart();
     take(Route::Gathering, {&source, &gatherer, &WalkObserver::none(), &m_quietEffects, &values});
 }
 
@@ -87,5 +89,13 @@ void OrderWalk::walkPaid(const Order& order) {
     const QDate& encerrado = order.encerrado;
     m_levels.LancaComissaoNiveis(order.pedido, order.comprador, order.compraMinima, order.valorLiquido, encerrado,
                                  encerrado, encerrado, order.percComissao, LevelCommissionKind, QStringLiteral("S"));
+    // A pass over a batch that the level walk stopped goes no further: the real walk meets the
+    // same stop at this order.
+    if (walkStopped())
+        return;
     m_bonus.LancaBonificacao(order.pedido, order.patrocinador, maximoGraduacao, order.valorLiquido);
+}
+
+bool OrderWalk::walkStopped() const {
+    return m_route.effects->walkStopped() || m_route.writer->walkStopped();
 }

@@ -29,8 +29,8 @@ public:
         // Facts read one statement each, the run's writer, observers and effects, the values as
         // the window has them: a run's own road.
         StepByStep,
-        // A batch's facts, nothing written, told or stopped but the pass, the values as the
-        // window has them: which purchases the batch's walks ask for.
+        // A batch's facts, nothing written or told, the values as the window has them: which
+        // purchases the batch's walks ask for.
         Discovering,
         // A batch's facts, each write handed to the batch's gatherer, nothing told, the values
         // held for the order: the writes the batch sends together.
@@ -85,6 +85,10 @@ public:
     void finish(const Order& order);
     // Both walks of a paid order, on the route taken.
     void walkPaid(const Order& order);
+    // Whether a pass over a batch was stopped on purpose by the route's effects (an empty level
+    // table) or its writer (a record that cannot be written); never on the run's own routes,
+    // where such a stop ends the run.
+    bool walkStopped() const;
 
 private:
     void take(Route taken, const WalkRoute& route);
