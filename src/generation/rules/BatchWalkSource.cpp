@@ -2,6 +2,9 @@
 // statements give.
 #include "rules/BatchWalkSource.h"
 
+#include "core/DateFormat.h"
+#include "core/Errors.h"
+
 void BatchWalkSource::clear() {
     m_levels.clear();
     m_members.clear();
@@ -12,17 +15,27 @@ void BatchWalkSource::clear() {
     m_bought.clear();
     m_wanted.clear();
     m_discovering = false;
+    m_missingFact = MissingFact::Fails;
+    m_incomplete = false;
+}
+
+void BatchWalkSource::missing(const QString& fact) {
+    if (m_missingFact == MissingFact::Fails)
+        throw AppError(QStringLiteral("fato ausente do lote de pedidos: %1").arg(fact));
+    m_incomplete = true;
 }
 
 void BatchWalkSource::addClosedRecord(qint64 empresa, qint64 movimento, qint64 cliente, qint64 codigo) {
     m_closed[qMakePair(movimento, cliente)].append(qMakePair(empresa, codigo));
 }
 
-const BatchWalkSource::Member& BatchWalkSource::member(qint64 codigo) const {
+const BatchWalkSource::Member& BatchWalkSource::member(qint64 codigo) {
+    static const Member noRow;
     const auto found = m_members.constFind(codigo);
-    if (found == m_members.cend())
-        throw BatchIncomplete();
-    return *found;
+    if (found != m_members.cend())
+        return *found;
+    missing(QStringLiteral("o cliente %1").arg(codigo));
+    return noRow;
 }
 
 double BatchWalkSource::bought(qint64 cliente, const QDate& inicio, const QDate& fim) {
@@ -30,9 +43,11 @@ double BatchWalkSource::bought(qint64 cliente, const QDate& inicio, const QDate&
     const auto found = m_bought.find(purchase);
     if (found != m_bought.end())
         return found->second;
-    if (!m_discovering)
-        throw BatchIncomplete();
-    m_wanted.insert(purchase);
+    if (m_discovering)
+        m_wanted.insert(purchase);
+    else
+        missing(
+            QStringLiteral("a compra do cliente %1 de %2 a %3").arg(cliente).arg(formatDate(inicio), formatDate(fim)));
     return 0;
 }
 
@@ -65,8 +80,11 @@ SponsorFacts BatchWalkSource::sponsorOf(qint64 membro, const QDate& inicio, cons
 }
 
 ClosedRecordCheck BatchWalkSource::closedRecord(qint64 empresa, qint64 pedido, qint64 membro, const QString& tipo) {
-    if (tipo != m_closedKind)
-        throw BatchIncomplete();
+    // Failed leaves the member alone: nothing is written on a check the batch cannot answer.
+    if (tipo != m_closedKind) {
+        missing(QStringLiteral("os registros fechados do tipo %1").arg(tipo));
+        return ClosedRecordCheck::Failed;
+    }
     const auto found = m_closed.constFind(qMakePair(pedido, membro));
     if (found == m_closed.cend())
         return ClosedRecordCheck::None;
@@ -78,8 +96,11 @@ ClosedRecordCheck BatchWalkSource::closedRecord(qint64 empresa, qint64 pedido, q
 }
 
 bool BatchWalkSource::closedBonus(qint64 pedido, qint64 membro) {
-    if (!m_closedBonusesRead)
-        throw BatchIncomplete();
+    // Read as closed: nothing is written on a check the batch cannot answer.
+    if (!m_closedBonusesRead) {
+        missing(QStringLiteral("as bonificações fechadas dos pedidos"));
+        return true;
+    }
     return m_closedBonuses.contains(qMakePair(pedido, membro));
 }
 

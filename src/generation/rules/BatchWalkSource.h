@@ -3,10 +3,12 @@
 // on the batch's closing days, and the closed records of the batch's orders of every company.
 // It is dropped with its batch, so the next batch reads the ERP afresh.
 //
-// A fact it was not given throws BatchIncomplete: the batch is then walked step by step,
-// never on a guess. While `discovering`, a purchase not read yet reads as nothing bought and
-// is noted as wanted: a walk climbs the same members whatever they bought, so one walk over
-// the batch names every purchase the real walks will ask for.
+// A fact it was not given is never guessed at (MissingFact): the pass that writes fails on it,
+// a pass whose work can be thrown away marks the source incomplete() and goes on as for a
+// missing row, and the batch is then walked step by step. While `discovering`, a purchase not
+// read yet reads as nothing bought and is noted as wanted: a walk climbs the same members
+// whatever they bought, so one walk over the batch names every purchase the real walks will
+// ask for.
 #pragma once
 
 #include "rules/WalkSource.h"
@@ -15,16 +17,9 @@
 #include <QList>
 #include <QPair>
 #include <QSet>
-#include <exception>
 #include <map>
 #include <set>
 #include <tuple>
-
-// The batch's facts do not hold what a walk asked for.
-class BatchIncomplete : public std::exception {
-public:
-    const char* what() const noexcept override { return "batch incomplete"; }
-};
 
 class BatchWalkSource : public WalkSource {
 public:
@@ -49,7 +44,24 @@ public:
         }
     };
 
+    // What a fact the batch was not given reads as.
+    enum class MissingFact {
+        // A failure that ends the run (AppError, "fato ausente do lote"): the pass that writes
+        // never decides on a guess.
+        Fails,
+        // As a missing row: a member without a row, nothing bought, a closed record's check that
+        // leaves the member alone, a closed bonus; a chain ends at a missing row, so every walk
+        // ends. The source is marked incomplete(): for a pass whose work is thrown away then.
+        Noted,
+    };
+
+    // Forgets every fact; a missing fact fails again.
     void clear();
+    void setMissingFact(MissingFact answer) { m_missingFact = answer; }
+    // Whether a walk asked for a fact the batch was not given, or the batch's read fell short
+    // of one (markIncomplete()).
+    bool incomplete() const { return m_incomplete; }
+    void markIncomplete() { m_incomplete = true; }
     void setLevels(const QVector<LevelRow>& levels) { m_levels = levels; }
     void addMember(qint64 codigo, const Member& member) { m_members.insert(codigo, member); }
     bool knows(qint64 codigo) const { return m_members.contains(codigo); }
@@ -77,8 +89,10 @@ public:
     BonusMemberFacts bonusMember(qint64 membro) override;
 
 private:
-    const Member& member(qint64 codigo) const;
+    const Member& member(qint64 codigo);
     double bought(qint64 cliente, const QDate& inicio, const QDate& fim);
+    // A fact the batch was not given, named in the operator's words: fails, or is noted.
+    void missing(const QString& fact);
 
     QVector<LevelRow> m_levels;
     QHash<qint64, Member> m_members;
@@ -90,4 +104,6 @@ private:
     std::map<Purchase, double> m_bought;
     bool m_discovering = false;
     std::set<Purchase> m_wanted;
+    MissingFact m_missingFact = MissingFact::Fails;
+    bool m_incomplete = false;
 };

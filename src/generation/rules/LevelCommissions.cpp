@@ -41,9 +41,12 @@ void LevelCommissions::LancaComissaoNiveis(qint64 pedido, qint64 comprador, doub
                                            const QString& previsao) {
     const QVector<LevelRow> levels = m_route.source->levelTable();
     // Without levels nothing can be paid on any order: the operator must define them before
-    // the run can mean anything, so the whole run stops here.
-    if (levels.isEmpty())
+    // the run can mean anything, so the whole run stops here (a pass over a batch that only
+    // gathers is stopped, and ends here).
+    if (levels.isEmpty()) {
         m_route.effects->levelTableEmpty();
+        return;
+    }
 
     const double base = percComissao * valorLiquido / 100;
     m_route.events->levelBase(pedido, base);

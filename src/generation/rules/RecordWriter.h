@@ -1,7 +1,7 @@
 // Where the walks put the records they earn. The walks only say which record replaces which
-// open records; the writer chooses the statements (run/BatchingRecordWriter.h and the run's
-// writers: to the database, a preview that only counts, one that discards, and the two that
-// gather and replay a batch's writes).
+// open records; the writer chooses the statements (the run's writers, run/writers/RunRecordWriter.h:
+// to the database, a preview that only counts; and the walks' own on a batch's road: one that
+// discards, one that gathers a batch's writes and one that replays them).
 #pragma once
 
 #include "rules/CommissionRecord.h"
@@ -35,4 +35,8 @@ public:
     virtual void tellInTurn(const std::function<void()>& tell) { tell(); }
     // Every order was walked.
     virtual void walkEnded() {}
+    // Whether this writer stopped the walk that writes through it without ending the run (a
+    // batch's gathering, after a record that cannot be written, since the run may end there):
+    // the walk of the order goes no further, and every later write is left out.
+    virtual bool walkStopped() const { return false; }
 };

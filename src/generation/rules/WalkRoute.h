@@ -1,8 +1,8 @@
 // What a walk reads from and reports to: its source of facts, the writer of its records, the
 // observer of its decisions, the run's effects (a closed record kept, the empty level table)
-// and the values written into the records. The run points every walk at one route and may
-// switch its parts between two members of a walk (after a message box, the rest of the order
-// reads step by step).
+// and the values written into the records. A run's walk of an order (run/walk/OrderWalk) makes
+// its routes by name and may take another between two members of a walk (after a message box,
+// the rest of the order reads step by step).
 #pragma once
 
 #include <QDate>
@@ -18,8 +18,12 @@ class WalkEffects {
 public:
     virtual ~WalkEffects() = default;
     virtual void closedRecordKept(qint64 pedido, qint64 membro, const QString& tipo) = 0;
-    // Nothing can be paid without levels: never returns.
-    [[noreturn]] virtual void levelTableEmpty() = 0;
+    // Nothing can be paid without levels: a run stops here and never returns; a pass over a
+    // batch that only gathers is stopped (walkStopped()), and the level walk returns at once.
+    virtual void levelTableEmpty() = 0;
+    // Whether levelTableEmpty() stopped the walk without ending the run: the walk of the order
+    // goes no further.
+    virtual bool walkStopped() const { return false; }
 };
 
 // The values a record takes from the run: the company and the commission user as the
@@ -37,5 +41,5 @@ struct WalkRoute {
     RecordWriter* writer = nullptr;
     WalkObserver* events = nullptr;
     WalkEffects* effects = nullptr;
-    WalkValues* values = nullptr;
+    const WalkValues* values = nullptr;
 };

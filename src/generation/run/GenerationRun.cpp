@@ -39,7 +39,7 @@ void GenerationRun::setObserver(RunObserver& observer) {
 }
 
 void GenerationRun::setPreview(bool preview) {
-    BatchingRecordWriter& writer = preview ? static_cast<BatchingRecordWriter&>(m_previewWriter) : m_databaseWriter;
+    RunRecordWriter& writer = preview ? static_cast<RunRecordWriter&>(m_previewWriter) : m_databaseWriter;
     m_guard.setEnabled(!preview);
     m_walk.setWriter(writer);
     m_batches.setWriter(writer);
@@ -47,7 +47,7 @@ void GenerationRun::setPreview(bool preview) {
 
 bool GenerationRun::prepareConnection(const RunConnection& connection) {
     m_orders.detach();
-    m_walk.stepSource().detach();
+    m_walk.detach();
     if (!connection.port.isNumber()) {
         m_session.close();
         return false;
@@ -60,7 +60,7 @@ bool GenerationRun::openConnection() {
     if (!m_session.open())
         return false;
     m_orders.attach(m_session.connection());
-    m_walk.stepSource().attach();
+    m_walk.attach();
     m_storedAmounts = StoredAmounts::read(m_session);
     return true;
 }

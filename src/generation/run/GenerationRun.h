@@ -91,7 +91,7 @@ private:
     // The run gave up on its connection while the server may still have been working on what
     // it sent (DatabaseSession::abandonedOnServer()): ends that work there (ServerStatementStop)
     // before the run reports, then gives the writer the point where it may confirm which of
-    // its writes in flight committed (BatchingRecordWriter::afterServerStop()), then tells the
+    // its writes in flight committed (RunRecordWriter::afterServerStop()), then tells the
     // observer what was cut and how. Nothing when the run did not give up on a statement.
     void stopAbandonedWork();
 

@@ -15,13 +15,15 @@
 
 namespace {
 // The next result of a multi-statement read; the server stops at the first statement that
-// fails, and that failure is the read's.
-void nextResult(DatabaseSession& session, QSqlQuery& query, const QElapsedTimer& sent) {
+// fails, and that failure is the read's. Results that end early without a failure leave the
+// batch's facts incomplete: false.
+bool nextResult(DatabaseSession& session, QSqlQuery& query, const QElapsedTimer& sent, BatchWalkSource& source) {
     if (query.nextResult())
-        return;
+        return true;
     if (query.lastError().isValid())
         throw session.failure(query.lastError(), sent);
-    throw BatchIncomplete();
+    source.markIncomplete();
+    return false;
 }
 
 void readClosedRecords(QSqlQuery& query, BatchWalkSource& source) {
@@ -79,14 +81,19 @@ void BatchReader::readFacts(const QList<Order>& orders, const QString& tipo, Bat
                         closedBonusesOfOrdersStatement(pedidos);
     m_session.lookup(sql, [&](QSqlQuery& query) {
         source.setLevels(StepWalkSource::levelRows(query));
-        nextResult(m_session, query, sent);
+        if (!nextResult(m_session, query, sent, source))
+            return;
         if (!starts.isEmpty())
             readMembers(query, source);
-        nextResult(m_session, query, sent);
+        if (!nextResult(m_session, query, sent, source))
+            return;
         readClosedRecords(query, source);
-        nextResult(m_session, query, sent);
+        if (!nextResult(m_session, query, sent, source))
+            return;
         readClosedBonuses(query, source);
     });
+    if (source.incomplete())
+        return;
     // A start without a row comes back with none.
     for (const qint64 start : starts) {
         if (!source.knows(start))
@@ -98,8 +105,10 @@ void BatchReader::readFacts(const QList<Order>& orders, const QString& tipo, Bat
         starts = unreadSponsors(source);
         if (starts.isEmpty())
             return;
-        if (read == ChainReadsPerBatch)
-            throw BatchIncomplete();
+        if (read == ChainReadsPerBatch) {
+            source.markIncomplete();
+            return;
+        }
         m_session.lookup(chainMembersStatement(starts, ChainDepthPerRead),
                          [&](QSqlQuery& query) { readMembers(query, source); });
         for (const qint64 start : starts) {

@@ -22,8 +22,8 @@ public:
     explicit BatchReader(DatabaseSession& session);
 
     // The facts of `orders` (those with a positive net value are walked), closed records of
-    // kind `tipo`. Throws DatabaseError when a statement fails and BatchIncomplete when a
-    // chain cannot be read to its end.
+    // kind `tipo`. Throws DatabaseError when a statement fails; marks the source incomplete,
+    // and reads no further, when a chain cannot be read to its end or the read ends early.
     void readFacts(const QList<Order>& orders, const QString& tipo, BatchWalkSource& source);
     // What the members in source.wanted() bought.
     void readPurchases(BatchWalkSource& source);

@@ -8,7 +8,6 @@
 #include "run/RunObserver.h"
 #include "run/RunWindow.h"
 #include "run/StatementRunner.h"
-#include "run/batch/PassStopped.h"
 #include "run/walk/OrderWalk.h"
 #include "run/writers/BatchedWriteSender.h"
 #include "statements/BatchStatements.h"
@@ -34,12 +33,12 @@ QString incompleteChains() {
 
 BatchWalk::BatchWalk(OrderWalk& walk, DatabaseSession& session, StatementRunner& statements, RunWindow& window)
     : m_walk(walk), m_session(session), m_statements(statements), m_window(window), m_reader(session),
-      m_collector(walk.writer()), m_replay(walk.writer()) {
+      m_gatherer(walk.writer()), m_replay(walk.writer()) {
     m_replay.setOnDivert([this] { m_walk.routeStepByStep(); });
 }
 
-void BatchWalk::setWriter(BatchingRecordWriter& writer) {
-    m_collector.setTarget(writer);
+void BatchWalk::setWriter(RunRecordWriter& writer) {
+    m_gatherer.setTarget(writer);
     m_replay.setTarget(writer);
 }
 
@@ -79,66 +78,76 @@ int BatchWalk::walk(const QList<Order>& batch) {
     // An edit in the window while it is let through counts from the next order on, as in a
     // step-by-step walk: each order's values are those of the moment it was let in.
     QVector<FrozenWalkValues> values(batch.size());
-    int letIn = 0;
-    try {
-        letIn = gatherWrites(batch, values);
-    } catch (const BatchIncomplete&) {
+    const int letIn = gatherWrites(batch, values);
+    // Nothing gathered on facts that fell short is sent.
+    if (m_source.incomplete())
         return walkStepByStep(batch, incompleteChains());
-    }
     return finishWrites(batch, values, letIn);
 }
 
+// The passes before the replay may meet a fact the batch was not given: they note it and go on
+// as for a missing row, and what they found is thrown away, before anything of it is read on or
+// sent.
 std::optional<QString> BatchWalk::readFacts(const QList<Order>& batch) {
     try {
         m_reader.readFacts(batch, LevelCommissionKind, m_source);
-        m_walk.route() = {&m_source, &m_discardingWriter, &WalkObserver::none(), &m_quietEffects, &m_walk.liveValues()};
+        if (m_source.incomplete())
+            return incompleteChains();
+        m_source.setMissingFact(BatchWalkSource::MissingFact::Noted);
+        m_walk.routeDiscovering(m_source);
         m_source.setDiscovering(true);
-        try {
-            for (const Order& order : batch) {
-                if (order.paid)
-                    m_walk.walkPaid(order);
-            }
-        } catch (const PassStopped&) {
+        for (const Order& order : batch) {
+            if (order.paid)
+                m_walk.walkPaid(order);
+            if (m_walk.walkStopped() || m_source.incomplete())
+                break;
         }
         m_source.setDiscovering(false);
+        if (m_source.incomplete())
+            return incompleteChains();
         m_reader.readPurchases(m_source);
     } catch (const DatabaseError& error) {
         return error.message();
-    } catch (const BatchIncomplete&) {
-        return incompleteChains();
     }
     return std::nullopt;
 }
 
 int BatchWalk::gatherWrites(const QList<Order>& batch, QVector<FrozenWalkValues>& values) {
-    m_collector.clear();
-    m_walk.route() = {&m_source, &m_collector, &WalkObserver::none(), &m_quietEffects, nullptr};
+    m_gatherer.clear();
     int letIn = 0;
-    try {
-        while (letIn < batch.size()) {
-            const Order& order = batch[letIn];
-            m_walk.letIn();
-            values[letIn] = FrozenWalkValues(m_walk.liveValues());
-            m_walk.route().values = &values[letIn];
-            ++letIn;
-            if (order.paid)
-                m_walk.walkPaid(order);
-            m_collector.orderGathered();
-        }
-    } catch (const PassStopped&) {
-        m_collector.orderGathered();
+    while (letIn < batch.size()) {
+        const Order& order = batch[letIn];
+        m_walk.letIn();
+        values[letIn] = m_walk.valuesNow();
+        m_walk.routeGathering(m_source, m_gatherer, values[letIn]);
+        ++letIn;
+        if (order.paid)
+            m_walk.walkPaid(order);
+        if (m_source.incomplete())
+            break;
+        m_gatherer.orderGathered();
+        // An empty level table, or a record that cannot be written: the replay meets the same
+        // stop at this order, and the run may end there.
+        if (m_walk.walkStopped())
+            break;
     }
     return letIn;
 }
 
 int BatchWalk::finishWrites(const QList<Order>& batch, QVector<FrozenWalkValues>& values, int letIn) {
     const QVector<BatchedWriteResult> results =
-        sendBatchedStatements(m_session, m_collector.statements(), m_packetBytes);
-    m_replay.start(m_collector.orders(), results);
-    m_collector.clear();
-    m_walk.route() = {&m_source, &m_replay, &m_walk.walkObserver(), &m_walk.effects(), nullptr};
+        sendBatchedStatements(m_session, m_gatherer.statements(), m_packetBytes);
+    m_replay.start(m_gatherer.orders(), results);
+    m_gatherer.clear();
+    // The replay walks the orders again on the facts and values the gathering found whole, so
+    // it asks for nothing the batch lacks; should it ever, the run fails rather than write on a
+    // guess.
+    m_source.setMissingFact(BatchWalkSource::MissingFact::Fails);
     for (int i = 0; i < letIn; ++i) {
-        m_walk.route().values = &values[i];
+        // A write that did not run as sent diverts the rest of its order to the step-by-step
+        // route; that order is then the batch's last walked (stoppedAtOrder()), so every order
+        // walked here starts on the replaying route.
+        m_walk.routeReplaying(m_source, m_replay, values[i]);
         // The bar stepped over the batch as its orders were let in; it stands on each order
         // again as the order's writes are finished, so that a failure is shown with the bar on
         // its own order.

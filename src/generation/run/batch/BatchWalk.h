@@ -1,11 +1,13 @@
 // Orders walked by batches: a batch's facts are read first, in a few statements. The walks then
-// go over the batch three times with those facts: to find which purchases they ask for (read
-// next); order by order, with the window let through and the record values of that moment, to
-// gather the writes they make (each order's as one transaction, all sent together); and for
-// real, with the same values, each order's writes settled from its statements' results and each
-// write finished from what it came to, with the progress bar, messages and observers as a
-// step-by-step walk has them. A read that fails, or facts that do not hold what a walk asks for,
-// walk the batch step by step instead, before anything of it is written.
+// go over the batch in three passes, each on a route of the order walk (OrderWalk::Route):
+// discovering, with the window's values and nothing written, to find which purchases the walks
+// ask for (read next); gathering, order by order with the window let through and the record
+// values of that moment, to collect the writes they make (each order's as one transaction, all
+// sent together); and replaying, for real, with the same facts and values, each order's writes
+// settled from its statements' results and each write finished from what it came to, with the
+// progress bar, messages and observers as a step-by-step walk has them. A read that fails, or
+// facts that do not hold what a walk asks for, walk the batch step by step instead, before
+// anything of it is written.
 #pragma once
 
 #include "rules/BatchWalkSource.h"
@@ -13,9 +15,8 @@
 #include "rules/Order.h"
 #include "run/RunObserver.h"
 #include "run/batch/BatchReader.h"
-#include "run/batch/BatchWritePlan.h"
-#include "run/batch/QuietWalkEffects.h"
-#include "run/writers/DiscardingRecordWriter.h"
+#include "run/batch/GatheringRecordWriter.h"
+#include "run/batch/ReplayingRecordWriter.h"
 
 #include <QList>
 #include <QVector>
@@ -41,7 +42,7 @@ public:
     void setOrdersPerBatch(int orders) { m_ordersPerBatch = orders; }
     int ordersPerBatch() const { return m_ordersPerBatch; }
     // Where the writes go once a batch's replay finishes them: the run's writer.
-    void setWriter(BatchingRecordWriter& writer);
+    void setWriter(RunRecordWriter& writer);
     // Told how the run reads its orders; it must outlive the walk.
     void setObserver(RunObserver& observer) { m_observer = &observer; }
 
@@ -72,8 +73,6 @@ private:
     qsizetype m_packetBytes = 0; // the most a multi-statement of writes may take
     BatchReader m_reader;
     BatchWalkSource m_source;
-    QuietWalkEffects m_quietEffects;
-    DiscardingRecordWriter m_discardingWriter;
-    BatchWriteCollector m_collector;
-    BatchWriteReplay m_replay;
+    GatheringRecordWriter m_gatherer;
+    ReplayingRecordWriter m_replay;
 };

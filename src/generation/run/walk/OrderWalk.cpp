@@ -8,14 +8,14 @@
 #include "run/StatementRunner.h"
 
 OrderWalk::OrderWalk(RunWindow& window, StatementRunner& statements, RunGuard& guard, const Clock& clock,
-                     BatchingRecordWriter& writer)
+                     RunRecordWriter& writer)
     : m_window(window), m_statements(statements), m_guard(guard), m_writer(&writer), m_stepSource(statements),
       m_liveValues(window, clock), m_effects(window), m_levels(m_route), m_bonus(m_route) {
     m_effects.setWriter(writer);
     routeStepByStep();
 }
 
-void OrderWalk::setWriter(BatchingRecordWriter& writer) {
+void OrderWalk::setWriter(RunRecordWriter& writer) {
     m_writer = &writer;
     m_effects.setWriter(writer);
     routeStepByStep();
@@ -31,8 +31,27 @@ void OrderWalk::setWalkObserver(WalkObserver& observer) {
     routeStepByStep();
 }
 
+void OrderWalk::take(Route taken, const WalkRoute& route) {
+    m_taken = taken;
+    m_route = route;
+}
+
 void OrderWalk::routeStepByStep() {
-    m_route = {&m_stepSource, m_writer, m_walkObserver, &m_effects, &m_liveValues};
+    take(Route::StepByStep, {&m_stepSource, m_writer, m_walkObserver, &m_effects, &m_liveValues});
+}
+
+void OrderWalk::routeDiscovering(WalkSource& source) {
+    m_quietEffects.restart();
+    take(Route::Discovering, {&source, &m_discardingWriter, &WalkObserver::none(), &m_quietEffects, &m_liveValues});
+}
+
+void OrderWalk::routeGathering(WalkSource& source, RecordWriter& gatherer, const FrozenWalkValues& values) {
+    m_quietEffects.restart();
+    take(Route::Gathering, {&source, &gatherer, &WalkObserver::none(), &m_quietEffects, &values});
+}
+
+void OrderWalk::routeReplaying(WalkSource& source, RecordWriter& replay, const FrozenWalkValues& values) {
+    take(Route::Replaying, {&source, &replay, m_walkObserver, &m_effects, &values});
 }
 
 void OrderWalk::walk(const Order& order) {
@@ -70,5 +89,13 @@ void OrderWalk::walkPaid(const Order& order) {
     const QDate& encerrado = order.encerrado;
     m_levels.LancaComissaoNiveis(order.pedido, order.comprador, order.compraMinima, order.valorLiquido, encerrado,
                                  encerrado, encerrado, order.percComissao, LevelCommissionKind, QStringLiteral("S"));
+    // A pass over a batch that the level walk stopped goes no further: the real walk meets the
+    // same stop at this order.
+    if (walkStopped())
+        return;
     m_bonus.LancaBonificacao(order.pedido, order.patrocinador, maximoGraduacao, order.valorLiquido);
+}
+
+bool OrderWalk::walkStopped() const {
+    return m_route.effects->walkStopped() || m_route.writer->walkStopped();
 }

@@ -1,6 +1,6 @@
 // The writes of a batch of orders: each member's write as statements, an order's writes as the
 // statements sent together for it, what the server answered to each, and what each member's
-// write came to once its order's statements were settled. The writers (BatchingRecordWriter)
+// write came to once its order's statements were settled. The writers (RunRecordWriter)
 // build them and finish every member exactly as they finish a write sent on its own.
 #pragma once
 

@@ -136,8 +136,13 @@ BatchedWrite DatabaseRecordWriter::batchedWrite(const OpenRecordRemoval& removal
     return write;
 }
 
+// A batch's order: its whole transaction, begun, locked with one read and committed.
+DatabaseRecordWriter::Piece DatabaseRecordWriter::wholeOrder(const QList<BatchedWrite>& writes) {
+    return {.from = 0, .to = int(writes.size()), .continues = false, .orderLock = true, .commit = true};
+}
+
 BatchedOrder DatabaseRecordWriter::batchedOrder(const QList<BatchedWrite>& writes) {
-    return {writes, transactionText(writes, {0, int(writes.size()), false, true, true})};
+    return {.writes = writes, .sent = transactionText(writes, wholeOrder(writes))};
 }
 
 QStringList DatabaseRecordWriter::transactionStart() const {
@@ -262,7 +267,8 @@ QVector<WriteOutcome> DatabaseRecordWriter::settle(const QList<BatchedWrite>& wr
             m_observer->transactionRetried(databaseError(result.failure).message());
             QThread::msleep(static_cast<unsigned long>(retry.pause().count()));
             outcomes.fill(WriteOutcome());
-            piece = {0, piece.to, false, piece.orderLock, piece.commit};
+            piece = {
+                .from = 0, .to = piece.to, .continues = false, .orderLock = piece.orderLock, .commit = piece.commit};
             statements = transactionText(writes, piece);
             result = send(statements);
             continue;
@@ -270,7 +276,11 @@ QVector<WriteOutcome> DatabaseRecordWriter::settle(const QList<BatchedWrite>& wr
         if (settleFailure(writes, place, open, result, outcomes) == AfterFailure::OrderSettled)
             return outcomes;
         // The rest of the order, in the same transaction.
-        piece = {place.member + 1, piece.to, true, piece.orderLock, piece.commit};
+        piece = {.from = place.member + 1,
+                 .to = piece.to,
+                 .continues = true,
+                 .orderLock = piece.orderLock,
+                 .commit = piece.commit};
         if (piece.from == piece.to && !piece.commit) {
             m_transactionOpen = true;
             return outcomes;
@@ -352,7 +362,7 @@ DatabaseRecordWriter::AfterFailure DatabaseRecordWriter::settleFailure(const QLi
 
 QVector<WriteOutcome> DatabaseRecordWriter::settleBatchedOrder(const BatchedOrder& order,
                                                                const BatchedWriteResult& result) {
-    return settle(order.writes, {0, int(order.writes.size()), false, true, true}, order.sent, result, {});
+    return settle(order.writes, wholeOrder(order.writes), order.sent, result, {});
 }
 
 void DatabaseRecordWriter::finishBatchedWrite(const BatchedWrite& write, const WriteOutcome& outcome) {
@@ -385,7 +395,8 @@ void DatabaseRecordWriter::finishBatchedWrite(const BatchedWrite& write, const W
 void DatabaseRecordWriter::replaceOpenRecord(const OpenRecordRemoval& removal, const CommissionRecord& record) {
     m_orderWrites.append(batchedWrite(removal, record, 0));
     const int member = int(m_orderWrites.size()) - 1;
-    const Piece piece{member, member + 1, m_transactionOpen, false, false};
+    const Piece piece{
+        .from = member, .to = member + 1, .continues = m_transactionOpen, .orderLock = false, .commit = false};
     const BatchedStatements statements = transactionText(m_orderWrites, piece);
     try {
         m_orderOutcomes = settle(m_orderWrites, piece, statements, send(statements), m_orderOutcomes);
@@ -414,7 +425,8 @@ void DatabaseRecordWriter::takeOrder(QList<BatchedWrite>& writes, QVector<WriteO
 
 QVector<WriteOutcome> DatabaseRecordWriter::commitOrder(const QList<BatchedWrite>& writes,
                                                         const QVector<WriteOutcome>& outcomes) {
-    const Piece piece{int(writes.size()), int(writes.size()), true, false, true};
+    const Piece piece{
+        .from = int(writes.size()), .to = int(writes.size()), .continues = true, .orderLock = false, .commit = true};
     const BatchedStatements statements = transactionText(writes, piece);
     return settle(writes, piece, statements, send(statements), outcomes);
 }

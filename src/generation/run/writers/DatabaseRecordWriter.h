@@ -6,7 +6,7 @@
 
 #include "database/SqlText.h"
 #include "run/RunObserver.h"
-#include "run/writers/BatchingRecordWriter.h"
+#include "run/writers/RunRecordWriter.h"
 
 #include <QList>
 #include <QVector>
@@ -16,7 +16,7 @@
 class DatabaseSession;
 class StatementRunner;
 
-class DatabaseRecordWriter : public BatchingRecordWriter {
+class DatabaseRecordWriter : public RunRecordWriter {
 public:
     explicit DatabaseRecordWriter(StatementRunner& statements);
     // Told of what this writer writes, keeps and retries; it must outlive the writer.
@@ -47,6 +47,7 @@ private:
         bool commit = false;
     };
 
+    static Piece wholeOrder(const QList<BatchedWrite>& writes);
     BatchedStatements transactionText(const QList<BatchedWrite>& writes, const Piece& piece) const;
     BatchedWriteResult send(const BatchedStatements& statements);
     // What `writes` came to once `piece`, sent as `statements`, was answered with `result`:

@@ -72,7 +72,7 @@ BatchedWrite PreviewRecordWriter::batchedWrite(const OpenRecordRemoval& removal,
 }
 
 BatchedOrder PreviewRecordWriter::batchedOrder(const QList<BatchedWrite>& writes) {
-    BatchedOrder order{writes, {}};
+    BatchedOrder order{.writes = writes, .sent = {}};
     for (int i = 0; i < writes.size(); ++i)
         order.sent.append(writes[i].statements.first(), StatementPlace::Role::Removal, i);
     return order;

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "run/RunObserver.h"
-#include "run/writers/BatchingRecordWriter.h"
+#include "run/writers/RunRecordWriter.h"
 
 #include <QList>
 #include <QSet>
@@ -15,7 +15,7 @@
 class DatabaseSession;
 class StatementRunner;
 
-class PreviewRecordWriter : public BatchingRecordWriter {
+class PreviewRecordWriter : public RunRecordWriter {
 public:
     explicit PreviewRecordWriter(StatementRunner& statements);
     // Told of what this writer writes, keeps and retries; it must outlive the writer.

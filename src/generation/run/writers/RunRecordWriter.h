@@ -1,6 +1,8 @@
-// The run's half of a record writer: each order's writes built as statements to send among a
-// batch's, settled from what the server answered to them, and each member's write finished from
-// what it came to. The walks see only RecordWriter.
+// The run's writer: where a run's records go (the database's, DatabaseRecordWriter, or the
+// preview's, PreviewRecordWriter), chosen once per run. Beside the walks' RecordWriter it builds
+// an order's writes as statements to send among a batch's, settles them from what the server
+// answered, and finishes each member's write from what it came to; the batch's gathering and
+// replaying writers hold it as their target. The walks see only RecordWriter.
 #pragma once
 
 #include "database/ConnectionSettings.h"
@@ -10,7 +12,7 @@
 
 #include <QVector>
 
-class BatchingRecordWriter : public RecordWriter {
+class RunRecordWriter : public RecordWriter {
 public:
     // The write that replaceOpenRecord would make, as the `member`-th (from 1) of its order's
     // writes sent together. Never throws: a record that cannot be written carries why in
