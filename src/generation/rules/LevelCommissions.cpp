@@ -73,44 +73,51 @@ void LevelCommissions::LancaComissaoNiveis(qint64 pedido, qint64 comprador, doub
         step.membro = membro;
         step.decision = levelDecision(membro, step.ativo, step.compra.reached, compradorQualificado);
 
-        if (step.decision == WalkObserver::LevelDecision::Paid) {
-            // A closed record is never replaced; a check that failed is treated the same way, so
-            // a member whose state is unknown is left alone.
-            const ClosedRecordCheck fechado =
-                m_route.source->closedRecord(m_route.values->company(), pedido, membro, tipo);
-            if (fechado == ClosedRecordCheck::Found) {
-                m_route.effects->closedRecordKept(pedido, membro, tipo);
-                step.decision = WalkObserver::LevelDecision::ClosedRecord;
-            } else if (fechado == ClosedRecordCheck::Failed) {
-                step.decision = WalkObserver::LevelDecision::CheckFailed;
-            }
-        }
-        if (step.decision == WalkObserver::LevelDecision::Paid) {
-            CommissionRecord record;
-            record.empresa = m_route.values->company();
-            record.usuario = m_route.values->commissionUser();
-            record.data = m_route.values->today();
-            record.dataMovimento = dataMovimento;
-            record.movimento = pedido;
-            record.tipo = tipo;
-            record.cliente = membro;
-            record.valor = base;
-            record.comissao = step.porValor ? step.percentual : base * step.percentual / 100;
-            record.percentual = step.percentual;
-            record.status = QStringLiteral("A");
-            record.previsao = previsao;
-            record.nivel = step.nivel;
-            step.comissao = record.comissao;
+        if (step.decision == WalkObserver::LevelDecision::Paid)
+            checkClosedRecord(pedido, tipo, step);
+        if (step.decision == WalkObserver::LevelDecision::Paid)
+            payStep(pedido, base, dataMovimento, tipo, previsao, step);
+        else
             m_route.events->levelStepTaken(pedido, step);
-            m_route.writer->replaceOpenRecord({OpenRecordKey::ofCompany(record.empresa, pedido, membro, tipo),
-                                               OpenRecordRemoval::OnFailure::ShowAndSkipMember},
-                                              record);
-        } else {
-            m_route.events->levelStepTaken(pedido, step);
-        }
     } while (row < levels.size() && membro > 0);
     m_route.events->levelWalkEnded(pedido, membro > 0 ? WalkObserver::LevelWalkEnd::LevelsExhausted
                                                       : WalkObserver::LevelWalkEnd::EndOfChain);
+}
+
+// A closed record is never replaced; a check that failed is treated the same way, so a member
+// whose state is unknown is left alone.
+void LevelCommissions::checkClosedRecord(qint64 pedido, const QString& tipo, WalkObserver::LevelStep& step) {
+    const ClosedRecordCheck fechado =
+        m_route.source->closedRecord(m_route.values->company(), pedido, step.membro, tipo);
+    if (fechado == ClosedRecordCheck::Found) {
+        m_route.effects->closedRecordKept(pedido, step.membro, tipo);
+        step.decision = WalkObserver::LevelDecision::ClosedRecord;
+    } else if (fechado == ClosedRecordCheck::Failed) {
+        step.decision = WalkObserver::LevelDecision::CheckFailed;
+    }
+}
+
+void LevelCommissions::payStep(qint64 pedido, double base, const QDate& dataMovimento, const QString& tipo,
+                               const QString& previsao, WalkObserver::LevelStep& step) {
+    CommissionRecord record;
+    record.empresa = m_route.values->company();
+    record.usuario = m_route.values->commissionUser();
+    record.data = m_route.values->today();
+    record.dataMovimento = dataMovimento;
+    record.movimento = pedido;
+    record.tipo = tipo;
+    record.cliente = step.membro;
+    record.valor = base;
+    record.comissao = step.porValor ? step.percentual : base * step.percentual / 100;
+    record.percentual = step.percentual;
+    record.status = QStringLiteral("A");
+    record.previsao = previsao;
+    record.nivel = step.nivel;
+    step.comissao = record.comissao;
+    m_route.events->levelStepTaken(pedido, step);
+    m_route.writer->replaceOpenRecord({OpenRecordKey::ofCompany(record.empresa, pedido, step.membro, tipo),
+                                       OpenRecordRemoval::OnFailure::ShowAndSkipMember},
+                                      record);
 }
 
 // The buyer's own activity is not asked for: only the minimum purchase decides whether the

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "rules/Order.h"
+#include "rules/WalkObserver.h"
 
 #include <QDate>
 #include <QString>
@@ -25,6 +26,12 @@ private:
     // the walk's observer.
     bool buyerQualification(qint64 pedido, qint64 comprador, double compraMinimaComprador, const QDate& inicio,
                             const QDate& fim);
+    // A paid step whose member has a closed record of the kind for the order (or whose check
+    // failed) is not paid after all.
+    void checkClosedRecord(qint64 pedido, const QString& tipo, WalkObserver::LevelStep& step);
+    // The step's record: told, then written in place of the member's open records.
+    void payStep(qint64 pedido, double base, const QDate& dataMovimento, const QString& tipo, const QString& previsao,
+                 WalkObserver::LevelStep& step);
     // BuscaSupervisor with the sponsor's minimum and what the sponsor bought.
     qint64 readSponsor(qint64 membro, const QDate& inicio, const QDate& fim, QString& ativo, MinimumPurchase& compra);
 
