@@ -94,15 +94,22 @@ void BatchReader::readFacts(const QList<Order>& orders, const QString& tipo, Bat
     });
     if (source.incomplete())
         return;
-    // A start without a row comes back with none.
+    addMissingStarts(starts, source);
+    readDeeperChains(source);
+}
+
+// A start without a row comes back with none.
+void BatchReader::addMissingStarts(const QList<qint64>& starts, BatchWalkSource& source) {
     for (const qint64 start : starts) {
         if (!source.knows(start))
             source.addMember(start, {});
     }
+}
 
-    // A chain deeper than one read, or a loop, stopped at the read's depth: read on from there.
+// A chain deeper than one read, or a loop, stopped at the read's depth: read on from there.
+void BatchReader::readDeeperChains(BatchWalkSource& source) {
     for (int read = 1;; ++read) {
-        starts = unreadSponsors(source);
+        const QList<qint64> starts = unreadSponsors(source);
         if (starts.isEmpty())
             return;
         if (read == ChainReadsPerBatch) {
@@ -111,10 +118,7 @@ void BatchReader::readFacts(const QList<Order>& orders, const QString& tipo, Bat
         }
         m_session.lookup(chainMembersStatement(starts, ChainDepthPerRead),
                          [&](QSqlQuery& query) { readMembers(query, source); });
-        for (const qint64 start : starts) {
-            if (!source.knows(start))
-                source.addMember(start, {});
-        }
+        addMissingStarts(starts, source);
     }
 }
 

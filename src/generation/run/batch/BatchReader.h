@@ -30,6 +30,8 @@ public:
 
 private:
     void readMembers(QSqlQuery& query, BatchWalkSource& source);
+    static void addMissingStarts(const QList<qint64>& starts, BatchWalkSource& source);
+    void readDeeperChains(BatchWalkSource& source);
     // The codes that a member read names as its sponsor and that were not read.
     QList<qint64> unreadSponsors(const BatchWalkSource& source) const;
 
