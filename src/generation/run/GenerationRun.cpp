@@ -19,7 +19,7 @@ GenerationRun::GenerationRun(RunWindow& window)
     : m_window(window), m_observer(&RunObserver::none()), m_clock([] { return QDate::currentDate(); }),
       m_statements(m_session, window), m_guard(m_session), m_databaseWriter(m_statements),
       m_previewWriter(m_statements), m_walk(window, m_statements, m_guard, m_clock, m_databaseWriter),
-      m_batches(m_walk, m_session, m_statements, window) {
+      m_batches(m_walk, m_session, window) {
     // A message box may have stayed open for hours: another run may have the database now.
     m_statements.setAfterMessage([this] { m_guard.keepAfterWait(); });
     // What the order wrote before the failure is committed, and told, before the failure is.

@@ -7,7 +7,6 @@
 #include "rules/CommissionKinds.h"
 #include "run/RunObserver.h"
 #include "run/RunWindow.h"
-#include "run/StatementRunner.h"
 #include "run/walk/OrderWalk.h"
 #include "run/writers/BatchedWriteSender.h"
 #include "statements/BatchStatements.h"
@@ -31,9 +30,9 @@ QString incompleteChains() {
 }
 } // namespace
 
-BatchWalk::BatchWalk(OrderWalk& walk, DatabaseSession& session, StatementRunner& statements, RunWindow& window)
-    : m_walk(walk), m_session(session), m_statements(statements), m_window(window), m_reader(session),
-      m_gatherer(walk.writer()), m_replay(walk.writer()) {
+BatchWalk::BatchWalk(OrderWalk& walk, DatabaseSession& session, RunWindow& window)
+    : m_walk(walk), m_session(session), m_window(window), m_reader(session), m_gatherer(walk.writer()),
+      m_replay(walk.writer()) {
     m_replay.setOnDivert([this] { m_walk.routeStepByStep(); });
 }
 

@@ -25,7 +25,6 @@
 class DatabaseSession;
 class OrderWalk;
 class RunWindow;
-class StatementRunner;
 
 class BatchWalk {
 public:
@@ -33,7 +32,7 @@ public:
     // when their writes are sent, and a batch's memory stays small whatever the period.
     static constexpr int DefaultOrdersPerBatch = 100;
 
-    BatchWalk(OrderWalk& walk, DatabaseSession& session, StatementRunner& statements, RunWindow& window);
+    BatchWalk(OrderWalk& walk, DatabaseSession& session, RunWindow& window);
     BatchWalk(const BatchWalk&) = delete;
     BatchWalk& operator=(const BatchWalk&) = delete;
 
@@ -66,7 +65,6 @@ private:
 
     OrderWalk& m_walk;
     DatabaseSession& m_session;
-    StatementRunner& m_statements;
     RunObserver* m_observer = &RunObserver::none();
     RunWindow& m_window;
     int m_ordersPerBatch = DefaultOrdersPerBatch;

@@ -5,12 +5,11 @@
 #include "rules/CommissionKinds.h"
 #include "run/RunObserver.h"
 #include "run/RunWindow.h"
-#include "run/StatementRunner.h"
 
 OrderWalk::OrderWalk(RunWindow& window, StatementRunner& statements, RunGuard& guard, const Clock& clock,
                      RunRecordWriter& writer)
-    : m_window(window), m_statements(statements), m_guard(guard), m_writer(&writer), m_stepSource(statements),
-      m_liveValues(window, clock), m_effects(window), m_levels(m_route), m_bonus(m_route) {
+    : m_window(window), m_guard(guard), m_writer(&writer), m_stepSource(statements), m_liveValues(window, clock),
+      m_effects(window), m_levels(m_route), m_bonus(m_route) {
     m_effects.setWriter(writer);
     routeStepByStep();
 }

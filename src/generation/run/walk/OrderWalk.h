@@ -94,7 +94,6 @@ private:
     void take(Route taken, const WalkRoute& route);
 
     RunWindow& m_window;
-    StatementRunner& m_statements;
     RunGuard& m_guard;
     RunRecordWriter* m_writer;
     RunObserver* m_observer = &RunObserver::none();
